@@ -1,0 +1,51 @@
+// Records and results shared by the command dispatcher and the command implementations.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zk {
+
+// Argument record of print_kot_local and print_bill_local.
+struct PrintJobArgs {
+  std::string printer_name;
+  std::string order_json;
+  std::optional<std::string> restaurant_name;
+  std::optional<std::string> restaurant_address;
+  std::optional<std::string> restaurant_phone;
+  std::optional<std::string> gst_number;
+  std::optional<double> gst_percent;
+  std::optional<std::string> staff_name;
+};
+
+// What a command answers: a JSON result, or one error text shown to the user as it is.
+struct CommandOutcome {
+  bool ok = true;
+  nlohmann::json value;  // valid when ok
+  std::string error;     // valid when !ok
+
+  static CommandOutcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static CommandOutcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+
+// Pushes an event (name, payload) to the page; safe to call from any thread.
+using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+
+// The implementations behind the nine commands. get_app_version is answered by the dispatcher
+// itself; an empty handler answers "<command> is not available in this build".
+struct CommandHandlers {
+  std::function<CommandOutcome(const PrintJobArgs&)> print_kot_local;
+  std::function<CommandOutcome(const PrintJobArgs&)> print_bill_local;
+  std::function<CommandOutcome()> list_local_printers;
+  std::function<CommandOutcome(const std::string& order_json, const std::string& target_dir)> save_order_locally;
+  std::function<CommandOutcome(const std::string& content, const std::string& default_name)> save_csv_file;
+  std::function<CommandOutcome()> select_directory;
+  // Run on the background pool; may emit "update-progress".
+  std::function<CommandOutcome(const EventEmitter&)> check_update_available;
+  std::function<CommandOutcome(const EventEmitter&)> check_for_updates;
+};
+
+}  // namespace zk

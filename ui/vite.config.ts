@@ -1,0 +1,19 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The interface is served from the host's embedded table and by the cloud service at "/".
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 1500 },
+  server: {
+    port: 3000,
+    strictPort: true,
+    proxy: { '/api': 'http://127.0.0.1:8080' },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['{core,pos,admin}/**/*.test.{ts,tsx}'],
+    setupFiles: ['./test-setup.ts'],
+  },
+});
