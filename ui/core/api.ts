@@ -1,0 +1,220 @@
+// The cloud service client: one axios instance (`api`) and the eight operation groups.
+// Every operation answers the axios response; screens read `.data`.
+import axios, { type AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { usePOSStore } from './store';
+import { readToken } from './storageKeys';
+import type {
+  Category,
+  Coupon,
+  DetailedAnalytics,
+  ExplorerAnalytics,
+  GlobalAnalytics,
+  LoginResponse,
+  MenuItem,
+  Order,
+  Restaurant,
+  RestaurantAnalytics,
+  SystemSettings,
+  Table,
+  Timeframe,
+  User,
+} from './types';
+
+const DEFAULT_HOST_API = 'http://127.0.0.1:8080/api';
+
+/** "/api" on the serving origin when the page came over http(s); the build's absolute setting inside the host. */
+export function resolveApiBaseUrl(
+  protocol: string = typeof window !== 'undefined' ? window.location.protocol : '',
+  configured: string | undefined = import.meta.env.VITE_API_BASE_URL,
+): string {
+  if (protocol === 'http:' || protocol === 'https:') return '/api';
+  return configured || DEFAULT_HOST_API;
+}
+
+/** Query string of the defined values, each percent-encoded; absent (undefined or null) values are left out. */
+export function encodeQuery(params: Record<string, unknown> | undefined): string {
+  if (!params) return '';
+  return Object.entries(params)
+    .filter(([, value]) => value !== undefined && value !== null)
+    .map(([key, value]) => `${encodeURIComponent(key)}=${encodeURIComponent(String(value))}`)
+    .join('&');
+}
+
+export const api = axios.create({
+  baseURL: resolveApiBaseUrl(),
+  headers: { 'Content-Type': 'application/json' },
+  paramsSerializer: { serialize: (params) => encodeQuery(params as Record<string, unknown>) },
+});
+
+/** Adds "Authorization: Bearer <token>" when a non-empty token is stored. */
+export function attachToken(config: InternalAxiosRequestConfig): InternalAxiosRequestConfig {
+  const token = readToken();
+  if (token) config.headers.set('Authorization', `Bearer ${token}`);
+  return config;
+}
+
+/** On a 401: ends the session and, unless already on the login route, goes to "/#/login". Always rethrows. */
+export function handleResponseError(error: AxiosError): Promise<never> {
+  if (error?.response?.status === 401) {
+    usePOSStore.getState().logout();
+    const hash = window.location.hash;
+    if (!hash.startsWith('#/login')) window.location.href = '/#/login';
+  }
+  return Promise.reject(error);
+}
+
+api.interceptors.request.use(attachToken);
+api.interceptors.response.use((response) => response, handleResponseError);
+
+type Reply<T> = Promise<AxiosResponse<T>>;
+const path = (...parts: string[]) => '/' + parts.map(encodeURIComponent).join('/');
+
+export const authApi = {
+  login: (credentials: { email: string; password: string }): Reply<LoginResponse> =>
+    api.post('/auth/login', credentials),
+};
+
+export const couponApi = {
+  findAll: (restaurantId: string): Reply<Coupon[]> => api.get('/coupons', { params: { restaurantId } }),
+  create: (body: { code: string; discountPercentage: number; restaurantId: string; id?: string }): Reply<Coupon> =>
+    api.post('/coupons', body),
+  remove: (id: string): Reply<unknown> => api.delete(path('coupons', id)),
+  validate: (code: string, restaurantId: string): Reply<Coupon> =>
+    api.get('/coupons/validate', { params: { code, restaurantId } }),
+};
+
+export interface MenuItemBody {
+  id?: string;
+  name: string;
+  price: number;
+  categoryId: string;
+  image: string;
+  isAvailable: boolean;
+  restaurantId?: string;
+}
+
+export interface BulkMenuItem {
+  name: string;
+  price: number;
+  category: string;
+  image?: string;
+  description?: string;
+  isAvailable?: boolean;
+}
+
+export const menuApi = {
+  getCategories: (restaurantId: string): Reply<Category[]> => api.get('/categories', { params: { restaurantId } }),
+  createCategory: (body: { name: string; restaurantId: string; id?: string }): Reply<Category> =>
+    api.post('/categories', body),
+  deleteCategory: (id: string): Reply<unknown> => api.delete(path('categories', id)),
+  getItems: (restaurantId: string, categoryId?: string): Reply<MenuItem[]> =>
+    api.get('/menu-items', { params: { restaurantId, categoryId } }),
+  createItem: (body: MenuItemBody): Reply<MenuItem> => api.post('/menu-items', body),
+  updateItem: (id: string, body: Partial<MenuItemBody>): Reply<MenuItem> => api.patch(path('menu-items', id), body),
+  deleteItem: (id: string): Reply<unknown> => api.delete(path('menu-items', id)),
+  bulkDelete: (body: { ids: string[] }): Reply<unknown> => api.post('/menu-items/bulk-delete', body),
+  bulkCreate: (body: { items: BulkMenuItem[]; restaurantId: string }): Reply<{ count: number }> =>
+    api.post('/menu-items/bulk', body),
+};
+
+export interface CreateOrderBody {
+  id?: string;
+  restaurantId: string;
+  tableId: string;
+  items: { menuItemId: string; quantity: number; price: number }[];
+  couponCode: string | null;
+}
+
+export const orderApi = {
+  create: (body: CreateOrderBody): Reply<Order> => api.post('/orders', body),
+  findAll: (params: { restaurantId: string; startDate?: string; endDate?: string }): Reply<Order[]> =>
+    api.get('/orders', { params }),
+  findOne: (id: string): Reply<Order> => api.get(path('orders', id)),
+  updateStatus: (id: string, status: string): Reply<unknown> => api.patch(`${path('orders', id)}/status`, { status }),
+  completePayment: (id: string, body: { paymentMethod: string }): Reply<Order> =>
+    api.post(`${path('orders', id)}/complete-payment`, body),
+  transferTable: (id: string, body: { newTableId: string }): Reply<unknown> =>
+    api.post(`${path('orders', id)}/transfer`, body),
+  remove: (id: string): Reply<unknown> => api.delete(path('orders', id)),
+  markKOTPrinted: (id: string): Reply<unknown> => api.post(`${path('orders', id)}/kot-printed`),
+};
+
+export type RestaurantSettingsBody =
+  | {
+      name: string;
+      gstNumber: string;
+      gstPercentage: string;
+      address: string;
+      phone: string;
+      gst_number: string;
+      gst_percentage: string;
+    }
+  | { name: string; email: string };
+
+export const restaurantApi = {
+  findAll: (): Reply<Restaurant[]> => api.get('/restaurants'),
+  getById: (id: string): Reply<Restaurant> => api.get(path('restaurants', id)),
+  create: (body: {
+    name: string;
+    address: string;
+    adminEmail: string;
+    adminPassword: string;
+    adminName?: string;
+  }): Reply<unknown> => api.post('/restaurants', { ...body, adminName: body.adminName || 'Owner' }),
+  getAnalytics: (id: string): Reply<RestaurantAnalytics> => api.get(`${path('restaurants', id)}/analytics`),
+  getDetailedAnalytics: (
+    id: string,
+    timeframe: Timeframe | string,
+    startDate?: string,
+    endDate?: string,
+  ): Reply<DetailedAnalytics> =>
+    api.get(`${path('restaurants', id)}/analytics/detailed`, {
+      params: timeframe === 'custom' ? { timeframe, startDate, endDate } : { timeframe },
+    }),
+  getExplorerAnalytics: (id: string): Reply<ExplorerAnalytics> => api.get(`${path('restaurants', id)}/explorer`),
+  getGlobalAnalytics: (): Reply<GlobalAnalytics> => api.get('/restaurants/analytics/global'),
+  updateSettings: (id: string, body: RestaurantSettingsBody): Reply<unknown> =>
+    api.patch(`${path('restaurants', id)}/settings`, body),
+  remove: (id: string): Reply<unknown> => api.delete(path('restaurants', id)),
+  deleteMonthlyData: (id: string, month?: string): Reply<unknown> =>
+    api.delete(`${path('restaurants', id)}/monthly-data`, { params: { month: month || undefined } }),
+};
+
+export const systemSettingsApi = {
+  getSettings: (): Reply<SystemSettings> => api.get('/system-settings'),
+  updateSettings: (settings: Partial<SystemSettings>): Reply<unknown> => api.put('/system-settings', { settings }),
+  uploadUpdaterFile: (
+    form: FormData,
+  ): Reply<{ url: string; version?: string; sizeFormatted?: string; filename?: string }> =>
+    api.post('/updater/upload', form, { headers: { 'Content-Type': 'multipart/form-data' } }),
+};
+
+export const tableApi = {
+  findAll: (restaurantId: string): Reply<Table[]> => api.get('/tables', { params: { restaurantId } }),
+  create: (body: { number: string | number; capacity: number; restaurantId: string; id?: string; status?: string }): Reply<Table> =>
+    api.post('/tables', body),
+  update: (
+    id: string,
+    body: { number?: string | number; capacity?: number; status?: string; currentOrderId?: string | null },
+  ): Reply<unknown> => api.patch(path('tables', id), body),
+  remove: (id: string): Reply<unknown> => api.delete(path('tables', id)),
+};
+
+export const userApi = {
+  findAll: (restaurantId: string): Reply<User[]> => api.get('/users', { params: { restaurantId } }),
+  create: (body: { name: string; email: string; password: string; restaurantId: string; role: string }): Reply<unknown> =>
+    api.post('/users', body),
+  updatePassword: (id: string, body: { password: string }): Reply<unknown> =>
+    api.patch(`${path('users', id)}/password`, body),
+  remove: (id: string): Reply<unknown> => api.delete(path('users', id)),
+};
+
+/** The service's message from a failed call (`message`, else `error`), or `fallback`. */
+export function errorMessage(error: unknown, fallback: string): string {
+  const data = (error as AxiosError<{ message?: unknown; error?: unknown }>)?.response?.data;
+  if (data && typeof data === 'object') {
+    if (typeof data.message === 'string' && data.message) return data.message;
+    if (typeof data.error === 'string' && data.error) return data.error;
+  }
+  return fallback;
+}

@@ -1,0 +1,8 @@
+// The offline layer in one import: caches, queue, offline order store, replay and events.
+export * from './cache';
+export * from './events';
+export * from './offlineOrders';
+export * from './queue';
+export * from './replay';
+export * from './requeue';
+export * from './syncStatus';

@@ -1,0 +1,44 @@
+// The offline order store "offline_orders_queue": whole orders placed or changed while offline.
+import { OFFLINE_ORDERS_KEY } from '../storageKeys';
+import type { Order } from '../types';
+import { readJsonArray, writeJson } from './storage';
+
+/** All stored offline orders (absent store reads as empty). */
+export function readOfflineOrders(): Order[] {
+  return readJsonArray<Order>(OFFLINE_ORDERS_KEY);
+}
+
+/** Replaces the whole offline order store. */
+export function writeOfflineOrders(orders: Order[]): void {
+  writeJson(OFFLINE_ORDERS_KEY, orders);
+}
+
+/** The stored offline order with this id, or undefined. */
+export function findOfflineOrder(id: string): Order | undefined {
+  return readOfflineOrders().find((order) => order.id === id);
+}
+
+/** Stores an order: replaces the one with the same id in place, or appends it. */
+export function saveOfflineOrder(order: Order): void {
+  const orders = readOfflineOrders();
+  const at = orders.findIndex((stored) => stored.id === order.id);
+  if (at >= 0) orders[at] = order;
+  else orders.push(order);
+  writeOfflineOrders(orders);
+}
+
+/** Rewrites the stored order with this id through `change`; answers the new order, or undefined when absent. */
+export function updateOfflineOrder(id: string, change: (order: Order) => Order): Order | undefined {
+  const orders = readOfflineOrders();
+  const at = orders.findIndex((stored) => stored.id === id);
+  if (at < 0) return undefined;
+  orders[at] = change(orders[at]);
+  writeOfflineOrders(orders);
+  return orders[at];
+}
+
+/** Removes every stored order whose id is one of the given ids. */
+export function removeOfflineOrders(...ids: (string | undefined)[]): void {
+  const drop = new Set(ids.filter((id): id is string => typeof id === 'string'));
+  writeOfflineOrders(readOfflineOrders().filter((order) => !drop.has(order.id)));
+}

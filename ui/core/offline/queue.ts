@@ -1,0 +1,144 @@
+// The sync queue "offline_sync_queue" and the enqueue rule of each entry type. Every enqueue reads the
+// stored queue, applies its rule, writes it back and then sends "offline-order-queued".
+import { newId } from '../ids';
+import { SYNC_QUEUE_KEY } from '../storageKeys';
+import type {
+  CompletePaymentPayload,
+  CreateCategoryPayload,
+  CreateCouponPayload,
+  CreateMenuItemPayload,
+  CreateOrderPayload,
+  CreateTablePayload,
+  IdPayload,
+  MenuItemFields,
+  SyncEntryType,
+  SyncQueueEntry,
+  UpdateMenuItemPayload,
+} from '../types';
+import { notifyOfflineChange } from './events';
+import { removeOfflineOrders } from './offlineOrders';
+import { readJsonArray, writeJson } from './storage';
+
+/** The stored queue, oldest first (absent reads as empty). */
+export function readQueue(): SyncQueueEntry[] {
+  return readJsonArray<SyncQueueEntry>(SYNC_QUEUE_KEY);
+}
+
+/** Replaces the stored queue. */
+export function writeQueue(entries: SyncQueueEntry[]): void {
+  writeJson(SYNC_QUEUE_KEY, entries);
+}
+
+/** Number of queued entries of every type (the shell's pending count). */
+export function countPending(): number {
+  return readQueue().length;
+}
+
+/** A new entry with a random id and the current time. */
+export function makeEntry(type: SyncEntryType | string, payload: SyncQueueEntry['payload']): SyncQueueEntry {
+  return { id: newId(), type, payload, timestamp: new Date().toISOString() };
+}
+
+const isFor = (type: string, recordId: string | undefined) => (entry: SyncQueueEntry) =>
+  entry.type === type && entry.payload?.id === recordId;
+
+/** Copy of the queue without its first entry matching `match` (unchanged when none matches). */
+function withoutFirst(queue: SyncQueueEntry[], match: (entry: SyncQueueEntry) => boolean): SyncQueueEntry[] {
+  const at = queue.findIndex(match);
+  return at < 0 ? queue : [...queue.slice(0, at), ...queue.slice(at + 1)];
+}
+
+const MENU_ITEM_FIELDS: (keyof MenuItemFields)[] = ['name', 'price', 'categoryId', 'image', 'isAvailable'];
+
+const CREATE_OF_DELETE: Record<string, string> = {
+  DELETE_TABLE: 'CREATE_TABLE',
+  DELETE_CATEGORY: 'CREATE_CATEGORY',
+  DELETE_COUPON: 'CREATE_COUPON',
+};
+
+/**
+ * The enqueue rule of `type` applied to `queue` (pure; the caller stores the result). `makeNew` builds
+ * any entry that gets appended.
+ */
+export function applyEnqueueRule(
+  queue: SyncQueueEntry[],
+  type: SyncEntryType,
+  payload: SyncQueueEntry['payload'],
+  makeNew: (type: string, payload: SyncQueueEntry['payload']) => SyncQueueEntry = makeEntry,
+): SyncQueueEntry[] {
+  const id = payload.id;
+  const append = () => [...queue, makeNew(type, payload)];
+  switch (type) {
+    case 'CREATE_ORDER': {
+      const at = queue.findIndex(isFor('CREATE_ORDER', id));
+      if (at < 0) return append();
+      return queue.map((entry, i) => (i === at ? { ...entry, payload } : entry));
+    }
+    case 'COMPLETE_PAYMENT':
+      return queue.some(isFor('COMPLETE_PAYMENT', id)) ? queue : append();
+    case 'DELETE_ORDER': {
+      if (!queue.some(isFor('CREATE_ORDER', id))) return append();
+      return withoutFirst(withoutFirst(queue, isFor('CREATE_ORDER', id)), isFor('COMPLETE_PAYMENT', id));
+    }
+    case 'DELETE_TABLE':
+    case 'DELETE_CATEGORY':
+    case 'DELETE_COUPON': {
+      const create = isFor(CREATE_OF_DELETE[type], id);
+      return queue.some(create) ? withoutFirst(queue, create) : append();
+    }
+    case 'UPDATE_MENU_ITEM': {
+      const fields: Record<string, unknown> = {};
+      for (const field of MENU_ITEM_FIELDS) if (field in payload) fields[field] = payload[field];
+      const merge = (match: (entry: SyncQueueEntry) => boolean) => {
+        const at = queue.findIndex(match);
+        return at < 0 ? null : queue.map((entry, i) => (i === at ? { ...entry, payload: { ...entry.payload, ...fields } } : entry));
+      };
+      return merge(isFor('CREATE_MENU_ITEM', id)) ?? merge(isFor('UPDATE_MENU_ITEM', id)) ?? append();
+    }
+    case 'DELETE_MENU_ITEM': {
+      if (queue.some(isFor('CREATE_MENU_ITEM', id))) return withoutFirst(queue, isFor('CREATE_MENU_ITEM', id));
+      return [...queue.filter((entry) => !isFor('UPDATE_MENU_ITEM', id)(entry)), makeNew(type, payload)];
+    }
+    case 'MARK_KOT_PRINTED':
+    case 'CREATE_TABLE':
+    case 'CREATE_CATEGORY':
+    case 'CREATE_MENU_ITEM':
+    case 'CREATE_COUPON':
+    default:
+      return append();
+  }
+}
+
+/** Applies the enqueue rule of `type` to the stored queue, writes it back and sends "offline-order-queued". */
+export function enqueue(type: SyncEntryType, payload: SyncQueueEntry['payload']): void {
+  writeQueue(applyEnqueueRule(readQueue(), type, payload));
+  if (type === 'DELETE_ORDER') removeOfflineOrders(payload.id);
+  notifyOfflineChange();
+}
+
+/** Queues an order placed or updated offline; a queued create of the same order gets the new payload in place. */
+export const enqueueCreateOrder = (payload: CreateOrderPayload) => enqueue('CREATE_ORDER', { ...payload });
+/** Queues an offline payment unless one for the order is queued already. */
+export const enqueueCompletePayment = (payload: CompletePaymentPayload) => enqueue('COMPLETE_PAYMENT', { ...payload });
+/** Queues an offline deletion (or cancels the queued create and payment) and drops the order from the offline store. */
+export const enqueueDeleteOrder = (payload: IdPayload) => enqueue('DELETE_ORDER', { ...payload });
+/** Queues a kitchen-ticket mark, always appended. */
+export const enqueueMarkKotPrinted = (payload: IdPayload) => enqueue('MARK_KOT_PRINTED', { ...payload });
+/** Queues a table created offline. */
+export const enqueueCreateTable = (payload: CreateTablePayload) => enqueue('CREATE_TABLE', { ...payload });
+/** Queues a table deletion, or cancels the table's queued create. */
+export const enqueueDeleteTable = (payload: IdPayload) => enqueue('DELETE_TABLE', { ...payload });
+/** Queues a category created offline. */
+export const enqueueCreateCategory = (payload: CreateCategoryPayload) => enqueue('CREATE_CATEGORY', { ...payload });
+/** Queues a category deletion, or cancels the category's queued create (its items' creates stay). */
+export const enqueueDeleteCategory = (payload: IdPayload) => enqueue('DELETE_CATEGORY', { ...payload });
+/** Queues a menu item created offline. */
+export const enqueueCreateMenuItem = (payload: CreateMenuItemPayload) => enqueue('CREATE_MENU_ITEM', { ...payload });
+/** Queues a menu item edit, merged into the item's queued create or update when there is one. */
+export const enqueueUpdateMenuItem = (payload: UpdateMenuItemPayload) => enqueue('UPDATE_MENU_ITEM', { ...payload });
+/** Queues a menu item deletion (dropping its queued updates), or cancels the item's queued create. */
+export const enqueueDeleteMenuItem = (payload: IdPayload) => enqueue('DELETE_MENU_ITEM', { ...payload });
+/** Queues a coupon created offline. */
+export const enqueueCreateCoupon = (payload: CreateCouponPayload) => enqueue('CREATE_COUPON', { ...payload });
+/** Queues a coupon deletion, or cancels the coupon's queued create. */
+export const enqueueDeleteCoupon = (payload: IdPayload) => enqueue('DELETE_COUPON', { ...payload });

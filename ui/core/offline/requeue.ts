@@ -1,0 +1,41 @@
+// Start-up re-queue: every order in the offline order store gets a queued create (and its payment
+// when it was paid), unless a create for it is queued already.
+import type { Order, SyncQueueEntry } from '../types';
+import { OFFLINE_ORDERS_KEY, SYNC_QUEUE_KEY } from '../storageKeys';
+import { makeEntry, writeQueue } from './queue';
+import { readJsonArrayStrict } from './storage';
+
+/** The "CREATE_ORDER" payload of a stored offline order. */
+export function createOrderPayloadOf(order: Order): SyncQueueEntry['payload'] {
+  return {
+    id: order.id,
+    restaurantId: order.restaurantId,
+    tableId: order.tableId,
+    items: (order.items ?? []).map((line) => ({
+      menuItemId: line.menuItemId || line.id,
+      quantity: line.quantity,
+      price: line.price,
+    })),
+    couponCode: order.couponCode,
+  };
+}
+
+/** Re-queues the offline order store into the sync queue; failures are logged and leave the queue as it was. */
+export function requeueOfflineOrders(): void {
+  try {
+    const orders = readJsonArrayStrict<Order>(OFFLINE_ORDERS_KEY);
+    if (orders.length === 0) return;
+    const queue = readJsonArrayStrict<SyncQueueEntry>(SYNC_QUEUE_KEY);
+    for (const order of orders) {
+      const queued = queue.some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === order.id);
+      if (queued) continue;
+      queue.push(makeEntry('CREATE_ORDER', createOrderPayloadOf(order)));
+      if (order.status === 'COMPLETED') {
+        queue.push(makeEntry('COMPLETE_PAYMENT', { id: order.id, paymentMethod: order.paymentMethod || 'CASH' }));
+      }
+    }
+    writeQueue(queue);
+  } catch (error) {
+    console.error('Migration error for old queue:', error);
+  }
+}

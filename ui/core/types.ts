@@ -1,0 +1,271 @@
+// Records exchanged with the cloud service. Ids are strings; money is a number of rupees
+// (readers also accept decimal strings, see readers.ts). Several fields arrive in two spellings.
+
+export type Money = number | string;
+
+export type OrderStatus = 'PENDING' | 'COMPLETED';
+export type TableStatus = 'EMPTY' | 'OCCUPIED';
+export type Role = 'ADMIN' | 'STAFF' | 'SUPER_ADMIN';
+export type PaymentMethod = 'CASH' | 'UPI' | 'CARD';
+export type Timeframe = 'today' | '7days' | '30days' | 'month' | 'year' | 'custom';
+
+export interface OrderItem {
+  id: string;
+  menuItemId?: string;
+  menuItem?: { name?: string; category?: { name?: string } | null; image?: string } | null;
+  menu_item?: { name?: string } | null;
+  name?: string;
+  menuItemName?: string;
+  price: Money;
+  quantity: number | string;
+  kotPrintedQuantity?: number;
+  [extra: string]: unknown;
+}
+
+export interface Order {
+  id: string;
+  restaurantId?: string;
+  tableId?: string;
+  table?: { number?: string | number; [extra: string]: unknown } | null;
+  tableNumber?: string | number;
+  tableName?: string | number;
+  status?: OrderStatus | string;
+  items?: OrderItem[];
+  couponCode?: string | null;
+  totalAmount?: Money;
+  total_amount?: Money;
+  discountAmount?: Money;
+  discount_amount?: Money;
+  taxAmount?: Money;
+  tax_amount?: Money;
+  finalAmount?: Money;
+  final_amount?: Money;
+  billNumber?: string | number | null;
+  bill_number?: string | number | null;
+  paymentMethod?: PaymentMethod | string | null;
+  payment_method?: PaymentMethod | string | null;
+  createdAt?: string;
+  created_at?: string;
+  /** Orders inside RestaurantAnalytics may carry the creation time here. */
+  time?: string;
+  updatedAt?: string;
+  isDraft?: boolean;
+  isFinalBill?: boolean;
+  timestamp?: Date | string;
+  [extra: string]: unknown;
+}
+
+export interface Category {
+  id: string;
+  name: string;
+  restaurantId?: string;
+  createdAt?: string;
+  updatedAt?: string;
+}
+
+export interface MenuItem {
+  id: string;
+  name: string;
+  price: number;
+  categoryId?: string;
+  category?: { id?: string; name?: string } | null;
+  image?: string;
+  description?: string;
+  isAvailable?: boolean;
+  restaurantId?: string;
+  createdAt?: string;
+  updatedAt?: string;
+  [extra: string]: unknown;
+}
+
+export interface Table {
+  id: string;
+  number: string | number;
+  capacity?: number;
+  status?: TableStatus | string;
+  currentOrderId?: string | null;
+  current_order_id?: string | null;
+  restaurantId?: string;
+  createdAt?: string;
+  created_at?: string;
+  updatedAt?: string;
+  [extra: string]: unknown;
+}
+
+export interface Coupon {
+  id: string;
+  code: string;
+  discountPercentage: number | string;
+  isActive?: boolean;
+  restaurantId?: string;
+  createdAt?: string;
+  updatedAt?: string;
+}
+
+export interface User {
+  id: string;
+  name?: string;
+  email?: string;
+  role?: Role | string;
+  restaurantId?: string | null;
+  [extra: string]: unknown;
+}
+
+export interface Restaurant {
+  id: string;
+  name?: string;
+  address?: string;
+  phone?: string;
+  gstNumber?: string;
+  gst_number?: string;
+  gstPercentage?: number | string | null;
+  gst_percentage?: number | string | null;
+  users?: User[];
+  [extra: string]: unknown;
+}
+
+export interface RestaurantAnalytics {
+  todayRevenue: number;
+  todayOrders: number;
+  totalTables: number;
+  recentOrders: Order[];
+}
+
+export interface DetailedAnalytics {
+  overview: { totalRevenue: number; totalOrders: number; newCustomers: number; avgOrderValue: number };
+  salesData: { name: string; total: number }[];
+  categoryData: { name: string; value: number }[];
+  recentOrders: Order[];
+}
+
+export interface ExplorerAnalytics {
+  calendarData: { day: string; revenue: number; orders: number }[];
+  yearlyData: { name: string; total: number }[];
+  stats: { totalRevenue: number };
+}
+
+export interface GlobalAnalytics {
+  overview: { totalRevenue: number; totalOrders: number };
+  restaurantBreakdown: { id: string; name: string; totalRevenue: number; orderCount: number }[];
+}
+
+export interface PlatformAsset {
+  signature?: string;
+  url?: string;
+}
+
+export interface UpdaterConfig {
+  version?: string;
+  notes?: string;
+  signature?: string;
+  url?: string;
+  platforms?: {
+    'windows-x86_64'?: PlatformAsset;
+    'windows-x86_64-nsis'?: PlatformAsset;
+    'windows-x86_64-msi'?: PlatformAsset;
+    win64?: PlatformAsset;
+    [target: string]: PlatformAsset | undefined;
+  };
+}
+
+export interface DownloadExeConfig {
+  url?: string;
+  directUrl?: string;
+  filename?: string;
+  version?: string;
+  sizeFormatted?: string;
+  updatedAt?: string;
+}
+
+export interface SystemSettings {
+  supportNumber?: string;
+  updaterConfig?: UpdaterConfig;
+  downloadExeConfig?: DownloadExeConfig;
+}
+
+/** The thirteen kinds of queued offline change. */
+export const SYNC_ENTRY_TYPES = [
+  'CREATE_TABLE',
+  'DELETE_TABLE',
+  'CREATE_ORDER',
+  'COMPLETE_PAYMENT',
+  'CREATE_CATEGORY',
+  'DELETE_CATEGORY',
+  'CREATE_MENU_ITEM',
+  'UPDATE_MENU_ITEM',
+  'DELETE_MENU_ITEM',
+  'CREATE_COUPON',
+  'DELETE_COUPON',
+  'DELETE_ORDER',
+  'MARK_KOT_PRINTED',
+] as const;
+
+export type SyncEntryType = (typeof SYNC_ENTRY_TYPES)[number];
+
+/** One queued offline change; `payload.id` names the record the change is about. */
+export interface SyncQueueEntry {
+  id: string;
+  type: SyncEntryType | string;
+  payload: { id?: string; [field: string]: unknown };
+  timestamp: string;
+}
+
+/** Payload shapes of the entry types. */
+export interface CreateTablePayload {
+  id: string;
+  number: string | number;
+  capacity: number;
+  restaurantId: string;
+  status: 'EMPTY';
+}
+export interface OrderLinePayload {
+  menuItemId: string;
+  quantity: number;
+  price: number;
+}
+export interface CreateOrderPayload {
+  id: string;
+  restaurantId: string;
+  tableId: string;
+  items: OrderLinePayload[];
+  couponCode: string | null;
+}
+export interface CompletePaymentPayload {
+  id: string;
+  paymentMethod?: PaymentMethod | string;
+}
+export interface CreateCategoryPayload {
+  id: string;
+  name: string;
+  restaurantId: string;
+}
+export interface MenuItemFields {
+  name: string;
+  price: number;
+  categoryId: string;
+  image: string;
+  isAvailable: boolean;
+}
+export interface CreateMenuItemPayload extends MenuItemFields {
+  id: string;
+  restaurantId: string;
+}
+export interface UpdateMenuItemPayload extends MenuItemFields {
+  id: string;
+}
+export interface CreateCouponPayload {
+  id: string;
+  code: string;
+  discountPercentage: number;
+  restaurantId: string;
+}
+export interface IdPayload {
+  id: string;
+}
+
+/** Body of a successful sign-in. */
+export interface LoginResponse {
+  user?: User;
+  access_token?: string;
+  token?: string;
+}
