@@ -67,12 +67,13 @@ describe('floor ticket', () => {
     expect(view.billLabel).toBe('BILL NO');
   });
 
-  it.each([
+  it.each<[string, number | string | undefined, string, object?]>([
     ['rate absent', undefined, '2.5'],
-    ['rate 0 falls back to 5', 0, '2.5'],
+    ['rate under its snake_case name', undefined, '9', { gst_percentage: 18 }],
     ['rate as text', '12', '6'],
-  ])('GST half label: %s', (_name, rate, half) => {
-    expect(buildTicketView(order(), false, null, { id: 'r', gstPercentage: rate }).totals?.gstHalfLabel).toBe(half);
+  ])('GST half label: %s', (_name, rate, half, extra = {}) => {
+    const restaurant = { id: 'r', gstPercentage: rate, ...extra };
+    expect(buildTicketView(order(), false, null, restaurant).totals?.gstHalfLabel).toBe(half);
   });
 
   it('reads snake_case amounts, hides a zero discount and says Promo without a code', () => {

@@ -1,4 +1,15 @@
 import type { Order, OrderItem, Restaurant, Table } from '../../core/types';
+import {
+  readBillNumber,
+  readDiscountAmount,
+  readFinalAmount,
+  readGstRate,
+  readLineName,
+  readMoney,
+  readQuantity,
+  readTaxAmount,
+  readTotalAmount,
+} from '../../core/readers';
 
 // What the floor screen's on-screen ticket shows for an order, in KOT mode or bill mode.
 
@@ -29,40 +40,12 @@ export interface TicketView {
 
 const money = (value: number): string => value.toFixed(2);
 
-function toNumber(value: unknown): number {
-  const n = typeof value === 'number' ? value : parseFloat(String(value ?? ''));
-  return Number.isFinite(n) ? n : 0;
-}
-
-function toInteger(value: unknown): number {
-  const n = typeof value === 'number' ? Math.trunc(value) : parseInt(String(value ?? ''), 10);
-  return Number.isFinite(n) ? n : 0;
-}
-
-/** First present of the camelCase and snake_case spellings, as a number. */
-function amount(order: Order, camel: keyof Order, snake: keyof Order): number {
-  const value = order[camel] ?? order[snake];
-  return toNumber(value);
-}
-
 export function unprintedQuantity(line: OrderItem): number {
-  return toInteger(line.quantity) - toInteger(line.kotPrintedQuantity ?? 0);
+  return readQuantity(line.quantity) - readQuantity(line.kotPrintedQuantity ?? 0);
 }
 
 export function lineName(line: OrderItem): string {
-  return (line.menuItem?.name ?? line.menu_item?.name ?? line.name ?? 'Unknown Item').toUpperCase();
-}
-
-export function ticketBillNumber(order: Order): string {
-  if (order.billNumber !== undefined && order.billNumber !== null) return String(order.billNumber);
-  if (order.bill_number !== undefined && order.bill_number !== null) return String(order.bill_number);
-  return String(order.id ?? '').slice(0, 8).toUpperCase();
-}
-
-/** The GST rate in percent: the restaurant's, or 5 when absent or 0. */
-export function gstRate(restaurant: Restaurant | null | undefined): number {
-  const rate = toNumber(restaurant?.gstPercentage);
-  return rate || 5;
+  return readLineName(line, 'Unknown Item').toUpperCase();
 }
 
 export function buildTicketView(
@@ -75,9 +58,9 @@ export function buildTicketView(
   const hasUnprinted = items.some((line) => unprintedQuantity(line) > 0);
   const lines: TicketLine[] = [];
   items.forEach((line, index) => {
-    const quantity = kotMode && hasUnprinted ? unprintedQuantity(line) : toInteger(line.quantity);
+    const quantity = kotMode && hasUnprinted ? unprintedQuantity(line) : readQuantity(line.quantity);
     if (quantity <= 0) return;
-    const price = toNumber(line.price);
+    const price = readMoney(line.price);
     lines.push({
       key: String(line.id ?? index),
       name: lineName(line),
@@ -100,20 +83,20 @@ export function buildTicketView(
 
   let totals: TicketTotals | null = null;
   if (!kotMode) {
-    const discount = amount(order, 'discountAmount', 'discount_amount');
-    const tax = amount(order, 'taxAmount', 'tax_amount');
+    const discount = readDiscountAmount(order);
+    const tax = readTaxAmount(order);
     totals = {
-      subtotal: `₹${money(amount(order, 'totalAmount', 'total_amount'))}`,
+      subtotal: `₹${money(readTotalAmount(order))}`,
       discount: discount > 0 ? { label: `Discount (${order.couponCode || 'Promo'})`, amount: `- ₹${money(discount)}` } : null,
-      gstHalfLabel: String(gstRate(restaurant) / 2),
+      gstHalfLabel: String(readGstRate(restaurant) / 2),
       gstHalfAmount: `₹${money(tax / 2)}`,
-      net: `₹${money(amount(order, 'finalAmount', 'final_amount'))}`,
+      net: `₹${money(readFinalAmount(order))}`,
     };
   }
 
   return {
     billLabel: kotMode ? 'KOT NO' : 'BILL NO',
-    billNumber: ticketBillNumber(order),
+    billNumber: readBillNumber(order),
     tableLabel,
     statusText,
     lines,
