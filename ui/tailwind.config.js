@@ -3,7 +3,19 @@ export default {
   content: ['./index.html', './main.tsx', './core/**/*.{ts,tsx}', './pos/**/*.{ts,tsx}', './admin/**/*.{ts,tsx}'],
   theme: {
     extend: {
-      colors: { primary: '#e23744' },
+      // The house palette; the same values are CSS variables in core/theme.css.
+      colors: {
+        primary: { DEFAULT: '#e23744', light: '#feeeee' },
+        secondary: '#696969',
+        accent: '#1c1c1c',
+        success: '#257d3e',
+        warning: '#ffa700',
+        page: '#fafafa',
+        surface: '#ffffff',
+        line: '#e8e8e8',
+      },
+      // Corner radii: rounded-xl 0.75rem, rounded-2xl 1rem, rounded-3xl 1.5rem (set explicitly).
+      borderRadius: { xl: '0.75rem', '2xl': '1rem', '3xl': '1.5rem' },
       fontFamily: { sans: ['Outfit', 'Inter', 'system-ui', 'sans-serif'] },
     },
   },
