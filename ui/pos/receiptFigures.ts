@@ -1,0 +1,96 @@
+// What the receipt preview shows for any stored order.
+import {
+  readAmount,
+  readBillNumber,
+  readDiscountAmount,
+  readLineName,
+  readMoney,
+  readQuantity,
+  readTableLabel,
+} from '../core/readers';
+import type { Order, OrderItem } from '../core/types';
+
+export interface ReceiptRow {
+  name: string;
+  quantity: number;
+  price: number;
+  amount: number;
+}
+
+export interface ReceiptFigures {
+  moment: Date;
+  billNumber: string;
+  tableLabel: string;
+  statusText: string;
+  paymentMethod: string | null;
+  rows: ReceiptRow[];
+  subtotal: number;
+  discount: number;
+  taxable: number;
+  tax: number;
+  net: number;
+  /** Half of the GST rate with one decimal: "2.5", "6.0". */
+  halfRate: string;
+}
+
+const present = (value: unknown) => value !== undefined && value !== null;
+
+/** Quantity of a receipt line: integer parse, 1 when absent. */
+export const receiptQuantity = (line: OrderItem) => readQuantity(line.quantity, 1);
+/** Price of a receipt line: float parse, 0 when absent. */
+export const receiptPrice = (line: OrderItem) => readMoney(line.price, 0);
+
+export function receiptFigures(order: Order, gstRate: number, now: Date = new Date()): ReceiptFigures {
+  const lines = order.items ?? [];
+  const rows = lines.map((line) => {
+    const quantity = receiptQuantity(line);
+    const price = receiptPrice(line);
+    return {
+      name: readLineName(line as Record<string, unknown>, 'Item').toUpperCase(),
+      quantity,
+      price,
+      amount: price * quantity,
+    };
+  });
+  const subtotal =
+    present(order.totalAmount) || present(order.total_amount)
+      ? readAmount(order, 'totalAmount', 'total_amount')
+      : rows.reduce((sum, row) => sum + row.amount, 0);
+  const discount = readDiscountAmount(order);
+  const taxable = Math.max(0, subtotal - discount);
+  const tax =
+    present(order.taxAmount) || present(order.tax_amount)
+      ? readAmount(order, 'taxAmount', 'tax_amount')
+      : (gstRate / 100) * taxable;
+  const net =
+    present(order.finalAmount) || present(order.final_amount)
+      ? readAmount(order, 'finalAmount', 'final_amount')
+      : taxable + tax;
+  const when = order.createdAt || order.created_at || order.time;
+  const parsed = when ? new Date(when) : now;
+  const method = order.paymentMethod || order.payment_method;
+  return {
+    moment: Number.isNaN(parsed.getTime()) ? now : parsed,
+    billNumber: readBillNumber(order),
+    tableLabel: readTableLabel(order),
+    statusText: order.status === 'COMPLETED' ? 'PAID / COMPLETED' : String(order.status ?? ''),
+    paymentMethod: method ? String(method) : null,
+    rows,
+    subtotal,
+    discount,
+    taxable,
+    tax,
+    net,
+    halfRate: (gstRate / 2).toFixed(1),
+  };
+}
+
+/** The order as sent to the bill printer: bill number and table label set, lines with parsed numbers. */
+export function receiptPrintOrder(order: Order): Order {
+  return {
+    ...order,
+    billNumber: order.billNumber,
+    tableName: readTableLabel(order),
+    items: (order.items ?? []).map((line) => ({ ...line, quantity: receiptQuantity(line), price: receiptPrice(line) })),
+  };
+}
