@@ -1,4 +1,108 @@
-// Placeholder until this screen is built.
+import { useState } from 'react';
+import { Activity, IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
+import { usePOSStore } from '../../core/store';
+import type { Order } from '../../core/types';
+import { ReceiptPreview } from '../../pos/ReceiptPreview';
+import { dashboardAmount, dashboardOrderLabel, rupees } from './orderDisplay';
+import { Spinner } from './Spinner';
+import { StatCard } from './StatCard';
+import { StatusBadge } from './StatusBadge';
+import { useTodayAnalytics } from './useTodayAnalytics';
+
+function orderTime(order: Order): string {
+  const text = order.time || order.createdAt;
+  if (!text) return '';
+  const date = new Date(text);
+  return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString();
+}
+
+function RecentOrderRow({ order, onPrint }: { order: Order; onPrint: (order: Order) => void }) {
+  const table = order.tableNumber !== undefined && order.tableNumber !== null ? order.tableNumber : 'N/A';
+  return (
+    <li className="flex flex-wrap items-center gap-4 px-5 py-3" data-testid="recent-order">
+      <span className="w-24 font-bold text-[#1c1c1c]" data-testid="order-label">
+        {dashboardOrderLabel(order)}
+      </span>
+      <span className="w-24 text-sm text-[#696969]">Table {table}</span>
+      <span className="w-28 text-sm text-[#696969]">{orderTime(order)}</span>
+      <span className="w-28 font-bold text-[#1c1c1c]" data-testid="order-amount">
+        {rupees(dashboardAmount(order))}
+      </span>
+      <StatusBadge status={order.status} />
+      <button
+        type="button"
+        title="Print Bill"
+        onClick={() => onPrint(order)}
+        className="ml-auto flex items-center gap-1 rounded-lg bg-[#1c1c1c] px-3 py-1.5 text-xs font-bold text-white hover:opacity-90"
+      >
+        <Printer size={14} /> Print
+      </button>
+    </li>
+  );
+}
+
+/** The administrator's start screen: today's figures and today's orders, each printable. */
 export function AdminDashboardScreen() {
-  return <div className="p-8 text-slate-500">AdminDashboardScreen</div>;
+  const user = usePOSStore((state) => state.user);
+  const { analytics, loading } = useTodayAnalytics(user?.id, user?.restaurantId);
+  const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
+
+  if (loading) return <Spinner />;
+
+  const orders = Array.isArray(analytics.recentOrders) ? analytics.recentOrders : [];
+  return (
+    <div className="space-y-6">
+      <div>
+        <h1 className="text-3xl font-bold text-[#1c1c1c]">Restaurant Overview</h1>
+        <p className="text-[#696969]">Live metrics and today's activity stream</p>
+      </div>
+
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
+        <StatCard
+          testId="card-revenue"
+          label="Today's Revenue"
+          value={rupees(Number(analytics.todayRevenue) || 0)}
+          icon={<IndianRupee size={20} />}
+        />
+        <StatCard
+          testId="card-orders"
+          label="Total Orders Today"
+          value={analytics.todayOrders ?? 0}
+          icon={<ShoppingBag size={20} />}
+        />
+        <StatCard
+          testId="card-tables"
+          label="Total Tables"
+          value={analytics.totalTables ?? 0}
+          icon={<LayoutGrid size={20} />}
+        />
+        <StatCard testId="card-performance" label="Performance" value="Optimal" icon={<Activity size={20} />} />
+      </div>
+
+      <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+        <div className="flex items-center justify-between border-b border-[#e8e8e8] px-5 py-4">
+          <div>
+            <h2 className="text-lg font-bold text-[#1c1c1c]">Recent Orders</h2>
+            <p className="text-sm text-[#696969]">Today's transactions with instant bill printing</p>
+          </div>
+          <span className="rounded-full bg-[#feeeee] px-3 py-1 text-xs font-bold text-primary" data-testid="orders-badge">
+            {orders.length} Orders
+          </span>
+        </div>
+        {orders.length ? (
+          <ul className="divide-y divide-[#e8e8e8]">
+            {orders.map((order, index) => (
+              <RecentOrderRow key={order.id ?? index} order={order} onPrint={setPreviewOrder} />
+            ))}
+          </ul>
+        ) : (
+          <p className="px-5 py-10 text-center text-sm text-[#696969]">No orders recorded today yet.</p>
+        )}
+      </section>
+
+      {previewOrder && (
+        <ReceiptPreview order={previewOrder} isOpen={true} onClose={() => setPreviewOrder(null)} />
+      )}
+    </div>
+  );
 }

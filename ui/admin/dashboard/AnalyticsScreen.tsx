@@ -1,4 +1,214 @@
-// Placeholder until this screen is built.
+import { useMemo, useState } from 'react';
+import { IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
+import { usePOSStore } from '../../core/store';
+import type { Order, Timeframe } from '../../core/types';
+import { ReceiptPreview } from '../../pos/ReceiptPreview';
+import { CategoryChart } from './CategoryChart';
+import { initialCustomRange, type CustomRange } from './dateRules';
+import { OrdersCsvExport } from './OrdersCsvExport';
+import { OrdersHistoryTable } from './OrdersHistoryTable';
+import { SalesChart } from './SalesChart';
+import { Spinner } from './Spinner';
+import { StatCard } from './StatCard';
+import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
+import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
+
+const number = (value: unknown) => Number(value) || 0;
+
+function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boolean }) {
+  const overview = analytics.overview ?? ({} as ShownAnalytics['overview']);
+  // Staff see the tables occupied now; the overview carries that count as `activeTables`.
+  const activeTables = overview.activeTables ?? analytics.activeTables;
+  return (
+    <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
+      <StatCard
+        testId="card-revenue"
+        label={isStaff ? "Today's Revenue" : 'Total Revenue'}
+        value={`₹${number(overview.totalRevenue).toLocaleString()}`}
+        icon={<IndianRupee size={20} />}
+        badge={{ text: '+12%', rising: true }}
+      />
+      <StatCard
+        testId="card-orders"
+        label={isStaff ? "Today's Orders" : 'Total Orders'}
+        value={number(overview.totalOrders)}
+        icon={<ShoppingBag size={20} />}
+        badge={{ text: '+5%', rising: true }}
+      />
+      <StatCard
+        testId="card-third"
+        label={isStaff ? 'Active Tables' : 'New Customers'}
+        value={isStaff ? number(activeTables) : number(overview.newCustomers)}
+        icon={<Users size={20} />}
+        badge={isStaff ? undefined : { text: '-2%', rising: false }}
+      />
+      <StatCard
+        testId="card-average"
+        label="Avg. Order Value"
+        value={`₹${Math.round(number(overview.avgOrderValue))}`}
+        icon={<Wallet size={20} />}
+      />
+    </div>
+  );
+}
+
+function Panel({ title, subtitle, children }: { title: string; subtitle: string; children: React.ReactNode }) {
+  return (
+    <section className="rounded-3xl border border-[#e8e8e8] bg-white p-5 shadow-sm">
+      <h2 className="text-lg font-bold text-[#1c1c1c]">{title}</h2>
+      <p className="mb-4 text-sm text-[#696969]">{subtitle}</p>
+      {children}
+    </section>
+  );
+}
+
+/** A restaurant's sales for a chosen period (staff: today), with charts, order history and CSV export. */
 export function AnalyticsScreen() {
-  return <div className="p-8 text-slate-500">AnalyticsScreen</div>;
+  const user = usePOSStore((state) => state.user);
+  const isStaff = user?.role === 'STAFF';
+  const [timeframe, setTimeframe] = useState<Timeframe>(INITIAL_TIMEFRAME);
+  const [custom, setCustom] = useState<CustomRange>(() => initialCustomRange(new Date()));
+  const effectiveTimeframe: Timeframe = isStaff ? 'today' : timeframe;
+  const { analytics, loading, restaurant, refresh } = useDetailedAnalytics({
+    userId: user?.id,
+    restaurantId: user?.restaurantId,
+    timeframe: effectiveTimeframe,
+    custom,
+  });
+  const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
+  const todayText = useMemo(
+    () => new Date().toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' }),
+    [],
+  );
+
+  const orders = Array.isArray(analytics?.recentOrders) ? analytics.recentOrders : [];
+
+  return (
+    <div className="space-y-6">
+      <div className="flex flex-wrap items-end justify-between gap-4">
+        <div>
+          {isStaff ? (
+            <>
+              <h1 className="flex items-center gap-3 text-3xl font-bold text-[#1c1c1c]">
+                Staff Daily Analytics &amp; Orders
+                <span className="rounded-full bg-green-100 px-3 py-1 text-xs font-bold text-[#257d3e]">Live Today</span>
+              </h1>
+              <p className="text-[#696969]">
+                View today's live shift performance, order history, export daily analytical reports, and print customer
+                bills.
+              </p>
+            </>
+          ) : (
+            <>
+              <h1 className="text-3xl font-bold text-[#1c1c1c]">Analytics &amp; Insights</h1>
+              <p className="text-[#696969]">
+                Deep dive into your restaurant's financial and ordering performance metrics.
+              </p>
+            </>
+          )}
+        </div>
+        <div className="flex flex-wrap items-center gap-3">
+          <button
+            type="button"
+            title="Refresh Data"
+            onClick={() => refresh()}
+            className="flex items-center gap-2 rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa]"
+          >
+            <RefreshCw size={16} /> Refresh
+          </button>
+          <OrdersCsvExport
+            restaurantId={user?.restaurantId ?? ''}
+            timeframe={effectiveTimeframe}
+            custom={custom}
+            isStaff={isStaff}
+          />
+          {isStaff ? (
+            <span className="rounded-xl bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c]" data-testid="staff-date">
+              {todayText}
+            </span>
+          ) : (
+            <>
+              <select
+                aria-label="Timeframe"
+                value={timeframe}
+                onChange={(event) => setTimeframe(event.target.value as Timeframe)}
+                className="rounded-xl border border-[#e8e8e8] bg-white px-3 py-2 text-sm font-semibold"
+              >
+                {TIMEFRAME_OPTIONS.map((option) => (
+                  <option key={option.key} value={option.key}>
+                    {option.text}
+                  </option>
+                ))}
+              </select>
+              {timeframe === 'custom' && (
+                <span className="flex items-center gap-2 text-sm">
+                  <input
+                    type="date"
+                    aria-label="Start date"
+                    value={custom.startDate}
+                    onChange={(event) => setCustom((range) => ({ ...range, startDate: event.target.value }))}
+                    className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+                  />
+                  to
+                  <input
+                    type="date"
+                    aria-label="End date"
+                    value={custom.endDate}
+                    onChange={(event) => setCustom((range) => ({ ...range, endDate: event.target.value }))}
+                    className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+                  />
+                </span>
+              )}
+            </>
+          )}
+        </div>
+      </div>
+
+      {loading || !analytics ? (
+        <Spinner />
+      ) : (
+        <>
+          <Cards analytics={analytics} isStaff={isStaff} />
+          <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+            <div className="lg:col-span-2">
+              <Panel
+                title="Sales Performance"
+                subtitle={isStaff ? 'Hourly sales progression today' : 'Revenue distribution over time'}
+              >
+                <SalesChart data={Array.isArray(analytics.salesData) ? analytics.salesData : []} />
+              </Panel>
+            </div>
+            <Panel title="Sales by Category" subtitle="Revenue share per item category">
+              <CategoryChart data={Array.isArray(analytics.categoryData) ? analytics.categoryData : []} />
+            </Panel>
+          </div>
+          <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+            <div className="flex flex-wrap items-center justify-between gap-2 border-b border-[#e8e8e8] px-5 py-4">
+              <div>
+                <h2 className="text-lg font-bold text-[#1c1c1c]">
+                  {isStaff ? "Today's Completed Orders & History" : 'Recent Orders & History'}
+                </h2>
+                <p className="text-sm text-[#696969]">
+                  Select any order to preview or print the customer bill with accurate sequential numbering.
+                </p>
+              </div>
+              <span className="rounded-full bg-[#feeeee] px-3 py-1 text-xs font-bold text-primary" data-testid="orders-total">
+                Total Orders: {orders.length}
+              </span>
+            </div>
+            <OrdersHistoryTable orders={orders} onPrint={setPreviewOrder} />
+          </section>
+        </>
+      )}
+
+      {previewOrder && (
+        <ReceiptPreview
+          order={previewOrder}
+          isOpen={true}
+          onClose={() => setPreviewOrder(null)}
+          restaurantData={restaurant ?? undefined}
+        />
+      )}
+    </div>
+  );
 }

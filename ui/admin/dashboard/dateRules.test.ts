@@ -1,5 +1,5 @@
 // The terminal's clock runs at UTC+05:30 for these cases; set before any date is made.
-process.env.TZ = 'Asia/Kolkata';
+(globalThis as unknown as { process: { env: Record<string, string> } }).process.env.TZ = 'Asia/Kolkata';
 
 import { describe, expect, it } from 'vitest';
 import { exportDateParams, initialCustomRange, utcCalendarDate } from './dateRules';

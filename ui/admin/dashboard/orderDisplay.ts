@@ -1,3 +1,4 @@
+import { readAmount } from '../../core/readers';
 import type { Order, OrderItem } from '../../core/types';
 
 // How the dashboard, the analytics screen and the orders export show one order.
@@ -58,24 +59,12 @@ export function paymentMethodOf(order: Order): string {
   return order.paymentMethod || order.payment_method || 'CASH';
 }
 
-/** The first present of the given amount fields, as a number (0 when none is present or it is not a number). */
-export function amountOf(order: Order, keys: (keyof Order)[]): number {
-  for (const key of keys) {
-    const value = order[key];
-    if (present(value) && value !== '') {
-      const number = parseFloat(String(value));
-      return Number.isFinite(number) ? number : 0;
-    }
-  }
-  return 0;
-}
-
 /** The net amount shown in the analytics orders table. */
 export const analyticsNetAmount = (order: Order) =>
-  amountOf(order, ['finalAmount', 'final_amount', 'totalAmount', 'total_amount']);
+  readAmount(order, 'finalAmount', 'final_amount', 'totalAmount', 'total_amount');
 
 /** The amount shown in the dashboard's recent orders. */
-export const dashboardAmount = (order: Order) => amountOf(order, ['totalAmount', 'finalAmount']);
+export const dashboardAmount = (order: Order) => readAmount(order, 'totalAmount', 'finalAmount');
 
 /** "Table 4" from tableNumber, else table.number, else "N/A". */
 export function analyticsTableText(order: Order): string {

@@ -1,4 +1,145 @@
-// Placeholder until this screen is built.
+import { useRef, useState } from 'react';
+import { restaurantApi, userApi } from '../../core/api';
+import { usePOSStore } from '../../core/store';
+import type { User } from '../../core/types';
+import { Spinner } from '../dashboard/Spinner';
+import { PrinterSection } from './PrinterSection';
+import { profileSaveBody } from './restaurantProfile';
+import { RestaurantSection } from './RestaurantSection';
+import { SecuritySection } from './SecuritySection';
+import { initialSection, visibleSections, type SectionKey } from './sections';
+import { EMPTY_STAFF_FORM, StaffSection, type StaffForm } from './StaffSection';
+import { TerminalSection } from './TerminalSection';
+import { useSettingsData } from './useSettingsData';
+
+/** The service's `message` of a failed call, else the fallback. */
+function serviceMessage(error: unknown, fallback: string): string {
+  const message = (error as { response?: { data?: { message?: unknown } } })?.response?.data?.message;
+  return typeof message === 'string' && message ? message : fallback;
+}
+
+/** Account, restaurant and terminal settings, one section per tab, the tabs depending on the role. */
 export function SettingsScreen() {
-  return <div className="p-8 text-slate-500">SettingsScreen</div>;
+  const user = usePOSStore((state) => state.user);
+  const role = user?.role;
+  const tabs = visibleSections(role);
+  const [section, setSection] = useState<SectionKey>(() => initialSection(role));
+  const { loading, profile, setProfile, staff, loadStaff } = useSettingsData(user);
+
+  const [savingProfile, setSavingProfile] = useState(false);
+  const [staffForm, setStaffForm] = useState<StaffForm>(EMPTY_STAFF_FORM);
+  const [staffSearch, setStaffSearch] = useState('');
+  const [creatingStaff, setCreatingStaff] = useState(false);
+  const [deletingId, setDeletingId] = useState<string | null>(null);
+  const busy = useRef({ profile: false, create: false, remove: false });
+
+  const chooseTab = (key: SectionKey) => {
+    setSection(key);
+    setStaffSearch('');
+  };
+
+  const saveProfile = async () => {
+    if (busy.current.profile) return;
+    busy.current.profile = true;
+    setSavingProfile(true);
+    try {
+      await restaurantApi.updateSettings(user?.restaurantId ?? '', profileSaveBody(profile));
+      alert('Restaurant settings updated successfully!');
+    } catch {
+      alert('Failed to update settings');
+    } finally {
+      busy.current.profile = false;
+      setSavingProfile(false);
+    }
+  };
+
+  const createStaff = async () => {
+    if (busy.current.create) return;
+    busy.current.create = true;
+    setCreatingStaff(true);
+    try {
+      await userApi.create({
+        name: staffForm.name,
+        email: staffForm.email,
+        password: staffForm.password,
+        restaurantId: user?.restaurantId ?? '',
+        role: 'STAFF',
+      });
+      setStaffForm(EMPTY_STAFF_FORM);
+      await loadStaff();
+      alert('Staff account created successfully!');
+    } catch (error) {
+      alert(serviceMessage(error, 'Failed to create staff account'));
+    } finally {
+      busy.current.create = false;
+      setCreatingStaff(false);
+    }
+  };
+
+  const deleteStaff = async (member: User) => {
+    if (busy.current.remove) return;
+    if (!confirm('Are you sure you want to delete this staff account?')) return;
+    busy.current.remove = true;
+    setDeletingId(member.id);
+    try {
+      await userApi.remove(member.id);
+      await loadStaff();
+    } catch {
+      alert('Failed to delete staff');
+    } finally {
+      busy.current.remove = false;
+      setDeletingId(null);
+    }
+  };
+
+  if (loading) return <Spinner />;
+
+  const shown = tabs.some((tab) => tab.key === section) ? section : null;
+  return (
+    <div className="space-y-6">
+      <div>
+        <h1 className="text-3xl font-bold text-[#1c1c1c]">Control Center</h1>
+        <p className="text-[#696969]">Configure your account and platform experience</p>
+      </div>
+
+      <div className="flex flex-wrap gap-2" role="tablist">
+        {tabs.map((tab) => (
+          <button
+            key={tab.key}
+            type="button"
+            role="tab"
+            aria-selected={tab.key === shown}
+            onClick={() => chooseTab(tab.key)}
+            className={`rounded-xl px-4 py-2 text-sm font-bold ${
+              tab.key === shown ? 'bg-primary text-white shadow-sm' : 'bg-white text-[#696969] hover:bg-[#feeeee]'
+            }`}
+          >
+            {tab.text}
+          </button>
+        ))}
+      </div>
+
+      {shown === 'restaurant' && (
+        <RestaurantSection profile={profile} onChange={setProfile} saving={savingProfile} onSave={saveProfile} />
+      )}
+      {shown === 'staff' && (
+        <StaffSection
+          staff={staff}
+          form={staffForm}
+          onFormChange={setStaffForm}
+          creating={creatingStaff}
+          onCreate={createStaff}
+          search={staffSearch}
+          onSearchChange={setStaffSearch}
+          deletingId={deletingId}
+          onDelete={deleteStaff}
+          restaurantName={profile.name}
+          currentUserId={user?.id}
+        />
+      )}
+      {shown === 'security' && <SecuritySection userId={user?.id} />}
+      {shown === 'terminal' && <TerminalSection />}
+      {shown === 'printer' && <PrinterSection />}
+    </div>
+  );
 }

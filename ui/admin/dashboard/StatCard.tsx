@@ -1,0 +1,41 @@
+import type { ReactNode } from 'react';
+import { ArrowDownRight, ArrowUpRight } from 'lucide-react';
+
+export interface ChangeBadge {
+  text: string;
+  rising: boolean;
+}
+
+interface StatCardProps {
+  label: string;
+  value: ReactNode;
+  icon?: ReactNode;
+  badge?: ChangeBadge;
+  testId?: string;
+}
+
+/** One figure card: label, value and, on some cards, a fixed change badge. */
+export function StatCard({ label, value, icon, badge, testId }: StatCardProps) {
+  return (
+    <div className="rounded-2xl border border-[#e8e8e8] bg-white p-5 shadow-sm" data-testid={testId}>
+      <div className="flex items-start justify-between">
+        {icon && <div className="rounded-xl bg-[#feeeee] p-2.5 text-primary">{icon}</div>}
+        {badge && (
+          <span
+            className={`flex items-center gap-0.5 rounded-full px-2 py-0.5 text-xs font-bold ${
+              badge.rising ? 'bg-green-50 text-[#257d3e]' : 'bg-red-50 text-red-600'
+            }`}
+            data-testid="change-badge"
+          >
+            {badge.rising ? <ArrowUpRight size={14} /> : <ArrowDownRight size={14} />}
+            {badge.text}
+          </span>
+        )}
+      </div>
+      <p className="mt-4 text-sm font-medium text-[#696969]">{label}</p>
+      <p className="mt-1 text-2xl font-bold text-[#1c1c1c]" data-testid="stat-value">
+        {value}
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,101 @@
+import { Eye, EyeOff, Loader2, ShieldCheck } from 'lucide-react';
+import { useRef, useState } from 'react';
+import { userApi } from '../../core/api';
+import { passwordProblem } from './passwordRules';
+import { SectionBand, fieldClass, labelClass } from './SectionBand';
+
+/** The signed-in user's own password change. */
+export function SecuritySection({ userId }: { userId?: string }) {
+  const [form, setForm] = useState({ newPassword: '', confirmPassword: '' });
+  const [saving, setSaving] = useState(false);
+  const [showPassword, setShowPassword] = useState(false);
+  const busy = useRef(false);
+
+  const save = async () => {
+    if (busy.current) return;
+    const problem = passwordProblem(form.newPassword, form.confirmPassword);
+    if (problem) {
+      alert(problem);
+      return;
+    }
+    busy.current = true;
+    setSaving(true);
+    try {
+      await userApi.updatePassword(userId ?? '', { password: form.newPassword });
+      setForm({ newPassword: '', confirmPassword: '' });
+      alert('Password updated successfully!');
+    } catch {
+      alert('Failed to change password');
+    } finally {
+      busy.current = false;
+      setSaving(false);
+    }
+  };
+
+  return (
+    <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+      <SectionBand title="Account Security" subtitle="Update your access password" />
+      <form
+        className="grid grid-cols-1 gap-5 p-6 md:grid-cols-2"
+        onSubmit={(event) => {
+          event.preventDefault();
+          save();
+        }}
+      >
+        <div>
+          <label className={labelClass} htmlFor="new-password">
+            New Access Key
+          </label>
+          <div className="relative">
+            <input
+              id="new-password"
+              required
+              type={showPassword ? 'text' : 'password'}
+              className={`${fieldClass} pr-10`}
+              placeholder="Minimum 6 characters"
+              value={form.newPassword}
+              onChange={(event) => setForm({ ...form, newPassword: event.target.value })}
+            />
+            <button
+              type="button"
+              aria-label={showPassword ? 'Hide password' : 'Show password'}
+              onClick={() => setShowPassword(!showPassword)}
+              className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]"
+            >
+              {showPassword ? <EyeOff size={16} /> : <Eye size={16} />}
+            </button>
+          </div>
+        </div>
+        <div>
+          <label className={labelClass} htmlFor="confirm-password">
+            Confirm Identity Key
+          </label>
+          <input
+            id="confirm-password"
+            required
+            type="password"
+            className={fieldClass}
+            placeholder="Repeat new password"
+            value={form.confirmPassword}
+            onChange={(event) => setForm({ ...form, confirmPassword: event.target.value })}
+          />
+        </div>
+        <div className="md:col-span-2">
+          <button
+            type="submit"
+            disabled={saving}
+            className="flex items-center gap-2 rounded-xl bg-[#1c1c1c] px-5 py-2.5 text-sm font-bold text-white disabled:opacity-60"
+          >
+            {saving ? (
+              <Loader2 className="animate-spin" size={16} aria-label="Saving" />
+            ) : (
+              <>
+                <ShieldCheck size={16} /> Update Key
+              </>
+            )}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,38 @@
+export interface PrinterMessage {
+  type: 'success' | 'error';
+  text: string;
+}
+
+export interface DetectionOutcome {
+  message: PrinterMessage;
+  /** The printer to select now, when the detection decides one. */
+  select?: string;
+}
+
+/** What a finished detection shows, and the printer it selects when it found exactly one and none was chosen. */
+export function detectionOutcome(printers: string[], selectedPrinter: string): DetectionOutcome {
+  if (!printers.length) {
+    return {
+      message: {
+        type: 'error',
+        text: '⚠️ No printers found. Make sure your thermal printer is connected and its driver is installed.',
+      },
+    };
+  }
+  const outcome: DetectionOutcome = {
+    message: { type: 'success', text: `✅ Found ${printers.length} printer(s). Select one below.` },
+  };
+  if (printers.length === 1 && !selectedPrinter) outcome.select = printers[0];
+  return outcome;
+}
+
+/** The message of a detection that failed unexpectedly. */
+export function detectionFailure(error: unknown): PrinterMessage {
+  const detail = error instanceof Error ? error.message : String(error);
+  return { type: 'error', text: `❌ Detection failed: ${detail}` };
+}
+
+/** The message after a printer was saved. */
+export function printerSavedMessage(name: string): PrinterMessage {
+  return { type: 'success', text: `✅ Printer "${name}" saved! KOT & Bill will now print directly to it.` };
+}
