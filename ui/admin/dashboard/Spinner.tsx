@@ -1,8 +1,10 @@
-/** The loading indicator of the analytics screens. */
-export function Spinner({ label = 'Loading' }: { label?: string }) {
+import { Spinner as Ring } from '../../core/ui';
+
+/** The page-level loading indicator of the analytics and settings screens. */
+export function Spinner() {
   return (
-    <div className="flex h-64 items-center justify-center" role="status" aria-label={label}>
-      <div className="h-10 w-10 animate-spin rounded-full border-4 border-[#feeeee] border-t-primary" />
+    <div className="flex h-64 items-center justify-center text-primary">
+      <Ring className="h-10 w-10 border-4" />
     </div>
   );
 }
