@@ -1,4 +1,407 @@
-// Placeholder until this screen is built.
+import { useMemo, useRef, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { LayoutGrid, Plus, SearchX } from 'lucide-react';
+import { errorMessage, orderApi, tableApi } from '../../core/api';
+import { logOrderLocally } from '../../core/bridge';
+import { isOffline } from '../../core/isOnline';
+import { findOfflineOrder, readCacheList } from '../../core/offline';
+import { readCurrentOrderId } from '../../core/readers';
+import { usePOSStore } from '../../core/store';
+import type { Order, PaymentMethod, Table } from '../../core/types';
+import { Button, Spinner } from '../../core/ui';
+import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
+import { FloorToolbar } from './FloorToolbar';
+import { FLOOR_TEXT } from './floorMessages';
+import {
+  addTableOffline,
+  deleteOrderOffline,
+  deleteTableOffline,
+  finalizeOffline,
+  freeTableLocally,
+  markKotPrintedLocally,
+  markLinesPrinted,
+} from './floorOffline';
+import { PaymentMethodDialog } from './PaymentMethodDialog';
+import { printFloorTicket } from './printFloorTicket';
+import { TableActionsDialog } from './TableActionsDialog';
+import { TableTicketPreview } from './TableTicketPreview';
+import { TableTile } from './TableTile';
+import { TransferDialog } from './TransferDialog';
+import { countTables, visibleTables, type SortKey, type StatusFilter } from './tileOrder';
+import { useFloorData } from './useFloorData';
+
+/** The floor: tables by occupancy, with the actions on occupied tables, online and offline. */
 export function TableManagementScreen() {
-  return <div className="p-8 text-slate-500">TableManagementScreen</div>;
+  const navigate = useNavigate();
+  const user = usePOSStore((state) => state.user);
+  const localOrdersPath = usePOSStore((state) => state.localOrdersPath);
+  const restaurantId = user?.restaurantId ?? '';
+  const isStaff = user?.role === 'STAFF';
+  const { tables, setTables, loading, restaurant, reload } = useFloorData(restaurantId, user?.id);
+
+  const [selectedTable, setSelectedTable] = useState<Table | null>(null);
+  const [statusFilter, setStatusFilter] = useState<StatusFilter>('ALL');
+  const [searchText, setSearchText] = useState('');
+  const [sortKey, setSortKey] = useState<SortKey>('AZ');
+  const [newTableForm, setNewTableForm] = useState<NewTableForm>(INITIAL_TABLE_FORM);
+  const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
+  const [kotMode, setKotMode] = useState(false);
+  const [actionsOpen, setActionsOpen] = useState(false);
+  const [ticketOpen, setTicketOpen] = useState(false);
+  const [addOpen, setAddOpen] = useState(false);
+  const [transferOpen, setTransferOpen] = useState(false);
+  const [paymentOpen, setPaymentOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+
+  const counts = useMemo(() => countTables(tables), [tables]);
+  const shown = useMemo(
+    () => visibleTables(tables, searchText, statusFilter, sortKey),
+    [tables, searchText, statusFilter, sortKey],
+  );
+  const transferCandidates = useMemo(
+    () => tables.filter((table) => table.status === 'EMPTY' && table.id !== selectedTable?.id),
+    [tables, selectedTable],
+  );
+
+  /** Runs one operation at a time; a press while another runs does nothing. */
+  const exclusive = async (operation: () => Promise<void>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      await operation();
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  };
+
+  const dropSelection = () => {
+    setActionsOpen(false);
+    setSelectedTable(null);
+  };
+
+  const openTile = (table: Table) => {
+    setSelectedTable(table);
+    if (table.status === 'EMPTY') {
+      navigate('/pos', { state: { tableId: table.id } });
+      return;
+    }
+    setActionsOpen(true);
+  };
+
+  const openTicket = (asKot: boolean) =>
+    exclusive(async () => {
+      setKotMode(asKot);
+      const orderId = readCurrentOrderId(selectedTable);
+      if (!orderId) return;
+      let order: Order | undefined;
+      if (!isOffline()) {
+        try {
+          order = (await orderApi.findOne(orderId)).data;
+        } catch (error) {
+          console.error('Failed online preview, trying offline cache...', error);
+        }
+      }
+      if (!order) {
+        order =
+          findOfflineOrder(orderId) ?? readCacheList<Order>('active_orders', restaurantId).find((o) => o.id === orderId);
+      }
+      if (!order) {
+        window.alert(FLOOR_TEXT.billNotFound);
+        return;
+      }
+      setPreviewOrder(order);
+      setActionsOpen(false);
+      setTicketOpen(true);
+    });
+
+  const markKotPrinted = async (order: Order) => {
+    try {
+      setPreviewOrder((current) => (current && current.id === order.id ? markLinesPrinted(current) : current));
+      const offline = isOffline();
+      markKotPrintedLocally(order.id, offline);
+      if (!offline) await orderApi.markKOTPrinted(order.id);
+    } catch (error) {
+      console.error('Failed to mark KOT as printed:', error);
+    }
+  };
+
+  const printFromTicket = (asKot: boolean) =>
+    exclusive(async () => {
+      const order = previewOrder;
+      const before = kotMode;
+      setKotMode(asKot);
+      await printFloorTicket();
+      setKotMode(before);
+      if (asKot && order) await markKotPrinted(order);
+    });
+
+  const logCompleted = async (order: Order | null | undefined) => {
+    if (!order || !localOrdersPath) return;
+    const result = await logOrderLocally(order, localOrdersPath);
+    if (result === null) console.error('Failed to log order locally:', order.id);
+  };
+
+  const finalize = (method: PaymentMethod) =>
+    exclusive(async () => {
+      const order = previewOrder;
+      if (!order) return;
+      const tableLabel = selectedTable ? String(selectedTable.number) : undefined;
+      if (isOffline()) {
+        const tableId = selectedTable?.id ?? order.tableId ?? null;
+        const result = finalizeOffline(tables, tableId, order.id, method, restaurantId);
+        setTables(result.tables);
+        const completed = { ...(result.storedOrder ?? order), status: 'COMPLETED', paymentMethod: method, isFinalBill: true, isDraft: false };
+        setPaymentOpen(false);
+        setTicketOpen(false);
+        await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
+        window.alert(FLOOR_TEXT.finalizedOffline);
+        return;
+      }
+      try {
+        const { data } = await orderApi.completePayment(order.id, { paymentMethod: method });
+        setPaymentOpen(false);
+        setTicketOpen(false);
+        await logCompleted({ ...order, ...(data ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true });
+        await reload();
+        window.alert(FLOOR_TEXT.finalized);
+      } catch (error) {
+        console.error('Failed to finalize order:', error);
+        window.alert(FLOOR_TEXT.finalizeFailed);
+      }
+    });
+
+  const transfer = (target: Table) =>
+    exclusive(async () => {
+      const orderId = readCurrentOrderId(selectedTable);
+      if (!orderId) return;
+      if (isOffline()) {
+        window.alert(FLOOR_TEXT.transferOffline);
+        return;
+      }
+      try {
+        await orderApi.transferTable(orderId, { newTableId: target.id });
+        setTransferOpen(false);
+        dropSelection();
+        await reload();
+        window.alert(FLOOR_TEXT.transferred);
+      } catch (error) {
+        console.error('Failed to transfer table:', error);
+        window.alert(errorMessage(error, FLOOR_TEXT.transferFailed));
+      }
+    });
+
+  const clearTable = async (table: Table) => {
+    if (isStaff) {
+      window.alert(FLOOR_TEXT.staffClearTable);
+      return;
+    }
+    if (isOffline()) {
+      setTables(freeTableLocally(tables, table.id, restaurantId));
+      dropSelection();
+      window.alert(FLOOR_TEXT.clearedOffline);
+      return;
+    }
+    try {
+      await tableApi.update(table.id, {
+        number: table.number,
+        capacity: table.capacity,
+        status: 'EMPTY',
+        currentOrderId: null,
+      });
+      await reload();
+      dropSelection();
+      window.alert(FLOOR_TEXT.cleared);
+    } catch (error) {
+      console.error('Failed to clear table:', error);
+      window.alert(FLOOR_TEXT.clearFailed);
+    }
+  };
+
+  const deleteOrder = () =>
+    exclusive(async () => {
+      if (isStaff) {
+        window.alert(FLOOR_TEXT.staffDeleteOrder);
+        return;
+      }
+      const table = selectedTable;
+      if (!table) return;
+      const orderId = readCurrentOrderId(table);
+      if (!orderId) {
+        await clearTable(table);
+        return;
+      }
+      if (!window.confirm(FLOOR_TEXT.confirmDeleteOrder)) return;
+      if (isOffline()) {
+        setTables(deleteOrderOffline(tables, table.id, orderId, restaurantId));
+        dropSelection();
+        window.alert(FLOOR_TEXT.orderDeletedOffline);
+        return;
+      }
+      try {
+        await orderApi.remove(orderId);
+        dropSelection();
+        await reload();
+        window.alert(FLOOR_TEXT.orderDeleted);
+      } catch (error) {
+        console.error('Failed to delete order:', error);
+        window.alert(FLOOR_TEXT.deleteOrderFailed);
+      }
+    });
+
+  const addTable = async () => {
+    if (isStaff) {
+      window.alert(FLOOR_TEXT.staffAddTable);
+      return;
+    }
+    const number = newTableForm.label;
+    const capacity = parseInt(newTableForm.capacity, 10);
+    if (isOffline()) {
+      setTables(addTableOffline(tables, number, capacity, restaurantId));
+      setAddOpen(false);
+      setNewTableForm(INITIAL_TABLE_FORM);
+      return;
+    }
+    try {
+      await tableApi.create({ number, capacity, restaurantId });
+      setAddOpen(false);
+      setNewTableForm(INITIAL_TABLE_FORM);
+      await reload();
+    } catch (error) {
+      console.error('Failed to create table:', error);
+      window.alert(FLOOR_TEXT.addFailed);
+    }
+  };
+
+  const deleteTable = (table: Table) =>
+    exclusive(async () => {
+      if (isStaff) {
+        window.alert(FLOOR_TEXT.staffDeleteTable);
+        return;
+      }
+      if (!window.confirm(FLOOR_TEXT.confirmDeleteTable)) return;
+      if (isOffline()) {
+        setTables(deleteTableOffline(tables, table.id, restaurantId));
+        return;
+      }
+      try {
+        await tableApi.remove(table.id);
+        await reload();
+      } catch (error) {
+        console.error('Failed to delete table:', error);
+        window.alert(FLOOR_TEXT.deleteTableFailed);
+      }
+    });
+
+  return (
+    <div className="flex flex-col gap-6">
+      <div className="flex flex-col gap-4 md:flex-row md:items-end md:justify-between">
+        <div>
+          <h1 className="text-3xl font-bold text-accent">Floor Management</h1>
+          <p className="text-secondary">Real-time table occupancy & status</p>
+        </div>
+        <div className="flex items-center gap-4">
+          <div className="flex items-center gap-3 text-sm text-secondary">
+            <span className="flex items-center gap-1.5">
+              <span className="h-3 w-3 rounded-full border border-line bg-white" />
+              Empty
+            </span>
+            <span className="flex items-center gap-1.5">
+              <span className="h-3 w-3 rounded-full bg-primary" />
+              Occupied
+            </span>
+          </div>
+          {!isStaff && (
+            <Button icon={<Plus className="h-4 w-4" />} onClick={() => setAddOpen(true)}>
+              Add Table
+            </Button>
+          )}
+        </div>
+      </div>
+
+      <FloorToolbar
+        counts={counts}
+        filter={statusFilter}
+        onFilter={setStatusFilter}
+        searchText={searchText}
+        onSearch={setSearchText}
+        sortKey={sortKey}
+        onSort={setSortKey}
+      />
+
+      {loading ? (
+        <div className="flex justify-center p-16 text-primary">
+          <Spinner className="h-10 w-10" />
+        </div>
+      ) : tables.length === 0 ? (
+        <div className="flex flex-col items-center gap-2 rounded-3xl border border-dashed border-line bg-surface p-16 text-center">
+          <LayoutGrid className="h-10 w-10 text-secondary" />
+          <h2 className="text-xl font-bold text-accent">No Tables Configured</h2>
+          <p className="text-secondary">Add your first table to start taking orders</p>
+        </div>
+      ) : shown.length === 0 ? (
+        <div className="flex flex-col items-center gap-2 rounded-3xl border border-dashed border-line bg-surface p-16 text-center">
+          <SearchX className="h-10 w-10 text-secondary" />
+          <h2 className="text-xl font-bold text-accent">No Matches Found</h2>
+          <p className="text-secondary">Try adjusting your filters or search query</p>
+        </div>
+      ) : (
+        <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 md:grid-cols-4 lg:grid-cols-5 xl:grid-cols-6">
+          {shown.map((table) => (
+            <TableTile key={table.id} table={table} canDelete={!isStaff} onOpen={openTile} onDelete={deleteTable} />
+          ))}
+        </div>
+      )}
+
+      <AddTableDialog
+        open={addOpen}
+        form={newTableForm}
+        onChange={setNewTableForm}
+        onClose={() => setAddOpen(false)}
+        onSubmit={addTable}
+      />
+      <TableActionsDialog
+        table={selectedTable}
+        open={actionsOpen}
+        canDeleteOrder={!isStaff}
+        onAddMore={() => selectedTable && navigate('/pos', { state: { tableId: selectedTable.id } })}
+        onPrintKot={() => openTicket(true)}
+        onBill={() => openTicket(false)}
+        onTransfer={() => {
+          setActionsOpen(false);
+          setTransferOpen(true);
+        }}
+        onDeleteOrder={deleteOrder}
+        onCancel={dropSelection}
+      />
+      <TransferDialog
+        open={transferOpen}
+        candidates={transferCandidates}
+        busy={busy}
+        onChoose={(target) => void transfer(target)}
+        onClose={() => setTransferOpen(false)}
+      />
+      <TableTicketPreview
+        open={ticketOpen}
+        order={previewOrder}
+        kotMode={kotMode}
+        table={selectedTable}
+        restaurant={restaurant}
+        user={user}
+        busy={busy}
+        onFinalize={() => setPaymentOpen(true)}
+        onPrintKot={() => void printFromTicket(true)}
+        onPrintBill={() => void printFromTicket(false)}
+        onClose={() => setTicketOpen(false)}
+      />
+      <PaymentMethodDialog
+        open={paymentOpen}
+        busy={busy}
+        onChoose={(method) => void finalize(method)}
+        onCancel={() => setPaymentOpen(false)}
+      />
+    </div>
+  );
 }

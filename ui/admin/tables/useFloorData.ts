@@ -1,0 +1,69 @@
+// Loads the floor's tables (and pre-caches the open orders) and the restaurant, under the cache rule.
+import { useCallback, useEffect, useState } from 'react';
+import { orderApi, restaurantApi, tableApi } from '../../core/api';
+import { isOffline } from '../../core/isOnline';
+import { keepPendingOrders, onOrdersSynced, readCache, writeCache } from '../../core/offline';
+import type { Restaurant, Table } from '../../core/types';
+
+/** `userId` is part of the key so a change of signed-in user reloads too. */
+export function useFloorData(restaurantId: string | null | undefined, userId?: string) {
+  const [tables, setTables] = useState<Table[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [restaurant, setRestaurant] = useState<Restaurant | null>(null);
+
+  const loadTables = useCallback(async () => {
+    if (!restaurantId) {
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    try {
+      const cached = readCache<Table[]>('tables', restaurantId);
+      if (isOffline() && cached) {
+        setTables(cached);
+        return;
+      }
+      try {
+        const { data } = await tableApi.findAll(restaurantId);
+        setTables(data);
+        writeCache('tables', restaurantId, data);
+      } catch (error) {
+        console.error('Failed to fetch tables, attempting offline fallback...', error);
+        const fallback = readCache<Table[]>('tables', restaurantId);
+        if (fallback) setTables(fallback);
+        return;
+      }
+      try {
+        const { data } = await orderApi.findAll({ restaurantId });
+        writeCache('active_orders', restaurantId, keepPendingOrders(data));
+      } catch (error) {
+        console.error('Failed to pre-cache active orders in Tables:', error);
+      }
+    } finally {
+      setLoading(false);
+    }
+  }, [restaurantId]);
+
+  const loadRestaurant = useCallback(async () => {
+    if (!restaurantId) return;
+    const cached = readCache<Restaurant>('restaurant', restaurantId);
+    if (cached) setRestaurant(cached);
+    if (isOffline()) return;
+    try {
+      const { data } = await restaurantApi.getById(restaurantId);
+      setRestaurant(data);
+      writeCache('restaurant', restaurantId, data);
+    } catch (error) {
+      console.error('Failed to fetch restaurant details:', error);
+    }
+  }, [restaurantId]);
+
+  useEffect(() => {
+    void loadTables();
+    void loadRestaurant();
+  }, [loadTables, loadRestaurant, userId]);
+
+  useEffect(() => onOrdersSynced(() => void loadTables()), [loadTables]);
+
+  return { tables, setTables, loading, restaurant, reload: loadTables };
+}
