@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const fake = vi.hoisted(() => ({
   host: true,
   orders: [] as unknown[],
-  findAll: null as unknown as ReturnType<typeof vi.fn>,
-  save: null as unknown as ReturnType<typeof vi.fn>,
+  findAll: null as unknown as (params: unknown) => Promise<{ data: unknown[] }>,
+  save: null as unknown as (text: string, name: string) => Promise<boolean>,
 }));
 
 vi.mock('../../core/api', () => ({
