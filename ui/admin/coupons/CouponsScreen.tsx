@@ -1,4 +1,179 @@
-// Placeholder until this screen is built.
+import { useMemo, useRef, useState } from 'react';
+import { Plus, Search, Ticket } from 'lucide-react';
+import { couponApi, errorMessage } from '../../core/api';
+import { isOffline } from '../../core/isOnline';
+import { writeCache } from '../../core/offline';
+import { usePOSStore } from '../../core/store';
+import type { Coupon } from '../../core/types';
+import { Button, Spinner } from '../../core/ui';
+import { CouponCard } from './CouponCard';
+import { CouponFormDialog } from './CouponFormDialog';
+import { readCouponInput, searchCoupons } from './couponInput';
+import { createCouponOffline, deleteCouponOffline } from './couponsOffline';
+import { useCoupons } from './useCoupons';
+
+const CREATE_FAILED = 'Failed to create coupon. Please try again.';
+const DELETE_FAILED = 'Failed to delete coupon.';
+const CONFIRM_DELETE = 'Are you sure you want to delete this coupon?';
+
+/** The restaurant's discount coupons: list, search, create and delete, online and offline. */
 export function CouponsScreen() {
-  return <div className="p-8 text-slate-500">CouponsScreen</div>;
+  const user = usePOSStore((state) => state.user);
+  const restaurantId = user?.restaurantId ?? '';
+  const { coupons, setCoupons, loading, loadError } = useCoupons(restaurantId, user?.id);
+  const [searchText, setSearchText] = useState('');
+  const [formOpen, setFormOpen] = useState(false);
+  const [codeText, setCodeText] = useState('');
+  const [discountText, setDiscountText] = useState('');
+  const [formError, setFormError] = useState<string | null>(null);
+  const [creating, setCreating] = useState(false);
+  const creatingRef = useRef(false);
+  const deletingRef = useRef(false);
+
+  const shown = useMemo(() => searchCoupons(coupons, searchText), [coupons, searchText]);
+
+  const create = async () => {
+    if (creatingRef.current) return;
+    setFormError(null);
+    const input = readCouponInput(codeText, discountText);
+    if (!input.ok) {
+      setFormError(input.error);
+      return;
+    }
+    const { code, discountPercentage } = input;
+    if (isOffline()) {
+      setCoupons(createCouponOffline(coupons, code, discountPercentage, restaurantId));
+      setCodeText('');
+      setDiscountText('');
+      setFormOpen(false);
+      return;
+    }
+    creatingRef.current = true;
+    setCreating(true);
+    try {
+      const { data } = await couponApi.create({ code, discountPercentage, restaurantId });
+      const next = [data, ...coupons];
+      setCoupons(next);
+      writeCache('coupons', restaurantId, next);
+      setCodeText('');
+      setDiscountText('');
+      setFormOpen(false);
+    } catch (error) {
+      console.error('Failed to create coupon:', error);
+      setFormError(errorMessage(error, CREATE_FAILED));
+    } finally {
+      creatingRef.current = false;
+      setCreating(false);
+    }
+  };
+
+  const remove = async (coupon: Coupon) => {
+    if (deletingRef.current) return;
+    if (!window.confirm(CONFIRM_DELETE)) return;
+    deletingRef.current = true;
+    try {
+      if (isOffline()) {
+        setCoupons(deleteCouponOffline(coupons, coupon.id, restaurantId));
+        return;
+      }
+      await couponApi.remove(coupon.id);
+      const next = coupons.filter((c) => c.id !== coupon.id);
+      setCoupons(next);
+      writeCache('coupons', restaurantId, next);
+    } catch (error) {
+      console.error('Failed to delete coupon:', error);
+      window.alert(DELETE_FAILED);
+    } finally {
+      deletingRef.current = false;
+    }
+  };
+
+  let body;
+  if (loading) {
+    body = (
+      <div className="flex flex-col items-center gap-3 p-16 text-secondary">
+        <Spinner className="h-10 w-10 text-primary" />
+        Loading your coupons...
+      </div>
+    );
+  } else if (loadError && coupons.length === 0) {
+    body = (
+      <div className="rounded-3xl border border-primary/30 bg-primary-light p-10 text-center">
+        <h2 className="text-lg font-bold text-primary">Error Loading Data</h2>
+        <p className="text-secondary">{loadError}</p>
+      </div>
+    );
+  } else if (shown.length === 0) {
+    body = (
+      <div className="flex flex-col items-center gap-3 rounded-3xl border border-dashed border-line bg-surface p-16 text-center">
+        <Ticket className="h-10 w-10 text-secondary" />
+        <h2 className="text-xl font-bold text-accent">No coupons found</h2>
+        {searchText ? (
+          <p className="text-secondary">No coupons matched your search criteria.</p>
+        ) : (
+          <>
+            <p className="text-secondary">Create your first discount coupon to apply on checkouts.</p>
+            <Button onClick={() => setFormOpen(true)}>Get Started</Button>
+          </>
+        )}
+      </div>
+    );
+  } else {
+    body = (
+      <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3">
+        {shown.map((coupon) => (
+          <CouponCard key={coupon.id} coupon={coupon} onDelete={(c) => void remove(c)} />
+        ))}
+      </div>
+    );
+  }
+
+  return (
+    <div className="flex flex-col gap-6">
+      <div className="flex flex-col gap-4 rounded-3xl bg-accent p-6 text-white md:flex-row md:items-center md:justify-between">
+        <div className="flex items-center gap-4">
+          <span className="flex h-12 w-12 items-center justify-center rounded-2xl bg-primary">
+            <Ticket className="h-6 w-6" />
+          </span>
+          <div>
+            <h1 className="text-2xl font-bold">Discount Coupons</h1>
+            <p className="text-white/70">Manage active billing discounts and promotions</p>
+          </div>
+        </div>
+        <Button icon={<Plus className="h-4 w-4" />} onClick={() => setFormOpen(true)}>
+          Create New Coupon
+        </Button>
+      </div>
+
+      <div className="flex flex-col gap-3 rounded-3xl border border-line bg-surface p-3 shadow-sm md:flex-row md:items-center md:justify-between">
+        <div className="relative md:w-80">
+          <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-secondary" />
+          <input
+            type="text"
+            value={searchText}
+            onChange={(event) => setSearchText(event.target.value)}
+            placeholder="Search coupon codes..."
+            className="w-full rounded-xl border border-line bg-page py-2 pl-9 pr-3 text-sm outline-none focus:border-primary"
+          />
+        </div>
+        <span className="text-sm text-secondary" data-testid="coupon-count">
+          Showing {shown.length} coupons
+        </span>
+      </div>
+
+      {body}
+
+      <CouponFormDialog
+        open={formOpen}
+        codeText={codeText}
+        discountText={discountText}
+        formError={formError}
+        creating={creating}
+        onCode={setCodeText}
+        onDiscount={setDiscountText}
+        onClose={() => setFormOpen(false)}
+        onCreate={() => void create()}
+      />
+    </div>
+  );
 }
