@@ -1,0 +1,125 @@
+#include "host/files/order_log.h"
+
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+#include "host/files/full_write.h"
+#include "host/printing/decimal_text.h"
+#include "host/printing/unicode_text.h"
+
+namespace zk {
+namespace {
+
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+std::string first_text(const Json& value, std::string_view a, std::string_view b) {
+  if (auto t = order_text(value, a)) return *t;
+  return order_text(value, b).value_or("");
+}
+
+std::string amount(const Json& order, std::string_view camel, std::string_view snake) {
+  return shortest_decimal(order_number(order, camel).value_or(order_number(order, snake).value_or(0.0)));
+}
+
+std::string bill_number(const Json& order) {
+  if (auto n = order_int(order, "billNumber")) return std::to_string(*n);
+  return std::to_string(order_int(order, "bill_number").value_or(0));
+}
+
+std::string table_number(const Json& order) {
+  const Json& table = order_member(order, "table");
+  if (auto t = order_text(table, "number")) return *t;
+  if (auto t = order_text(order, "tableNumber")) return *t;
+  if (auto n = order_int(table, "number")) return std::to_string(*n);
+  return "N/A";
+}
+
+std::string logged_item_name(const Json& item) {
+  if (auto t = order_text(order_member(item, "menuItem"), "name")) return *t;
+  if (auto t = order_text(order_member(item, "menu_item"), "name")) return *t;
+  if (auto t = order_text(item, "menuItemName")) return *t;
+  if (auto t = order_text(item, "name")) return *t;
+  return "Unknown";
+}
+
+std::string item_list(const Json& order) {
+  std::string list;
+  for (const Json& item : order_items(order)) {
+    if (!list.empty()) list += "; ";
+    list += logged_item_name(item) + " (x" + std::to_string(order_int(item, "quantity").value_or(1)) + ")";
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string order_log_file_name(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", utc.tm_year + 1900);
+  return std::string(kMonthNames[utc.tm_mon]) + "_" + year + "_Orders.csv";
+}
+
+std::string csv_quoted(std::string_view text) {
+  std::string field = "\"";
+  for (char c : text) {
+    if (c == '"') field.push_back('"');
+    field.push_back(c);
+  }
+  field.push_back('"');
+  return field;
+}
+
+std::string order_log_row(const Json& order) {
+  std::string row;
+  row += bill_number(order) + ",";
+  row += csv_quoted(order_text(order, "id").value_or("")) + ",";
+  row += csv_quoted(first_text(order, "createdAt", "created_at")) + ",";
+  row += csv_quoted(table_number(order)) + ",";
+  row += amount(order, "totalAmount", "total_amount") + ",";
+  row += amount(order, "taxAmount", "tax_amount") + ",";
+  row += amount(order, "finalAmount", "final_amount") + ",";
+  const auto payment = order_text(order, "paymentMethod");
+  row += csv_quoted(payment ? *payment : order_text(order, "payment_method").value_or("CASH")) + ",";
+  row += csv_quoted(order_text(order, "status").value_or("PENDING")) + ",";
+  row += csv_quoted(item_list(order)) + "\n";
+  return row;
+}
+
+CommandOutcome save_order_locally(std::string_view order_json, const std::string& target_dir,
+                                  std::chrono::system_clock::time_point now) {
+  const ParsedOrder order = parse_order_json(order_json);
+  if (!order.ok) return CommandOutcome::failure("Failed to parse order JSON: " + order.error);
+
+  const std::filesystem::path folder = std::filesystem::path(target_dir) / kOrderLogFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return CommandOutcome::failure("Failed to create folder: " + error.message());
+
+  const std::filesystem::path file = folder / order_log_file_name(now);
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(file, ignored);
+
+  const int fd = open_for_writing(file, FileMode::kAppend, error);
+  if (fd < 0) return CommandOutcome::failure("Failed to open CSV file: " + error.message());
+  if (!existed) {
+    if ((error = write_all(fd, kOrderLogHeader))) {
+      ::close(fd);
+      return CommandOutcome::failure("Failed to write header: " + error.message());
+    }
+  }
+  if ((error = write_all(fd, order_log_row(order.value)))) {
+    ::close(fd);
+    return CommandOutcome::failure("Failed to write order row: " + error.message());
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    return CommandOutcome::failure("Failed to write order row: " + std::error_code(errno, std::generic_category()).message());
+  }
+  return CommandOutcome::success(utf8_lossy(file.string()));
+}
+
+}  // namespace zk

@@ -1,0 +1,35 @@
+// Customer bill: restaurant header, priced item lines, GST split into CGST and SGST halves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/command_types.h"
+#include "host/printing/order_reader.h"
+#include "host/printing/ticket_time.h"
+
+namespace zk {
+
+inline constexpr double kDefaultGstPercent = 5.0;
+
+// Computed in doubles in this order; nothing is rounded before printing.
+struct BillTotals {
+  double subtotal = 0;
+  double discount = 0;
+  double taxable = 0;
+  double tax = 0;
+  double net = 0;
+  double half_rate = 0;
+  double half_tax = 0;
+};
+
+BillTotals bill_totals(const Json& order, double gst_percent);
+
+// One item line: name (20, left), quantity (3, right), rate (7, right), amount (8, right), with
+// two-space gaps; fields are padded, never cut, except the name which is cut to 20.
+std::string bill_item_line(const std::string& name, std::int64_t quantity, double price);
+
+// The bill's ESC/POS bytes. The order's own totals are not read.
+std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalDateTime& now);
+
+}  // namespace zk

@@ -1,0 +1,22 @@
+// Kitchen order ticket (KOT): which table ordered what, no prices.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/printing/order_reader.h"
+#include "host/printing/ticket_time.h"
+
+namespace zk {
+
+// The quantity to print for each item of `items` (an array or null), in array order. Items not
+// yet sent to the kitchen print their pending quantity; when nothing is pending the ticket is a
+// reprint of the full quantities. A value of 0 or less means the item is left out.
+std::vector<std::int64_t> kot_quantities(const Json& items);
+
+// The ticket's ESC/POS bytes. `staff_name` absent prints "Staff".
+std::string build_kot(const Json& order, const std::optional<std::string>& staff_name, const LocalDateTime& now);
+
+}  // namespace zk

@@ -1,0 +1,42 @@
+// The Windows printer path: PowerShell with Get-Printer for the listing and the spooler's
+// winspool.Drv functions for raw jobs. Only the process launch is Windows-only; everything it
+// needs is built here and runs on every platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/printing/printer_access.h"
+
+namespace zk {
+
+inline constexpr const char* kPowerShellProgram = "powershell";
+inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
+inline constexpr const char* kListPrintersCommand =
+    "Get-Printer | Select-Object -ExpandProperty Name | ConvertTo-Json -Compress";
+
+// "-NoProfile", "-NonInteractive", "-Command", then the command or script text.
+std::vector<std::string> powershell_arguments(std::string command_text);
+
+// The command line for CreateProcess: the program and its arguments quoted by the standard
+// Windows rules, so that each argument reaches the child intact.
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& arguments);
+
+// A PowerShell single-quoted string literal: every single quote (PowerShell also takes the
+// typographic ones U+2018..U+201B as single quotes) is doubled, so nothing in it is interpreted.
+std::string powershell_single_quoted(std::string_view text);
+
+// The script that reads the job file and writes it to the printer as one raw spooler document
+// named "ZaykoraJob". Begins with an empty line; lines end with a line feed.
+std::string raw_print_script(std::string_view printer_name, std::string_view job_file_path);
+
+// The listing's standard output: a JSON array of names (several printers), a bare JSON string
+// (one printer) or nothing (none). Other text becomes one name with its outer quotes stripped.
+PrinterListing parse_printer_listing(std::string_view standard_output);
+
+// The error of a job whose PowerShell ended with a non-zero exit code.
+std::string print_job_failure_text(std::string_view standard_error);
+
+}  // namespace zk

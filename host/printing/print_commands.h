@@ -1,0 +1,32 @@
+// print_kot_local, print_bill_local and list_local_printers.
+#pragma once
+
+#include <functional>
+
+#include "host/command_types.h"
+#include "host/printing/order_reader.h"
+#include "host/printing/printer_access.h"
+#include "host/printing/raw_job.h"
+#include "host/printing/ticket_time.h"
+
+namespace zk {
+
+class PrintCommands {
+ public:
+  // `settings` is asked once per job, so the environment is read at the time of printing.
+  PrintCommands(PrinterAccess& printers, std::function<RawJobSettings()> settings, WallClock clock);
+
+  CommandOutcome print_kot_local(const PrintJobArgs& args);   // "KOT sent to printer!"
+  CommandOutcome print_bill_local(const PrintJobArgs& args);  // "Bill sent to printer!"
+  CommandOutcome list_local_printers();                       // list of names
+
+ private:
+  CommandOutcome print(const PrintJobArgs& args, std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
+                       const char* success);
+
+  PrinterAccess& printers_;
+  std::function<RawJobSettings()> settings_;
+  WallClock clock_;
+};
+
+}  // namespace zk

@@ -1,0 +1,31 @@
+// send_raw_job: hands finished ticket bytes to one printer.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/printing/printer_access.h"
+
+namespace zk {
+
+inline constexpr const char* kJobFileName = "zk_escpos_job.bin";
+inline constexpr const char* kPrintCaptureVariable = "ZAYKORA_PRINT_CAPTURE_DIR";
+
+struct RawJobSettings {
+  std::filesystem::path job_file;                   // overwritten by every job, never deleted
+  std::optional<std::filesystem::path> capture_dir;  // when set, jobs are captured, not submitted
+};
+
+// The job file in $TMPDIR (else /tmp) and the capture folder from ZAYKORA_PRINT_CAPTURE_DIR.
+RawJobSettings raw_job_settings(const char* tmpdir, const char* capture_dir);
+RawJobSettings raw_job_settings_from_environment();
+
+// Writes the job file (creating or truncating it), checks the printer, then either captures the
+// bytes as the next numbered file or submits them. Answers an error text, or nothing on success.
+// Jobs must not overlap: the commands run one at a time on the dispatching thread.
+std::optional<std::string> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings,
+                                        const std::string& printer_name, std::string_view bytes);
+
+}  // namespace zk

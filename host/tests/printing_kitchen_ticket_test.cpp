@@ -1,0 +1,140 @@
+// Kitchen order ticket bytes with a fixed clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/printing/kitchen_ticket.h"
+
+namespace zk {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kInit = "\x1B\x40"s;
+const std::string kLeft = "\x1B\x61\x00"s;
+const std::string kCentre = "\x1B\x61\x01"s;
+const std::string kBoldOn = "\x1B\x45\x01"s;
+const std::string kBoldOff = "\x1B\x45\x00"s;
+const std::string kNormal = "\x1B\x21\x00"s;
+const std::string kTall = "\x1B\x21\x10"s;
+const std::string kTallWide = "\x1B\x21\x30"s;
+const std::string kDouble = std::string(48, '=') + "\n";
+const std::string kSingle = std::string(48, '-') + "\n";
+const std::string kTail = "\n\n\n\x1D\x56\x42\x03"s;
+
+const LocalDateTime kMorning{2025, 3, 7, 9, 5, 42};
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+Json parse(const std::string& text) { return parse_order_json(text).value; }
+
+// The lines between the column header and the closing double rule.
+std::string item_lines(const std::string& ticket) {
+  const std::string open = kBoldOff + kSingle;
+  const auto begin = ticket.find(open) + open.size();
+  return ticket.substr(begin, ticket.find(kDouble, begin) - begin);
+}
+
+// The line of the ticket that starts with `prefix`, with its line feed.
+std::string line_starting(const std::string& ticket, const std::string& prefix) {
+  const auto begin = ticket.find(prefix);
+  if (begin == std::string::npos) return "<no line starting " + prefix + ">";
+  return ticket.substr(begin, ticket.find('\n', begin) + 1 - begin);
+}
+
+TEST(KitchenTicketTest, WholeTicketByteForByte) {
+  const Json order = parse(R"({
+    "id": "5f2c1e0a-aaaa", "billNumber": 1024, "tableName": "T4", "totalAmount": 999,
+    "items": [
+      {"menuItem": {"name": "Paneer Tikka", "price": 250}, "quantity": 2, "kotPrintedQuantity": 0},
+      {"name": "Weißbier", "quantity": 1}
+    ]})");
+  const std::string expected =
+      kInit + kCentre + kBoldOn + kTallWide + "KOT\n" + kNormal + kBoldOff +
+      spaces(11) + "** KITCHEN ORDER TICKET **\n" +
+      kLeft + kDouble +
+      "TABLE  : T4" + spaces(23) + "BILL NO: #1024\n" +
+      "DATE   : 07/03/2025" + spaces(18) + "TIME: 09:05\n" +
+      "CASHIER: Asha\n" +
+      kSingle + kBoldOn + "ITEM" + spaces(41) + "QTY\n" + kBoldOff + kSingle +
+      "PANEER TIKKA" + spaces(34) + "x2\n" +
+      "WEISSBIER" + spaces(37) + "x1\n" +
+      kDouble +
+      kCentre + kBoldOn + kTall + "*** NEW ORDER ***\n" + kNormal + kBoldOff + kLeft +
+      kDouble + kTail;
+  EXPECT_EQ(build_kot(order, std::string("Asha"), kMorning), expected);
+}
+
+TEST(KitchenTicketTest, PrintsOnlyWhatTheKitchenHasNotSeenElseEverything) {
+  struct Case {
+    const char* name;
+    const char* items;
+    std::string lines;
+  } cases[] = {
+      {"all printed: reprint with full quantities",
+       R"([{"name":"Tea","quantity":2,"kotPrintedQuantity":2},{"name":"Vada","quantity":1,"kotPrintedQuantity":5}])",
+       "TEA" + spaces(43) + "x2\n" + "VADA" + spaces(42) + "x1\n"},
+      {"one new item among printed ones",
+       R"([{"name":"Tea","quantity":2,"kotPrintedQuantity":2},{"name":"Dosa","quantity":3,"kotPrintedQuantity":1}])",
+       "DOSA" + spaces(42) + "x2\n"},
+      {"no quantity never prints; 2.0 counts as 0",
+       R"([{"name":"Tea"},{"name":"Coffee","quantity":2.0},{"name":"Idli","quantity":1}])",
+       "IDLI" + spaces(42) + "x1\n"},
+      {"reprint leaves out zero and negative quantities",
+       R"([{"name":"Tea","quantity":0},{"name":"Coffee","quantity":-1},{"name":"Idli","quantity":1,"kotPrintedQuantity":1}])",
+       "IDLI" + spaces(42) + "x1\n"},
+      {"printed quantity as text counts as 0",
+       R"([{"name":"Tea","quantity":2,"kotPrintedQuantity":"2"}])", "TEA" + spaces(43) + "x2\n"},
+      {"60-character name keeps 44 characters and one space",
+       R"([{"name":"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij","quantity":10}])",
+       "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD x10\n"},
+      {"unicode: upper-cased by Unicode rules and counted by code points",
+       R"([{"menu_item":{"name":"Straße Crème ₹"},"quantity":3}])", "STRASSE CRÈME ₹" + spaces(31) + "x3\n"},
+      {"missing names", R"([{"quantity":1},"tea",7])", "UNKNOWN" + spaces(39) + "x1\n"},
+      {"items not an array", R"({"name":"Tea","quantity":1})", ""},
+      {"empty array", R"([])", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string ticket = build_kot(parse(std::string(R"({"items":)") + c.items + "}"), std::nullopt, kMorning);
+    EXPECT_EQ(item_lines(ticket), c.lines) << c.name;
+    EXPECT_NE(ticket.find(kTall + "*** NEW ORDER ***\n"), std::string::npos) << c.name;
+  }
+}
+
+TEST(KitchenTicketTest, HeaderLabelsAndCashier) {
+  struct Case {
+    const char* order;
+    std::optional<std::string> staff;
+    std::string table_line, cashier_line;
+  } cases[] = {
+      {R"({"billNumber":"OFF-17","table":{"number":"T4"}})", std::nullopt,
+       "TABLE  : T4" + spaces(21) + "BILL NO: #OFF-17\n", "CASHIER: Staff\n"},
+      {R"({"id":"0123456789a","table":{"number":4}})", std::string(""),
+       "TABLE  : N/A" + spaces(18) + "BILL NO: #01234567\n", "CASHIER: \n"},
+      {R"([{"billNumber":5}])", std::string(60, 'S'), "TABLE  : N/A" + spaces(25) + "BILL NO: #-\n",
+       "CASHIER: " + std::string(60, 'S') + "\n"},  // the cashier line is not cut
+  };
+  for (const Case& c : cases) {
+    const std::string ticket = build_kot(parse(c.order), c.staff, kMorning);
+    EXPECT_EQ(line_starting(ticket, "TABLE  : "), c.table_line) << c.order;
+    EXPECT_EQ(line_starting(ticket, "CASHIER: "), c.cashier_line) << c.order;
+    EXPECT_EQ(item_lines(ticket), "") << c.order;
+  }
+}
+
+TEST(KitchenTicketTest, DateAndTimeComeFromTheOneReading) {
+  const std::string ticket = build_kot(parse("{}"), std::nullopt, LocalDateTime{2024, 12, 31, 23, 59, 59});
+  EXPECT_EQ(line_starting(ticket, "DATE   : "), "DATE   : 31/12/2024" + spaces(18) + "TIME: 23:59\n");
+}
+
+TEST(KitchenTicketTest, KotQuantities) {
+  EXPECT_EQ(kot_quantities(Json()), std::vector<std::int64_t>{});
+  EXPECT_EQ(kot_quantities(parse(R"([{"quantity":3,"kotPrintedQuantity":1},{"quantity":1,"kotPrintedQuantity":1}])")),
+            (std::vector<std::int64_t>{2, 0}));
+  // Extreme values must not overflow into a positive pending quantity.
+  EXPECT_EQ(kot_quantities(parse(R"([{"quantity":-9223372036854775808,"kotPrintedQuantity":9223372036854775807}])")),
+            (std::vector<std::int64_t>{INT64_MIN}));
+}
+
+}  // namespace
+}  // namespace zk
