@@ -1,4 +1,207 @@
-// Placeholder until this screen is built.
+// The point-of-sale screen: pick a table, build its order from the menu, price it, and run the order's
+// lifecycle (place, previews, printing, payment, transfer, delete) online or offline.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { useLocation } from 'react-router-dom';
+import { readGstRate } from '../core/readers';
+import { usePOSStore } from '../core/store';
+import type { PaymentMethod, Table } from '../core/types';
+import { CartPanel } from './CartPanel';
+import { CatalogueColumn } from './CatalogueColumn';
+import { ALL_CATEGORIES, filterByCategory, searchItems } from './catalogueFilter';
+import { OccupiedTableDialog } from './OccupiedTableDialog';
+import { openPreview, placeOrder } from './orderPlacement';
+import { completeOrder } from './orderSettlement';
+import { PaymentDialog } from './PaymentDialog';
+import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
+import { PosTicketPreview } from './PosTicketPreview';
+import { priceCart } from './pricing';
+import { deleteOrderAndClearTable, transferTable } from './tableActions';
+import { TablePicker } from './TablePicker';
+import type { PreviewMode } from './ticketFigures';
+import { printBill, printKot } from './ticketPrinting';
+import { TransferDialog } from './TransferDialog';
+import { useCartLoader } from './useCartLoader';
+import { useCoupon } from './useCoupon';
+import { usePosData } from './usePosData';
+
+type Operation = (ctx: PosContext) => Promise<void>;
+
 export function PosScreen() {
-  return <div className="p-8 text-slate-500">PosScreen</div>;
+  const location = useLocation();
+  const passedTableId = (location.state as { tableId?: string } | null)?.tableId ?? null;
+
+  const user = usePOSStore((state) => state.user);
+  const cart = usePOSStore((state) => state.currentOrder);
+  const addToOrder = usePOSStore((state) => state.addToOrder);
+  const updateQuantity = usePOSStore((state) => state.updateQuantity);
+  const clearOrder = usePOSStore((state) => state.clearOrder);
+  const setOrder = usePOSStore((state) => state.setOrder);
+  const localOrdersPath = usePOSStore((state) => state.localOrdersPath);
+  const restaurantId = user?.restaurantId ?? null;
+
+  const [category, setCategory] = useState<string>(ALL_CATEGORIES);
+  const [search, setSearch] = useState('');
+  const [selectedTableId, setSelectedTableId] = useState<string | null>(passedTableId);
+  const [pickerOpen, setPickerOpen] = useState(!passedTableId);
+  const [occupiedOpen, setOccupiedOpen] = useState(false);
+  const [transferOpen, setTransferOpen] = useState(false);
+  const [paymentOpen, setPaymentOpen] = useState(false);
+  const [previewOpen, setPreviewOpen] = useState(false);
+  const [previewOrder, setPreviewOrder] = useState<PreviewOrder | null>(null);
+  const [previewMode, setPreviewMode] = useState<PreviewMode>('bill');
+
+  const { restaurant, categories, items, tables, reload, replaceTablesOffline } = usePosData(restaurantId, category);
+  const coupon = useCoupon(restaurantId);
+  useCartLoader({
+    restaurantId,
+    selectedTableId,
+    tables,
+    setOrder,
+    clearOrder,
+    resetCoupon: coupon.reset,
+    restoreCoupon: coupon.restore,
+  });
+
+  const gstRate = readGstRate(restaurant);
+  const figures = useMemo(() => priceCart(cart, coupon.percent, gstRate), [cart, coupon.percent, gstRate]);
+  const visibleItems = useMemo(() => searchItems(filterByCategory(items, category), search), [items, category, search]);
+  const selectedTable = useMemo(
+    () => tables.list.find((table) => table.id === selectedTableId) ?? null,
+    [tables, selectedTableId],
+  );
+
+  // The operations read the screen as it is when they need it, also after their awaits.
+  const snapshot = useRef<PosSnapshot | null>(null);
+  snapshot.current = {
+    user,
+    restaurantId,
+    restaurant,
+    gstRate,
+    tables: tables.list,
+    selectedTable,
+    cart,
+    appliedCoupon: coupon.appliedCode,
+    figures,
+    previewOrder,
+    previewMode,
+    localOrdersPath,
+  };
+  const ctx = useMemo<PosContext>(
+    () => ({
+      now: () => snapshot.current as PosSnapshot,
+      setPreviewOrder,
+      setPreviewMode,
+      setPreviewOpen,
+      setOccupiedOpen,
+      setTransferOpen,
+      setPaymentOpen,
+      setPickerOpen,
+      selectTable: setSelectedTableId,
+      replaceTablesOffline,
+      reload,
+      clearCart: clearOrder,
+      resetCoupon: coupon.reset,
+    }),
+    [replaceTablesOffline, reload, clearOrder, coupon.reset],
+  );
+
+  // One operation at a time: presses while one runs are ignored.
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const run = useCallback(
+    async (operation: Operation) => {
+      if (running.current) return;
+      running.current = true;
+      setBusy(true);
+      try {
+        await operation(ctx);
+      } finally {
+        running.current = false;
+        setBusy(false);
+      }
+    },
+    [ctx],
+  );
+
+  const openPicker = useCallback(() => setPickerOpen(true), []);
+  const pickTable = (table: Table) => {
+    setSelectedTableId(table.id);
+    setPickerOpen(false);
+    if (table.status === 'OCCUPIED') setOccupiedOpen(true);
+  };
+  const pay = (method: PaymentMethod) => {
+    setPaymentOpen(false);
+    void run((c) => completeOrder(c, method, 'table'));
+  };
+
+  return (
+    <div className="flex flex-col gap-4 lg:h-[calc(100vh-9rem)] lg:flex-row" data-testid="pos-screen">
+      <CatalogueColumn
+        selectedTable={selectedTable}
+        onOpenPicker={openPicker}
+        search={search}
+        onSearch={setSearch}
+        categories={categories}
+        category={category}
+        onCategory={setCategory}
+        items={visibleItems}
+        onAdd={addToOrder}
+      />
+      <CartPanel
+        selectedTable={selectedTable}
+        cart={cart}
+        figures={figures}
+        coupon={coupon}
+        busy={busy}
+        onClear={clearOrder}
+        onQuantity={updateQuantity}
+        onPlace={() => void run(placeOrder)}
+        onPay={() => setPaymentOpen(true)}
+      />
+
+      {pickerOpen && <TablePicker tables={tables.list} onPick={pickTable} onClose={() => setPickerOpen(false)} />}
+      {occupiedOpen && selectedTable && (
+        <OccupiedTableDialog
+          table={selectedTable}
+          canDelete={user?.role !== 'STAFF'}
+          busy={busy}
+          onAddMore={() => setOccupiedOpen(false)}
+          onPrintKot={() => void run((c) => openPreview(c, 'kot'))}
+          onBill={() => void run((c) => openPreview(c, 'bill'))}
+          onTransfer={() => {
+            setTransferOpen(true);
+            setOccupiedOpen(false);
+          }}
+          onDelete={() => void run(deleteOrderAndClearTable)}
+          onCancel={() => {
+            setOccupiedOpen(false);
+            setSelectedTableId(null);
+          }}
+        />
+      )}
+      {transferOpen && (
+        <TransferDialog
+          tables={tables.list}
+          busy={busy}
+          onPick={(table) => void run((c) => transferTable(c, table.id))}
+          onCancel={() => setTransferOpen(false)}
+        />
+      )}
+      {paymentOpen && <PaymentDialog onPay={pay} onCancel={() => setPaymentOpen(false)} />}
+      {previewOpen && previewOrder && (
+        <PosTicketPreview
+          order={previewOrder}
+          mode={previewMode}
+          restaurant={restaurant}
+          gstRate={gstRate}
+          user={user}
+          busy={busy}
+          onComplete={() => void run((c) => completeOrder(c, 'CASH', 'preview'))}
+          onPrintKot={() => void run(printKot)}
+          onPrintBill={() => void run(printBill)}
+          onClose={() => setPreviewOpen(false)}
+        />
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,50 @@
+// What can be done with a table that holds an order.
+import { Button } from '../core/ui';
+import type { Table } from '../core/types';
+
+export interface OccupiedTableDialogProps {
+  table: Table;
+  /** Staff do not see the delete button. */
+  canDelete: boolean;
+  busy?: boolean;
+  onAddMore: () => void;
+  onPrintKot: () => void;
+  onBill: () => void;
+  onTransfer: () => void;
+  onDelete: () => void;
+  onCancel: () => void;
+}
+
+export function OccupiedTableDialog(props: OccupiedTableDialogProps) {
+  const busy = props.busy ?? false;
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4" data-testid="occupied-dialog">
+      <div role="dialog" aria-label={`Table ${props.table.number}`} className="w-full max-w-sm rounded-3xl bg-surface p-6 shadow-2xl">
+        <h2 className="text-xl font-bold text-accent">Table {props.table.number}</h2>
+        <p className="mb-5 text-sm text-secondary">This table is currently occupied.</p>
+        <div className="flex flex-col gap-2">
+          <Button variant="primary" disabled={busy} onClick={props.onAddMore}>
+            Add More Order
+          </Button>
+          <Button variant="accent" disabled={busy} onClick={props.onPrintKot}>
+            Print KOT
+          </Button>
+          <Button variant="outline" disabled={busy} onClick={props.onBill}>
+            Get Bill / Preview
+          </Button>
+          <Button variant="outline" disabled={busy} onClick={props.onTransfer}>
+            Transfer Table
+          </Button>
+          {props.canDelete && (
+            <Button variant="danger" disabled={busy} onClick={props.onDelete}>
+              Delete Order &amp; Clear Table
+            </Button>
+          )}
+          <Button variant="ghost" disabled={busy} onClick={props.onCancel}>
+            Cancel / Go Back
+          </Button>
+        </div>
+      </div>
+    </div>
+  );
+}

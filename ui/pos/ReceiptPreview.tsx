@@ -1,0 +1,189 @@
+// A dialog that shows any stored order as a receipt and prints it.
+import { useEffect, useState } from 'react';
+import { X } from 'lucide-react';
+import { restaurantApi } from '../core/api';
+import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
+import { readGstRate } from '../core/readers';
+import { usePOSStore } from '../core/store';
+import type { Order, Restaurant, User } from '../core/types';
+import { ALERT, LOG } from './messages';
+import { PrintArea } from './PrintArea';
+import { rupees } from './pricing';
+import { receiptPrintJob } from './printJob';
+import { printThroughWebView } from './printPage';
+import { receiptFigures, receiptPrintOrder } from './receiptFigures';
+import { localDate, localTime } from './ticketFigures';
+
+export interface ReceiptPreviewProps {
+  order: Order | null | undefined;
+  isOpen: boolean;
+  onClose: () => void;
+  restaurantData?: Restaurant | null;
+}
+
+/** How long the browser print waits, so the dialog is drawn before the print dialog takes over. */
+const BROWSER_PRINT_DELAY_MS = 100;
+
+function Row({ label, value, strong = false }: { label: string; value: string; strong?: boolean }) {
+  return (
+    <div className={`flex justify-between ${strong ? 'text-sm font-bold' : ''}`}>
+      <span>{label}</span>
+      <span>{value}</span>
+    </div>
+  );
+}
+
+function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Restaurant | null; user: User | null }) {
+  const f = receiptFigures(order, readGstRate(restaurant));
+  const gstin = restaurant?.gstNumber || restaurant?.gst_number;
+  return (
+    <div className="zk-ticket bg-white p-5 font-mono text-[11px] leading-snug text-black" data-testid="receipt-body">
+      <div className="text-center">
+        <p className="text-base font-bold tracking-widest">{(restaurant?.name || 'ZAYKORA').toUpperCase()}</p>
+        {restaurant?.address && <p>{restaurant.address}</p>}
+        {restaurant?.phone && <p>Tel: {restaurant.phone}</p>}
+        {gstin && <p>GSTIN: {gstin}</p>}
+      </div>
+      <div className="my-2 border-t border-dashed border-black" />
+      <div>
+        <div className="flex justify-between gap-2">
+          <span>BILL NO: #{f.billNumber}</span>
+          <span>CASHIER: {user?.name || 'Staff'}</span>
+        </div>
+        <div className="flex justify-between gap-2">
+          <span>DATE: {localDate(f.moment)}</span>
+          <span>TIME: {localTime(f.moment)}</span>
+        </div>
+        <div className="flex justify-between gap-2">
+          <span>TABLE: {f.tableLabel}</span>
+          <span>STATUS: {f.statusText}</span>
+        </div>
+        {f.paymentMethod && <div>PAYMENT: {f.paymentMethod}</div>}
+      </div>
+      <div className="my-2 border-t border-dashed border-black" />
+      <table className="w-full">
+        <thead>
+          <tr className="border-b border-dashed border-black text-left">
+            <th className="py-1 font-bold">ITEM</th>
+            <th className="py-1 text-center font-bold">QTY</th>
+            <th className="py-1 text-right font-bold">RATE</th>
+            <th className="py-1 text-right font-bold">TOTAL</th>
+          </tr>
+        </thead>
+        <tbody>
+          {f.rows.length === 0 ? (
+            <tr>
+              <td colSpan={4} className="py-2 text-center">
+                No item details available
+              </td>
+            </tr>
+          ) : (
+            f.rows.map((row, index) => (
+              <tr key={index}>
+                <td className="py-0.5 pr-1">{row.name}</td>
+                <td className="py-0.5 text-center">{row.quantity}</td>
+                <td className="py-0.5 text-right">{row.price.toFixed(2)}</td>
+                <td className="py-0.5 text-right">{rupees(row.amount)}</td>
+              </tr>
+            ))
+          )}
+        </tbody>
+      </table>
+      <div className="mt-2 space-y-0.5 border-t border-dashed border-black pt-2">
+        <Row label="Subtotal" value={rupees(f.subtotal)} />
+        {f.discount > 0 && (
+          <Row label={`Discount ${order.couponCode ? `(${order.couponCode})` : ''}`.trim()} value={`- ${rupees(f.discount)}`} />
+        )}
+        <Row label={`CGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
+        <Row label={`SGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
+        <div className="my-1 border-t border-dashed border-black" />
+        <Row label="NET AMOUNT" value={rupees(f.net)} strong />
+      </div>
+      <div className="mt-3 border-t border-dashed border-black pt-2 text-center">
+        <p>Thanks for visiting again!</p>
+        <p>Powered by Zaykora</p>
+      </div>
+    </div>
+  );
+}
+
+export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: ReceiptPreviewProps) {
+  const user = usePOSStore((state) => state.user);
+  const [fetched, setFetched] = useState<Restaurant | null>(null);
+  const [printing, setPrinting] = useState(false);
+  const restaurantId = user?.restaurantId;
+
+  useEffect(() => {
+    if (!isOpen || restaurantData || !restaurantId) return;
+    let live = true;
+    restaurantApi
+      .getById(restaurantId)
+      .then(({ data }) => {
+        if (live) setFetched(data);
+      })
+      .catch((error) => console.error(LOG.receiptRestaurantFailed, error));
+    return () => {
+      live = false;
+    };
+  }, [isOpen, restaurantId, user, restaurantData]);
+
+  if (!isOpen || !order) return null;
+  const restaurant = restaurantData ?? fetched;
+
+  const print = async () => {
+    if (printing) return;
+    setPrinting(true);
+    const printerName = getSavedPrinterName();
+    if (isHost && printerName) {
+      try {
+        await printBillLocal(
+          receiptPrintJob({ printerName, order: receiptPrintOrder(order), restaurant, gstRate: readGstRate(restaurant), user }),
+        );
+        window.alert(ALERT.billSent);
+      } catch (error) {
+        console.error('Bill print failed, using browser print:', error);
+        printThroughWebView();
+      } finally {
+        setPrinting(false);
+      }
+      return;
+    }
+    if (isHost) window.alert(ALERT.noThermalPrinter);
+    setTimeout(() => {
+      printThroughWebView();
+      setPrinting(false);
+    }, BROWSER_PRINT_DELAY_MS);
+  };
+
+  return (
+    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-black/60 p-4" data-testid="receipt-preview">
+      <div className="flex max-h-[90vh] w-full max-w-[28rem] flex-col overflow-hidden rounded-2xl bg-white shadow-2xl" role="dialog" aria-label="Receipt Preview">
+        <div className="flex items-center justify-between border-b border-line px-4 py-3">
+          <h2 className="font-bold text-accent">Receipt Preview</h2>
+          <button type="button" title="Close" aria-label="Close" onClick={onClose} className="rounded-lg p-1 text-secondary hover:bg-page">
+            <X className="h-5 w-5" />
+          </button>
+        </div>
+        <div className="flex-1 overflow-y-auto bg-page p-4">
+          <ReceiptBody order={order} restaurant={restaurant} user={user} />
+        </div>
+        <div className="flex gap-2 border-t border-line p-3">
+          <button type="button" onClick={onClose} className="flex-1 rounded-xl border border-line py-2.5 text-sm font-semibold hover:bg-page">
+            Close
+          </button>
+          <button
+            type="button"
+            onClick={() => void print()}
+            disabled={printing}
+            className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
+          >
+            {printing ? 'Printing...' : 'Print Bill'}
+          </button>
+        </div>
+      </div>
+      <PrintArea>
+        <ReceiptBody order={order} restaurant={restaurant} user={user} />
+      </PrintArea>
+    </div>
+  );
+}

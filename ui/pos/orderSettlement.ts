@@ -1,0 +1,72 @@
+// Completing a table's order with a payment method, online or offline.
+import { orderApi } from '../core/api';
+import { isOffline } from '../core/isOnline';
+import { enqueueCompletePayment, updateOfflineOrder } from '../core/offline';
+import { readCurrentOrderId } from '../core/readers';
+import type { Order, PaymentMethod } from '../core/types';
+import { ALERT, CONFIRM, LOG } from './messages';
+import { logLocally, tableOfOrder, withTableEmptied, type PosContext, type PreviewOrder } from './posContext';
+import { findKeptOrder } from './useCartLoader';
+
+/** Where the completion was started: the preview's button (the preview order) or the payment dialog (the selected table). */
+export type CompletionSource = 'preview' | 'table';
+
+const completed = <O extends Order>(order: O, method: string): O => ({
+  ...order,
+  status: 'COMPLETED',
+  paymentMethod: method,
+  isFinalBill: true,
+  isDraft: false,
+});
+
+export async function completeOrder(ctx: PosContext, method: PaymentMethod, source: CompletionSource): Promise<void> {
+  const s = ctx.now();
+  if (!s.restaurantId) return;
+  const fromPreview = source === 'preview';
+  const orderId = fromPreview ? s.previewOrder?.id : readCurrentOrderId(s.selectedTable);
+  const tableName = fromPreview ? s.previewOrder?.tableName : s.selectedTable?.number;
+  if (!orderId) {
+    window.alert(ALERT.noActiveOrder);
+    return;
+  }
+  if (!window.confirm(CONFIRM.finalize(method))) return;
+  // The preview order takes part only when it is the order being completed.
+  const previewOrder = s.previewOrder?.id === orderId ? s.previewOrder : null;
+
+  if (isOffline()) {
+    const stored = updateOfflineOrder(orderId, (order) => completed(order, method));
+    const kept = previewOrder ?? stored ?? findKeptOrder(orderId, s.restaurantId);
+    const paid: PreviewOrder | null = kept ? { ...completed(kept, method), tableName: kept.tableName ?? tableName } : null;
+    const table = tableOfOrder(s, orderId);
+    if (table) ctx.replaceTablesOffline(withTableEmptied(s.tables, table.id));
+    enqueueCompletePayment({ id: orderId, paymentMethod: method });
+    await logLocally(paid ?? { status: 'COMPLETED', isFinalBill: true, paymentMethod: method }, s.localOrdersPath);
+    ctx.clearCart();
+    ctx.resetCoupon();
+    ctx.selectTable(null);
+    ctx.setPickerOpen(true);
+    if (paid) {
+      ctx.setPreviewOrder(paid);
+      ctx.setPreviewMode('bill');
+      ctx.setPreviewOpen(true);
+    }
+    return;
+  }
+
+  try {
+    const { data } = await orderApi.completePayment(orderId, { paymentMethod: method });
+    const paid: PreviewOrder = { ...data, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
+    ctx.setPreviewOrder(paid);
+    await logLocally(paid, s.localOrdersPath);
+    ctx.clearCart();
+    ctx.resetCoupon();
+    ctx.selectTable(null);
+    ctx.setPickerOpen(true);
+    await ctx.reload('operation');
+    ctx.setPreviewMode('bill');
+    ctx.setPreviewOpen(true);
+  } catch (error) {
+    console.error(LOG.completeFailed, error);
+    window.alert(ALERT.completeFailed);
+  }
+}

@@ -1,0 +1,81 @@
+// What the order operations read from the POS screen and what they may change on it.
+import { logOrderLocally } from '../core/bridge';
+import { readCurrentOrderId } from '../core/readers';
+import type { CartLine } from '../core/store';
+import type { Order, Restaurant, Table, User } from '../core/types';
+import { LOG } from './messages';
+import type { CartFigures } from './pricing';
+import type { PreviewMode } from './ticketFigures';
+import type { LoadReason } from './usePosData';
+
+/** The order shown in the POS ticket preview, with the fields the client adds for display. */
+export type PreviewOrder = Order & { tableName?: string | number; timestamp?: Date | string };
+
+export interface PosSnapshot {
+  user: User | null;
+  restaurantId: string | null;
+  restaurant: Restaurant | null;
+  gstRate: number;
+  tables: Table[];
+  selectedTable: Table | null;
+  cart: CartLine[];
+  appliedCoupon: string;
+  figures: CartFigures;
+  previewOrder: PreviewOrder | null;
+  previewMode: PreviewMode;
+  localOrdersPath: string | null;
+}
+
+export interface PosEffects {
+  setPreviewOrder: (change: PreviewOrder | null | ((current: PreviewOrder | null) => PreviewOrder | null)) => void;
+  setPreviewMode: (mode: PreviewMode) => void;
+  setPreviewOpen: (open: boolean) => void;
+  setOccupiedOpen: (open: boolean) => void;
+  setTransferOpen: (open: boolean) => void;
+  setPaymentOpen: (open: boolean) => void;
+  setPickerOpen: (open: boolean) => void;
+  selectTable: (tableId: string | null) => void;
+  replaceTablesOffline: (tables: Table[]) => void;
+  reload: (reason?: LoadReason) => Promise<void>;
+  clearCart: () => void;
+  resetCoupon: () => void;
+}
+
+/** The screen as it is right now (read again after every await) and what may be changed on it. */
+export interface PosContext extends PosEffects {
+  now: () => PosSnapshot;
+}
+
+/** Hands an order to the host's monthly log when a folder is set; a failure is only logged. */
+export async function logLocally(order: unknown, folder: string | null): Promise<void> {
+  if (!folder) return;
+  try {
+    await logOrderLocally(order, folder);
+  } catch (error) {
+    console.error(LOG.localLogFailed, error);
+  }
+}
+
+/** The table list with one table set "EMPTY" and without an order. */
+export function withTableEmptied(tables: Table[], tableId: string): Table[] {
+  return tables.map((table) =>
+    table.id === tableId ? { ...table, status: 'EMPTY', currentOrderId: null, current_order_id: null } : table,
+  );
+}
+
+/** The table list with one table "OCCUPIED" by the given order. */
+export function withTableOccupied(tables: Table[], tableId: string, orderId: string): Table[] {
+  return tables.map((table) => (table.id === tableId ? { ...table, status: 'OCCUPIED', currentOrderId: orderId } : table));
+}
+
+/** The table that holds this order, else the selected one. */
+export function tableOfOrder(snapshot: PosSnapshot, orderId: string): Table | null {
+  return snapshot.tables.find((table) => readCurrentOrderId(table) === orderId) ?? snapshot.selectedTable;
+}
+
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  const message = (error as { message?: unknown })?.message;
+  return typeof message === 'string' ? message : String(error);
+}
