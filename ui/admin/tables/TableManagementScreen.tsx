@@ -9,6 +9,7 @@ import { readCurrentOrderId } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
 import { Button, Spinner } from '../../core/ui';
+import { PaymentDialog } from '../../pos/PaymentDialog';
 import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
 import { FloorToolbar } from './FloorToolbar';
 import { FLOOR_TEXT } from './floorMessages';
@@ -21,7 +22,6 @@ import {
   markKotPrintedLocally,
   markLinesPrinted,
 } from './floorOffline';
-import { PaymentMethodDialog } from './PaymentMethodDialog';
 import { printFloorTicket } from './printFloorTicket';
 import { TableActionsDialog } from './TableActionsDialog';
 import { TableTicketPreview } from './TableTicketPreview';
@@ -396,12 +396,7 @@ export function TableManagementScreen() {
         onPrintBill={() => void printFromTicket(false)}
         onClose={() => setTicketOpen(false)}
       />
-      <PaymentMethodDialog
-        open={paymentOpen}
-        busy={busy}
-        onChoose={(method) => void finalize(method)}
-        onCancel={() => setPaymentOpen(false)}
-      />
+      {paymentOpen && <PaymentDialog onPay={(method) => void finalize(method)} onCancel={() => setPaymentOpen(false)} />}
     </div>
   );
 }
