@@ -1,0 +1,140 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SyncEntryType, SyncQueueEntry } from '../types';
+import {
+  applyEnqueueRule,
+  enqueueCreateOrder,
+  enqueueDeleteOrder,
+  readQueue,
+} from './queue';
+import { readOfflineOrders, writeOfflineOrders } from './offlineOrders';
+
+type Row = [string, Record<string, unknown>];
+
+const order = (id: string, items = [{ menuItemId: 'm1', quantity: 1, price: 20 }]) => ({
+  id, restaurantId: 'r1', tableId: 't1', items, couponCode: null,
+});
+const item = (id: string, extra: Record<string, unknown> = {}) => ({
+  id, name: 'Tea', price: 20, categoryId: 'k1', image: '🍵', isAvailable: true, ...extra,
+});
+const edit = (id: string, extra: Record<string, unknown> = {}) => ({
+  id, name: 'Masala Tea', price: 25, categoryId: 'k2', image: '☕', isAvailable: false, ...extra,
+});
+
+// queue before, the action, queue after (as [type, payload] rows)
+const cases: [string, Row[], [SyncEntryType, Record<string, unknown>], Row[]][] = [
+  ['CREATE_ORDER appends when none is queued for the order',
+    [['MARK_KOT_PRINTED', { id: 'o0' }]], ['CREATE_ORDER', order('o1')],
+    [['MARK_KOT_PRINTED', { id: 'o0' }], ['CREATE_ORDER', order('o1')]]],
+  ['CREATE_ORDER replaces the queued payload in place',
+    [['CREATE_ORDER', order('o1')], ['CREATE_TABLE', { id: 't9' }]],
+    ['CREATE_ORDER', order('o1', [{ menuItemId: 'm2', quantity: 3, price: 99 }])],
+    [['CREATE_ORDER', order('o1', [{ menuItemId: 'm2', quantity: 3, price: 99 }])], ['CREATE_TABLE', { id: 't9' }]]],
+  ['COMPLETE_PAYMENT appends once',
+    [['CREATE_ORDER', order('o1')]], ['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'UPI' }],
+    [['CREATE_ORDER', order('o1')], ['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'UPI' }]]],
+  ['COMPLETE_PAYMENT is not repeated for the same order',
+    [['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'UPI' }]], ['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CARD' }],
+    [['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'UPI' }]]],
+  ['DELETE_ORDER of an order the service never saw drops its create and payment, keeps KOT marks',
+    [['CREATE_ORDER', order('o1')], ['MARK_KOT_PRINTED', { id: 'o1' }], ['COMPLETE_PAYMENT', { id: 'o1' }], ['CREATE_ORDER', order('o2')]],
+    ['DELETE_ORDER', { id: 'o1' }],
+    [['MARK_KOT_PRINTED', { id: 'o1' }], ['CREATE_ORDER', order('o2')]]],
+  ['DELETE_ORDER of a service order is appended',
+    [['MARK_KOT_PRINTED', { id: 'o1' }]], ['DELETE_ORDER', { id: 'o1' }],
+    [['MARK_KOT_PRINTED', { id: 'o1' }], ['DELETE_ORDER', { id: 'o1' }]]],
+  ['MARK_KOT_PRINTED is always appended',
+    [['MARK_KOT_PRINTED', { id: 'o1' }]], ['MARK_KOT_PRINTED', { id: 'o1' }],
+    [['MARK_KOT_PRINTED', { id: 'o1' }], ['MARK_KOT_PRINTED', { id: 'o1' }]]],
+  ['CREATE_TABLE is always appended',
+    [['CREATE_TABLE', { id: 't1', number: '1' }]], ['CREATE_TABLE', { id: 't1', number: '1' }],
+    [['CREATE_TABLE', { id: 't1', number: '1' }], ['CREATE_TABLE', { id: 't1', number: '1' }]]],
+  ['CREATE_CATEGORY is always appended', [], ['CREATE_CATEGORY', { id: 'k1', name: 'Soups' }], [['CREATE_CATEGORY', { id: 'k1', name: 'Soups' }]]],
+  ['CREATE_MENU_ITEM is always appended', [], ['CREATE_MENU_ITEM', item('m1')], [['CREATE_MENU_ITEM', item('m1')]]],
+  ['CREATE_COUPON is always appended', [], ['CREATE_COUPON', { id: 'c1', code: 'A' }], [['CREATE_COUPON', { id: 'c1', code: 'A' }]]],
+  ['DELETE_TABLE cancels the first queued create of the table',
+    [['CREATE_TABLE', { id: 't1' }], ['CREATE_TABLE', { id: 't1' }]], ['DELETE_TABLE', { id: 't1' }],
+    [['CREATE_TABLE', { id: 't1' }]]],
+  ['DELETE_TABLE of a service table is appended',
+    [['CREATE_TABLE', { id: 't2' }]], ['DELETE_TABLE', { id: 't1' }],
+    [['CREATE_TABLE', { id: 't2' }], ['DELETE_TABLE', { id: 't1' }]]],
+  ['DELETE_CATEGORY cancels its create and leaves its items\' creates',
+    [['CREATE_CATEGORY', { id: 'k1' }], ['CREATE_MENU_ITEM', item('m1')]], ['DELETE_CATEGORY', { id: 'k1' }],
+    [['CREATE_MENU_ITEM', item('m1')]]],
+  ['DELETE_CATEGORY of a service category is appended', [], ['DELETE_CATEGORY', { id: 'k1' }], [['DELETE_CATEGORY', { id: 'k1' }]]],
+  ['DELETE_COUPON cancels its create', [['CREATE_COUPON', { id: 'c1' }]], ['DELETE_COUPON', { id: 'c1' }], []],
+  ['DELETE_COUPON of a service coupon is appended', [], ['DELETE_COUPON', { id: 'c1' }], [['DELETE_COUPON', { id: 'c1' }]]],
+  ['UPDATE_MENU_ITEM merges into the queued create',
+    [['CREATE_MENU_ITEM', item('m1', { restaurantId: 'r1' })]], ['UPDATE_MENU_ITEM', edit('m1')],
+    [['CREATE_MENU_ITEM', edit('m1', { restaurantId: 'r1' })]]],
+  ['UPDATE_MENU_ITEM merges into the queued update',
+    [['UPDATE_MENU_ITEM', item('m1')]], ['UPDATE_MENU_ITEM', edit('m1')],
+    [['UPDATE_MENU_ITEM', edit('m1')]]],
+  ['UPDATE_MENU_ITEM of a service item is appended',
+    [['UPDATE_MENU_ITEM', item('m2')]], ['UPDATE_MENU_ITEM', edit('m1')],
+    [['UPDATE_MENU_ITEM', item('m2')], ['UPDATE_MENU_ITEM', edit('m1')]]],
+  ['DELETE_MENU_ITEM cancels the queued create',
+    [['CREATE_MENU_ITEM', item('m1')], ['CREATE_MENU_ITEM', item('m2')]], ['DELETE_MENU_ITEM', { id: 'm1' }],
+    [['CREATE_MENU_ITEM', item('m2')]]],
+  ['DELETE_MENU_ITEM of a service item drops its updates and is appended',
+    [['UPDATE_MENU_ITEM', item('m1')], ['UPDATE_MENU_ITEM', item('m2')], ['UPDATE_MENU_ITEM', edit('m1')]],
+    ['DELETE_MENU_ITEM', { id: 'm1' }],
+    [['UPDATE_MENU_ITEM', item('m2')], ['DELETE_MENU_ITEM', { id: 'm1' }]]],
+];
+
+describe('enqueue rules', () => {
+  it.each(cases)('%s', (_, before, [type, payload], after) => {
+    let n = 0;
+    const make = (t: string, p: SyncQueueEntry['payload']): SyncQueueEntry => ({ id: `new-${++n}`, type: t, payload: p, timestamp: 'now' });
+    const queue: SyncQueueEntry[] = before.map(([t, p], i) => ({ id: `e${i}`, type: t, payload: p, timestamp: `t${i}` }));
+    const result = applyEnqueueRule(queue, type, payload, make);
+    expect(result.map((e) => [e.type, e.payload])).toEqual(after);
+    // Entries that stay keep their id and timestamp; only appended ones are new.
+    for (const entry of result) {
+      const old = queue.find((q) => q.id === entry.id);
+      if (old) expect(entry.timestamp).toBe(old.timestamp);
+      else expect(entry.id).toMatch(/^new-/);
+    }
+  });
+});
+
+describe('stored queue', () => {
+  beforeEach(() => localStorage.clear());
+
+  it('writes the queue, then sends "offline-order-queued"', () => {
+    const seen: number[] = [];
+    const listener = () => seen.push(readQueue().length);
+    window.addEventListener('offline-order-queued', listener);
+    enqueueCreateOrder(order('o1') as never);
+    window.removeEventListener('offline-order-queued', listener);
+    expect(seen).toEqual([1]);
+    const [entry] = readQueue();
+    expect(entry.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(new Date(entry.timestamp).toISOString()).toBe(entry.timestamp);
+  });
+
+  it('an order placed, updated and paid offline gives one create with the last lines, then one payment', async () => {
+    const { enqueueCompletePayment } = await import('./queue');
+    enqueueCreateOrder(order('o1') as never);
+    enqueueCreateOrder(order('o1', [{ menuItemId: 'm9', quantity: 4, price: 10 }]) as never);
+    enqueueCompletePayment({ id: 'o1', paymentMethod: 'CASH' });
+    enqueueCompletePayment({ id: 'o1', paymentMethod: 'CASH' });
+    expect(readQueue().map((e) => [e.type, e.payload])).toEqual([
+      ['CREATE_ORDER', order('o1', [{ menuItemId: 'm9', quantity: 4, price: 10 }])],
+      ['COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH' }],
+    ]);
+  });
+
+  it('DELETE_ORDER also removes the order from the offline order store', () => {
+    writeOfflineOrders([{ id: 'o1' }, { id: 'o2' }] as never);
+    enqueueDeleteOrder({ id: 'o1' });
+    expect(readOfflineOrders().map((o) => o.id)).toEqual(['o2']);
+    expect(readQueue().map((e) => e.type)).toEqual(['DELETE_ORDER']);
+  });
+
+  it('an absent or unreadable queue counts as empty', () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    localStorage.setItem('offline_sync_queue', '{not json');
+    expect(readQueue()).toEqual([]);
+    error.mockRestore();
+  });
+});

@@ -1,0 +1,160 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SyncQueueEntry } from '../types';
+import { stubHttp, type StubHandler } from '../testing/stubHttp';
+import { readOfflineOrders, writeOfflineOrders } from './offlineOrders';
+import { readQueue, writeQueue } from './queue';
+import { isPermanentFailure, replay } from './replay';
+import { useSyncStatus } from './syncStatus';
+
+let stub: ReturnType<typeof stubHttp> | undefined;
+let synced = 0;
+const onSynced = () => synced++;
+
+beforeEach(() => {
+  localStorage.clear();
+  synced = 0;
+  window.addEventListener('offline-orders-synced', onSynced);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  stub?.restore();
+  stub = undefined;
+  window.removeEventListener('offline-orders-synced', onSynced);
+  vi.restoreAllMocks();
+});
+
+const entry = (id: string, type: string, payload: SyncQueueEntry['payload']): SyncQueueEntry => ({
+  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z',
+});
+const calls = () => stub!.requests.map((r) => `${r.method} ${r.path}`);
+const queuedIds = () => readQueue().map((e) => e.id);
+
+function run(handler: StubHandler, queue: SyncQueueEntry[]) {
+  writeQueue(queue);
+  stub = stubHttp(handler);
+  return replay();
+}
+
+const three = [
+  entry('e1', 'DELETE_TABLE', { id: 't1' }),
+  entry('e2', 'DELETE_COUPON', { id: 'c1' }),
+  entry('e3', 'MARK_KOT_PRINTED', { id: 'o1' }),
+];
+
+describe('replay', () => {
+  it('a 404 in the middle of three: all three sent, the second dropped, the event sent', async () => {
+    await run((r) => (r.path === '/coupons/c1' ? { status: 404, data: { message: 'Not found' } } : { status: 200 }), three);
+    expect(calls()).toEqual(['DELETE /tables/t1', 'DELETE /coupons/c1', 'POST /orders/o1/kot-printed']);
+    expect(readQueue()).toEqual([]);
+    expect(synced).toBe(1);
+    expect(useSyncStatus.getState()).toMatchObject({ running: false, pending: 0 });
+  });
+
+  it('a 503 first: nothing more sent, everything stays, no event', async () => {
+    await run(() => ({ status: 503 }), three);
+    expect(calls()).toEqual(['DELETE /tables/t1']);
+    expect(queuedIds()).toEqual(['e1', 'e2', 'e3']);
+    expect(synced).toBe(0);
+  });
+
+  it.each([
+    ['a 500 holding "DUPLICATE" in its message', { status: 500, data: { message: 'DUPLICATE key value' } }, ['e3']],
+    ['a 500 whose text body names a foreign key', { status: 500, data: 'violates Foreign Key rule' }, ['e3']],
+    ['a 500 with "dup_entry" under error', { status: 500, data: { error: 'ER_DUP_ENTRY' } }, ['e3']],
+    ['a 500 without a marker', { status: 500, data: { message: 'boom' } }, ['e2', 'e3']],
+    ['a 403', { status: 403, data: { message: 'duplicate' } }, ['e2', 'e3']],
+    ['a 401', { status: 401 }, ['e2', 'e3']],
+    ['a 409', { status: 409 }, ['e3']],
+    ['no answer at all', 'network-error' as const, ['e2', 'e3']],
+  ])('on the second entry, %s', async (_, reply, left) => {
+    let n = 0;
+    await run(() => (++n === 2 ? reply : { status: 200 }), [three[0], three[1], entry('e3', 'MARK_KOT_PRINTED', { id: 'o1' })]);
+    // Dropped: the pass goes on to the third entry; stopped: the third is never sent.
+    const dropped = left.length === 1;
+    expect(stub!.requests).toHaveLength(dropped ? 3 : 2);
+    expect(readQueue().map((e) => e.id)).toEqual(dropped ? [] : left);
+    expect(synced).toBe(1);
+  });
+
+  it('a table created offline and renamed by the service reaches the next CREATE_ORDER with its service id', async () => {
+    await run(
+      (r) => (r.path === '/tables' ? { status: 201, data: { id: 'srv-table' } } : { status: 201, data: { id: 'srv-order' } }),
+      [
+        entry('e1', 'CREATE_TABLE', { id: 'cli-table', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }),
+        entry('e2', 'CREATE_ORDER', { id: 'cli-order', restaurantId: 'r1', tableId: 'cli-table', items: [], couponCode: null }),
+        entry('e3', 'COMPLETE_PAYMENT', { id: 'cli-order' }),
+      ],
+    );
+    expect(stub!.requests[1].body).toEqual({ id: 'cli-order', restaurantId: 'r1', tableId: 'srv-table', items: [], couponCode: null });
+    expect(calls()[2]).toBe('POST /orders/srv-order/complete-payment');
+    expect(stub!.requests[2].body).toEqual({ paymentMethod: 'CASH' });
+  });
+
+  it('an entry of an unknown type is taken off without a call', async () => {
+    await run(() => ({ status: 200 }), [entry('e1', 'REFUND_ORDER', { id: 'o1' })]);
+    expect(stub!.requests).toEqual([]);
+    expect(readQueue()).toEqual([]);
+    expect(synced).toBe(1);
+  });
+
+  it('entries appended while the pass waits for the service stay queued', async () => {
+    const late = entry('late', 'DELETE_TABLE', { id: 't7' });
+    await run(() => {
+      if (!readQueue().some((e) => e.id === 'late')) writeQueue([...readQueue(), late]);
+      return { status: 200 };
+    }, three);
+    expect(stub!.requests).toHaveLength(3);
+    expect(queuedIds()).toEqual(['late']);
+  });
+
+  it('a replayed payment or deletion removes the order from the offline store under both ids', async () => {
+    writeOfflineOrders([{ id: 'cli-order' }, { id: 'srv-order' }, { id: 'other' }, { id: 'gone' }] as never);
+    await run(
+      (r) => (r.path === '/orders' ? { status: 201, data: { id: 'srv-order' } } : { status: 200 }),
+      [
+        entry('e1', 'CREATE_ORDER', { id: 'cli-order', restaurantId: 'r1', tableId: 't1', items: [], couponCode: null }),
+        entry('e2', 'COMPLETE_PAYMENT', { id: 'cli-order', paymentMethod: 'UPI' }),
+        entry('e3', 'DELETE_ORDER', { id: 'gone' }),
+      ],
+    );
+    expect(stub!.requests[1].body).toEqual({ paymentMethod: 'UPI' });
+    expect(readOfflineOrders().map((o) => o.id)).toEqual(['other']);
+  });
+
+  it('does nothing while offline, with an empty queue, or while a pass runs', async () => {
+    const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    await run(() => ({ status: 200 }), three);
+    expect(stub!.requests).toHaveLength(0);
+    online.mockRestore();
+    stub!.restore();
+
+    await run(() => ({ status: 200 }), []);
+    expect(stub!.requests).toHaveLength(0);
+    stub!.restore();
+
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const first = run(async () => {
+      await gate;
+      return { status: 200 };
+    }, three);
+    expect(useSyncStatus.getState().running).toBe(true);
+    await replay();
+    release();
+    await first;
+    expect(stub!.requests).toHaveLength(3);
+    expect(useSyncStatus.getState().running).toBe(false);
+  });
+});
+
+describe('failure classification', () => {
+  it.each([
+    [400, '', true], [404, '', true], [422, '', true], [499, '', true],
+    [401, '', false], [403, '', false], [undefined, '', false],
+    [500, 'Duplicate entry', true], [500, 'constraint failed', true], [500, 'oops', false],
+    [502, 'duplicate', false], [503, '', false],
+  ])('status %s text %j -> permanent %s', (status, text, expected) => {
+    expect(isPermanentFailure(status, text)).toBe(expected);
+  });
+});
