@@ -6,11 +6,12 @@ import { isOffline } from '../../../core/isOnline';
 import { Button, Spinner } from '../../../core/ui';
 import { importRowsOffline } from '../menuOffline';
 import { EMPTY_MAPPING, guessMapping, type ColumnMapping, type ImportField } from './columnMapping';
-import { EMPTY_FILE_MESSAGE, formatKilobytes, readImportText, refuseImportFile } from './importFile';
+import { EMPTY_FILE_MESSAGE, formatKilobytes, readFileText, readImportText, refuseImportFile } from './importFile';
 import { convertRows, isValidImportRow } from './importRows';
 import { downloadMenuTemplate } from './menuTemplate';
 
 export const NO_VALID_ROWS = 'No valid menu items found to import. Make sure Name and Price are mapped correctly.';
+const NOT_READABLE = 'The selected file could not be read.';
 const IMPORT_FAILED = 'Failed to import items. Please verify file format and try again.';
 
 interface ImportResult {
@@ -73,7 +74,15 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
       window.alert(refusal);
       return;
     }
-    const table = readImportText(await chosen.text());
+    let text: string;
+    try {
+      text = await readFileText(chosen);
+    } catch (error) {
+      console.error('Failed to read the CSV file:', error);
+      window.alert(NOT_READABLE);
+      return;
+    }
+    const table = readImportText(text);
     if (!table) {
       window.alert(EMPTY_FILE_MESSAGE);
       return;

@@ -23,3 +23,13 @@ export function readImportText(text: string): CsvTable | null {
 export function formatKilobytes(bytes: number): string {
   return (bytes / 1024).toFixed(1);
 }
+
+/** Reads a chosen file as UTF-8 text (a leading byte-order mark is dropped by the decoder). */
+export function readFileText(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result ?? ''));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(file, 'utf-8');
+  });
+}
