@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useLocation, useNavigate } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -152,5 +152,25 @@ describe('header', () => {
     expect(screen.getByText('Administrator')).toBeInTheDocument();
     expect(screen.getByText('Staff')).toBeInTheDocument();
     expect(screen.getByText('A')).toBeInTheDocument();
+  });
+});
+
+describe('small-screen sidebar', () => {
+  it('opens from the menu button and closes by X, backdrop or choosing an entry', async () => {
+    signIn('ADMIN');
+    renderAt(['/pos']);
+    await screen.findByTestId('screen');
+    const open = () => fireEvent.click(screen.getByLabelText('Open menu'));
+    open();
+    fireEvent.click(screen.getByLabelText('Close menu'));
+    expect(screen.queryByTestId('sidebar-backdrop')).toBeNull();
+    open();
+    fireEvent.click(screen.getByTestId('sidebar-backdrop'));
+    expect(screen.queryByTestId('sidebar-backdrop')).toBeNull();
+    open();
+    const drawerLinks = within(screen.getAllByRole('navigation')[1]).getAllByRole('link');
+    fireEvent.click(drawerLinks.find((link) => link.textContent === 'Coupons')!);
+    expect(await screen.findByTestId('screen')).toHaveTextContent('CouponsScreen');
+    expect(screen.queryByTestId('sidebar-backdrop')).toBeNull();
   });
 });
