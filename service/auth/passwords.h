@@ -1,0 +1,26 @@
+// Password hashing with Argon2id (libsodium crypto_pwhash_str), random tokens and their stored hashes.
+#pragma once
+
+#include <string>
+
+namespace zk::service {
+
+// Must be called once before any other function here.
+void init_crypto();
+
+std::string hash_password(const std::string& password);
+bool verify_password(const std::string& password, const std::string& stored_hash);
+// Spends the same work as a real verification; used when no account matches, so timing tells nothing.
+void verify_password_decoy(const std::string& password);
+
+// 256 random bits, URL-safe base64 without padding.
+std::string new_token();
+// Hex BLAKE2b-256 of a token: what the database keeps instead of the token.
+std::string token_hash(const std::string& token);
+
+// A random version-4 UUID in its canonical text form.
+std::string new_uuid();
+// A random password of printable letters and digits.
+std::string random_password(size_t length = 16);
+
+}  // namespace zk::service

@@ -1,0 +1,68 @@
+// Business rules as plain functions: order pricing, derived staff logins, release versions and file names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zk::service {
+
+struct PricedLine {
+  double price;
+  std::int64_t quantity;
+};
+
+struct OrderTotals {
+  double subtotal = 0;   // totalAmount
+  double discount = 0;   // discountAmount
+  double tax = 0;        // taxAmount
+  double total = 0;      // finalAmount
+  double gst_rate = 0;   // the rate applied, in percent
+};
+
+// GST rate of a restaurant: its configured rate; 5 only when no rate is set. A configured 0 stays 0
+// (composition-scheme restaurants may not collect GST).
+double effective_gst_rate(std::optional<double> configured);
+
+// Subtotal, coupon discount on it, GST on the discounted amount, total; unrounded.
+OrderTotals price_order(const std::vector<PricedLine>& lines, double discount_percent, double gst_rate);
+
+// A kept line's printed count after a replacement: its old count capped at the new quantity.
+std::int64_t kept_printed_quantity(std::int64_t old_printed, std::int64_t new_quantity);
+
+// Staff login: prefix trimmed, lower-cased and cut before "@", ".", the restaurant name lower-cased keeping
+// only a-z and 0-9, "@", the domain. Empty when the prefix gives nothing.
+std::string derive_staff_email(const std::string& prefix, const std::string& restaurant_name,
+                               const std::string& domain);
+
+// Coupon codes: trimmed, ASCII upper case.
+std::string normalize_coupon_code(const std::string& code);
+
+// E-mail key for look-ups: trimmed, ASCII lower case.
+std::string normalize_email(const std::string& email);
+
+// Semantic versions ("1.2.3", "v1.2.3-beta.1+build"); nullopt when not one.
+struct SemVer {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::vector<std::string> pre;  // pre-release identifiers
+};
+std::optional<SemVer> parse_semver(const std::string& text);
+// <0, 0, >0 by semantic-version precedence (build metadata ignored).
+int compare_semver(const SemVer& a, const SemVer& b);
+
+// A file name safe to store under the data folder: the last path component, only [A-Za-z0-9._-],
+// no leading dot, at most 128 characters; "upload.bin" when nothing is left.
+std::string sanitize_file_name(const std::string& name);
+// The first "N.N.N" version in a file name ("Zaykora_0.2.9003.msi.zip" -> "0.2.9003"), or "".
+std::string version_from_file_name(const std::string& name);
+// "58.4 MB" style size text.
+std::string format_size(std::uint64_t bytes);
+
+// Client-given ids and path ids: 1-64 characters of [A-Za-z0-9_-].
+bool is_valid_id(const std::string& id);
+
+// Trims ASCII white space.
+std::string trim_copy(const std::string& s);
+
+}  // namespace zk::service

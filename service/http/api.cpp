@@ -1,0 +1,50 @@
+#include "service/http/api.h"
+
+namespace zk::service {
+
+std::optional<std::string> ApiRequest::query_value(const std::string& name) const {
+  auto it = query.find(name);
+  if (it == query.end()) return std::nullopt;
+  return it->second;
+}
+
+const json& ApiRequest::body_json() const {
+  if (!parsed_) {
+    bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank) {
+      parsed_ = json::object();
+    } else {
+      json j = json::parse(body, nullptr, false);
+      if (j.is_discarded()) throw bad_request("Malformed JSON body");
+      parsed_ = std::move(j);
+    }
+  }
+  return *parsed_;
+}
+
+const char* status_reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+json error_body(int status, const std::string& message) {
+  return json{{"statusCode", status}, {"message", message}, {"error", status_reason(status)}};
+}
+
+}  // namespace zk::service

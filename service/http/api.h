@@ -1,0 +1,83 @@
+// What a resource handler sees and answers, free of the HTTP library.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace zk::service {
+
+using json = nlohmann::json;
+
+// The signed-in caller of a request.
+struct Principal {
+  std::string user_id;
+  std::string name;
+  std::string email;
+  std::string role;  // "SUPER_ADMIN", "ADMIN", "STAFF"
+  std::optional<std::string> restaurant_id;
+  std::string token_hash;
+  bool is_super() const { return role == "SUPER_ADMIN"; }
+  bool is_admin() const { return role == "ADMIN"; }
+  bool is_staff() const { return role == "STAFF"; }
+};
+
+// An upload part of a multipart form.
+struct UploadedFile {
+  std::string filename;
+  std::string content;
+};
+
+struct ApiRequest {
+  std::string method;
+  std::string path;  // below /api, e.g. "/orders/abc"
+  std::map<std::string, std::string> params;  // path parameters
+  std::multimap<std::string, std::string> query;
+  std::string body;
+  std::map<std::string, UploadedFile> files;
+  std::optional<Principal> principal;
+
+  const std::string& param(const std::string& name) const { return params.at(name); }
+  std::optional<std::string> query_value(const std::string& name) const;
+  // The body as JSON: an empty body is an empty object; malformed JSON is a 400.
+  const json& body_json() const;
+  const Principal& caller() const { return *principal; }
+
+ private:
+  mutable std::optional<json> parsed_;
+};
+
+struct ApiResponse {
+  int status = 200;
+  std::optional<json> body;  // absent: no content
+  static ApiResponse ok(json b) { return {200, std::move(b)}; }
+  static ApiResponse created(json b) { return {201, std::move(b)}; }
+  static ApiResponse no_content() { return {204, std::nullopt}; }
+};
+
+// A failure that ends a request with a status and a message for the caller.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int status, std::string message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+inline ApiError bad_request(const std::string& m) { return ApiError(400, m); }
+inline ApiError unauthorized(const std::string& m = "Unauthorized") { return ApiError(401, m); }
+inline ApiError forbidden(const std::string& m = "You do not have access to this resource") {
+  return ApiError(403, m);
+}
+inline ApiError not_found(const std::string& m) { return ApiError(404, m); }
+inline ApiError conflict(const std::string& m) { return ApiError(409, m); }
+
+// The reason phrase of a status ("Bad Request").
+const char* status_reason(int status);
+// {statusCode, message, error}
+json error_body(int status, const std::string& message);
+
+}  // namespace zk::service

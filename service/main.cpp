@@ -1,0 +1,91 @@
+// zaykora-cloud: the REST service of the Zaykora terminals.
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "service/app_context.h"
+#include "service/auth/passwords.h"
+#include "service/http/http_server.h"
+#include "service/resources/modules.h"
+#include "service/resources/sales_ledger.h"
+#include "service/seed/startup_accounts.h"
+#include "service/settings.h"
+#include "service/storage/schema.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace zk::service;
+
+static fs::path executable_dir() {
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos && kv.rfind("ZK_", 0) == 0) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  auto parsed = parse_settings(args, env);
+  if (parsed.help) {
+    std::cout << settings_usage();
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::cerr << "zaykora-cloud: " << parsed.error << "\n\n" << settings_usage();
+    return 2;
+  }
+  Settings settings = parsed.settings;
+  if (settings.static_dir.empty()) settings.static_dir = (executable_dir() / "ui-dist").string();
+
+  // Signals are taken by one waiting thread; every other thread inherits the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    init_crypto();
+    fs::create_directories(settings.data_dir);
+    fs::create_directories(fs::path(settings.data_dir) / "releases");
+    auto database = zk::db::Database::open(settings.db_url);
+    zk::db::migrate(*database);
+    AppContext app{settings, *database};
+    ledger::rebuild_if_needed(*database, settings.utc_offset_minutes);
+    ensure_superadmin(app, std::cout);
+    if (settings.seed_demo) seed_demo(app, std::cout);
+
+    Router router;
+    router.add("GET", "/health", Access::open, [](ApiRequest&) { return ApiResponse::ok({{"status", "ok"}}); });
+    register_all_routes(router, app);
+    HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");
+    int port = server.bind();
+    if (port <= 0) {
+      std::cerr << "zaykora-cloud: cannot listen on " << settings.listen_host << ":" << settings.listen_port << "\n";
+      return 1;
+    }
+    std::thread stopper([&server, stop_signals] {
+      int sig = 0;
+      sigwait(&stop_signals, &sig);
+      server.stop();
+    });
+    stopper.detach();
+    std::cout << "zaykora-cloud listening on http://" << settings.listen_host << ":" << port << std::endl;
+    server.run();
+    std::cout << "zaykora-cloud stopped" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "zaykora-cloud: " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

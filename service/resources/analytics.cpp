@@ -1,0 +1,279 @@
+// Analytics in the restaurants' local time. Revenue is the sum of finalAmount of COMPLETED orders; order counts
+// count COMPLETED orders (sales); newCustomers counts completed bills (one bill, one party served: the service
+// keeps no customer records); activeTables counts the tables occupied now. Day and month series read the daily
+// sales rows; today's hourly series reads today's orders.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "service/auth/access.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/modules.h"
+#include "service/resources/views.h"
+
+namespace zk::service::analytics {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+constexpr size_t kRecentOrders = 200;
+constexpr std::int64_t kMaxCustomDays = 400;
+
+struct DaySales {
+  std::int64_t orders = 0;
+  double revenue = 0;
+};
+
+std::map<std::int64_t, DaySales> daily(db::Connection& c, const std::string& rid, std::int64_t first,
+                                       std::int64_t last) {
+  std::map<std::int64_t, DaySales> out;
+  for (const auto& r : c.query("SELECT day, orders, revenue FROM daily_sales WHERE restaurant_id = $1 AND day >= $2 "
+                               "AND day <= $3",
+                               {v(rid), v(first), v(last)}))
+    out[r.i64(0)] = {r.i64(1), r.f64(2)};
+  return out;
+}
+
+json category_shares(db::Connection& c, const std::string& rid, std::int64_t first, std::int64_t last) {
+  std::vector<std::pair<std::string, double>> cats;
+  double total = 0;
+  for (const auto& r : c.query("SELECT category, SUM(revenue) FROM daily_category_sales WHERE restaurant_id = $1 "
+                               "AND day >= $2 AND day <= $3 GROUP BY category",
+                               {v(rid), v(first), v(last)})) {
+    double revenue = r.f64(1);
+    if (revenue <= 1e-9) continue;
+    cats.emplace_back(r.text(0), revenue);
+    total += revenue;
+  }
+  std::sort(cats.begin(), cats.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  json out = json::array();
+  for (const auto& [name, revenue] : cats)
+    out.push_back({{"name", name}, {"value", std::round(revenue / total * 10000.0) / 100.0}, {"revenue", revenue}});
+  return out;
+}
+
+json recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to, bool with_time) {
+  auto rows = c.query(std::string("SELECT ") + views::kOrderColumns +
+                          " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
+                          "ORDER BY o.created_at DESC, o.bill_number DESC LIMIT $4",
+                      {v(rid), v(from), v(to), v(static_cast<std::int64_t>(kRecentOrders))});
+  json out = views::orders_json(c, rid, rows);
+  if (with_time)
+    for (auto& o : out) o["time"] = o["createdAt"];
+  return out;
+}
+
+std::int64_t occupied_tables(db::Connection& c, const std::string& rid) {
+  return c.query("SELECT COUNT(*) FROM dining_tables WHERE restaurant_id = $1 AND status = 'OCCUPIED'", {v(rid)})[0]
+      .i64(0);
+}
+
+std::string day_label(std::int64_t day) {
+  auto d = civil_from_days(day);
+  return std::to_string(d.day) + " " + month_abbrev(d.month);
+}
+
+void require_restaurant(db::Connection& c, const std::string& rid) {
+  if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
+}
+
+json detailed(AppContext& app, db::Connection& c, const std::string& rid, const std::string& timeframe,
+              const std::optional<std::string>& start, const std::optional<std::string>& end) {
+  const int off = app.settings.utc_offset_minutes;
+  const std::int64_t today = local_day(now_ms(), off);
+  const CivilDate now_date = civil_from_days(today);
+  std::int64_t first = today, last = today;
+  json sales = json::array();
+  std::int64_t orders = 0;
+  double revenue = 0;
+
+  if (timeframe == "today") {
+    const std::int64_t from = local_day_start(today, off);
+    std::vector<double> hours(24, 0.0);
+    std::vector<std::int64_t> hour_orders(24, 0);
+    for (const auto& r : c.query("SELECT created_at, final_amount FROM orders WHERE restaurant_id = $1 "
+                                 "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED'",
+                                 {v(rid), v(from), v(from + kMsPerDay)})) {
+      auto h = static_cast<size_t>((r.i64(0) - from) / kMsPerHour);
+      hours[h] += r.f64(1);
+      hour_orders[h] += 1;
+      revenue += r.f64(1);
+      ++orders;
+    }
+    for (size_t h = 0; h < 24; ++h) {
+      char label[8];
+      std::snprintf(label, sizeof label, "%02zu:00", h);
+      sales.push_back({{"name", label}, {"total", hours[h]}, {"orders", hour_orders[h]}});
+    }
+  } else if (timeframe == "year") {
+    first = days_from_civil({now_date.year, 1, 1});
+    last = days_from_civil({now_date.year, 12, 31});
+    std::vector<DaySales> months(12);
+    for (const auto& [day, s] : daily(c, rid, first, last)) {
+      auto& m = months[civil_from_days(day).month - 1];
+      m.orders += s.orders;
+      m.revenue += s.revenue;
+    }
+    for (unsigned m = 1; m <= 12; ++m) {
+      const auto& s = months[m - 1];
+      sales.push_back({{"name", month_abbrev(m)}, {"total", s.revenue}, {"orders", s.orders}});
+      revenue += s.revenue;
+      orders += s.orders;
+    }
+  } else {
+    if (timeframe == "7days") {
+      first = today - 6;
+    } else if (timeframe == "30days") {
+      first = today - 29;
+    } else if (timeframe == "month") {
+      first = days_from_civil({now_date.year, now_date.month, 1});
+    } else if (timeframe == "custom") {
+      if (!start || !end) throw bad_request("startDate and endDate are required for a custom range");
+      auto s = parse_date(start->substr(0, 10)), e = parse_date(end->substr(0, 10));
+      if (!s || !e) throw bad_request("startDate and endDate must be dates YYYY-MM-DD");
+      first = days_from_civil(*s);
+      last = days_from_civil(*e);
+      if (last < first) throw bad_request("endDate must not be before startDate");
+      if (last - first + 1 > kMaxCustomDays) throw bad_request("A custom range covers at most 400 days");
+    } else {
+      throw bad_request("timeframe must be one of today, 7days, 30days, month, year, custom");
+    }
+    auto days = daily(c, rid, first, last);
+    for (std::int64_t d = first; d <= last; ++d) {
+      auto it = days.find(d);
+      DaySales s = it == days.end() ? DaySales{} : it->second;
+      sales.push_back({{"name", day_label(d)},
+                       {"date", format_date(civil_from_days(d))},
+                       {"total", s.revenue},
+                       {"orders", s.orders}});
+      revenue += s.revenue;
+      orders += s.orders;
+    }
+  }
+
+  json overview{{"totalRevenue", revenue},
+                {"totalOrders", orders},
+                {"newCustomers", orders},
+                {"avgOrderValue", orders > 0 ? revenue / static_cast<double>(orders) : 0.0},
+                {"activeTables", occupied_tables(c, rid)}};
+  return json{{"timeframe", timeframe},
+              {"startDate", format_date(civil_from_days(first))},
+              {"endDate", format_date(civil_from_days(last))},
+              {"overview", overview},
+              {"activeTables", overview["activeTables"]},
+              {"salesData", sales},
+              {"categoryData", category_shares(c, rid, first, last)},
+              {"recentOrders", recent_orders(c, rid, local_day_start(first, off), local_day_start(last + 1, off), false)}};
+}
+
+}  // namespace
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/restaurants/:id/analytics", Access::signed_in, [&app](ApiRequest& req) {
+    const std::string rid = req.param("id");
+    access::require_member(req.caller(), rid);
+    const int off = app.settings.utc_offset_minutes;
+    const std::int64_t from = local_day_start(local_day(now_ms(), off), off), to = from + kMsPerDay;
+    json out;
+    db::read_tx(app.db, [&](db::Connection& c) {
+      require_restaurant(c, rid);
+      auto sums = c.query("SELECT COUNT(*), SUM(final_amount) FROM orders WHERE restaurant_id = $1 "
+                          "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED'",
+                          {v(rid), v(from), v(to)});
+      auto tables = c.query("SELECT COUNT(*) FROM dining_tables WHERE restaurant_id = $1", {v(rid)});
+      out = json{{"todayRevenue", sums[0].f64(1)},
+                 {"todayOrders", sums[0].i64(0)},
+                 {"totalTables", tables[0].i64(0)},
+                 {"activeTables", occupied_tables(c, rid)},
+                 {"recentOrders", recent_orders(c, rid, from, to, true)}};
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("GET", "/restaurants/:id/analytics/detailed", Access::signed_in, [&app](ApiRequest& req) {
+    const std::string rid = req.param("id");
+    const auto& p = req.caller();
+    access::require_member(p, rid);
+    auto timeframe = in::optional_query(req, "timeframe").value_or("today");
+    if (p.is_staff() && timeframe != "today") throw forbidden("Staff members may see today's analytics only");
+    json out;
+    db::read_tx(app.db, [&](db::Connection& c) {
+      require_restaurant(c, rid);
+      out = detailed(app, c, rid, timeframe, in::optional_query(req, "startDate"), in::optional_query(req, "endDate"));
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("GET", "/restaurants/:id/explorer", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    const std::string rid = req.param("id");
+    const int off = app.settings.utc_offset_minutes;
+    const std::int64_t today = local_day(now_ms(), off);
+    const CivilDate now_date = civil_from_days(today);
+    json out;
+    db::read_tx(app.db, [&](db::Connection& c) {
+      require_restaurant(c, rid);
+      auto year = daily(c, rid, days_from_civil({now_date.year, 1, 1}), days_from_civil({now_date.year, 12, 31}));
+      json calendar = json::array();
+      const std::int64_t month_first = days_from_civil({now_date.year, now_date.month, 1});
+      for (unsigned d = 0; d < days_in_month(now_date.year, now_date.month); ++d) {
+        auto it = year.find(month_first + d);
+        DaySales s = it == year.end() ? DaySales{} : it->second;
+        calendar.push_back({{"day", d + 1},
+                            {"date", format_date(civil_from_days(month_first + d))},
+                            {"revenue", s.revenue},
+                            {"orders", s.orders}});
+      }
+      std::vector<DaySales> months(12);
+      DaySales total;
+      for (const auto& [day, s] : year) {
+        auto& m = months[civil_from_days(day).month - 1];
+        m.orders += s.orders;
+        m.revenue += s.revenue;
+        total.orders += s.orders;
+        total.revenue += s.revenue;
+      }
+      json yearly = json::array();
+      for (unsigned m = 1; m <= 12; ++m)
+        yearly.push_back({{"name", month_abbrev(m)}, {"total", months[m - 1].revenue}, {"orders", months[m - 1].orders}});
+      out = json{{"calendarData", calendar},
+                 {"yearlyData", yearly},
+                 {"stats", {{"totalRevenue", total.revenue}, {"totalOrders", total.orders}, {"year", now_date.year}}}};
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("GET", "/restaurants/analytics/global", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    const int off = app.settings.utc_offset_minutes;
+    const CivilDate now_date = civil_from_days(local_day(now_ms(), off));
+    const std::int64_t first = days_from_civil({now_date.year, now_date.month, 1});
+    const std::int64_t last = first + days_in_month(now_date.year, now_date.month) - 1;
+    json out;
+    db::read_tx(app.db, [&](db::Connection& c) {
+      json breakdown = json::array();
+      double revenue = 0;
+      std::int64_t orders = 0;
+      for (const auto& r : c.query(
+               "SELECT r.id, r.name, COALESCE(SUM(s.orders), 0), COALESCE(SUM(s.revenue), 0) FROM restaurants r "
+               "LEFT JOIN daily_sales s ON s.restaurant_id = r.id AND s.day >= $1 AND s.day <= $2 "
+               "GROUP BY r.id, r.name, r.created_at ORDER BY r.created_at, r.id",
+               {v(first), v(last)})) {
+        breakdown.push_back(
+            {{"id", r.text(0)}, {"name", r.text(1)}, {"totalRevenue", r.f64(3)}, {"orderCount", r.i64(2)}});
+        revenue += r.f64(3);
+        orders += r.i64(2);
+      }
+      out = json{{"overview", {{"totalRevenue", revenue}, {"totalOrders", orders}}},
+                 {"restaurantBreakdown", breakdown},
+                 {"month", month_abbrev(now_date.month)},
+                 {"year", now_date.year}};
+    });
+    return ApiResponse::ok(out);
+  });
+}
+
+}  // namespace zk::service::analytics

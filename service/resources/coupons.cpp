@@ -1,0 +1,80 @@
+// Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100.
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/core/rules.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/modules.h"
+#include "service/resources/views.h"
+
+namespace zk::service::coupons {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+std::string coupon_select() { return std::string("SELECT ") + views::kCouponColumns + " FROM coupons k "; }
+
+}  // namespace
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/coupons", Access::signed_in, [&app](ApiRequest& req) {
+    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+    json out = json::array();
+    for (const auto& r : app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id",
+                                             {v(rid)}))
+      out.push_back(views::coupon_json(r));
+    return ApiResponse::ok(out);
+  });
+
+  router.add("GET", "/coupons/validate", Access::signed_in, [&app](ApiRequest& req) {
+    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+    auto code = normalize_coupon_code(in::optional_query(req, "code").value_or(""));
+    if (code.empty()) throw bad_request("code is required");
+    auto rows = app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 AND k.code = $2 AND k.is_active = 1",
+                                    {v(rid), v(code)});
+    if (rows.empty()) throw not_found("Invalid or inactive coupon code");
+    return ApiResponse::ok(views::coupon_json(rows[0]));
+  });
+
+  router.add("POST", "/coupons", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto rid = in::required_id(body, "restaurantId");
+    access::require_manager(req.caller(), rid);
+    auto id = in::optional_id(body, "id").value_or(new_uuid());
+    auto code = normalize_coupon_code(in::optional_text(body, "code").value_or(""));
+    if (code.empty()) throw bad_request("Coupon code is required");
+    if (code.size() > 64) throw bad_request("Coupon code is too long");
+    auto pct = in::optional_number(body, "discountPercentage");
+    if (!pct || *pct <= 0 || *pct > 100) throw bad_request("Discount must be a number between 1 and 100");
+    auto active = in::optional_bool(body, "isActive").value_or(true);
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
+      if (!c.query("SELECT 1 FROM coupons WHERE id = $1", {v(id)}).empty())
+        throw conflict("duplicate: a coupon with this id already exists");
+      if (!c.query("SELECT 1 FROM coupons WHERE restaurant_id = $1 AND code = $2", {v(rid), v(code)}).empty())
+        throw conflict("Coupon code " + code + " already exists");
+      auto now = now_ms();
+      c.execute(
+          "INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $6)",
+          {v(rid), v(id), v(code), v(*pct), v(active), v(now)});
+      out = views::coupon_json(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]);
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("DELETE", "/coupons/:id", Access::signed_in, [&app](ApiRequest& req) {
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto rows = c.query("SELECT restaurant_id FROM coupons WHERE id = $1", {v(req.param("id"))});
+      if (rows.empty()) throw not_found("Coupon not found");
+      access::require_manager(req.caller(), rows[0].text(0));
+      c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2", {v(rows[0].text(0)), v(req.param("id"))});
+    });
+    return ApiResponse::no_content();
+  });
+}
+
+}  // namespace zk::service::coupons

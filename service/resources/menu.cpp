@@ -1,0 +1,269 @@
+// Menu: categories (deleting one deletes its items) and items; bulk import matching categories by name.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/core/rules.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/modules.h"
+#include "service/resources/views.h"
+
+namespace zk::service::menu {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+constexpr const char* kDefaultImage = "🍕";
+
+std::string item_select() {
+  return std::string("SELECT ") + views::kMenuItemColumns +
+         " FROM menu_items m JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id ";
+}
+
+db::Row item_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(item_select() + "WHERE m.id = $1", {v(id)});
+  if (rows.empty()) throw not_found("Menu item not found");
+  return rows[0];
+}
+
+db::Row category_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + views::kCategoryColumns + " FROM categories c WHERE c.id = $1", {v(id)});
+  if (rows.empty()) throw not_found("Category not found");
+  return rows[0];
+}
+
+void require_category_of(db::Connection& c, const std::string& rid, const std::string& category_id) {
+  if (c.query("SELECT 1 FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category_id)}).empty())
+    throw not_found("Category not found");
+}
+
+double checked_price(double p) {
+  if (p < 0 || p > 1e9) throw bad_request("price must be a number from 0");
+  return p;
+}
+
+std::string checked_name(const std::string& name, const char* what) {
+  if (name.size() > 200) throw bad_request(std::string(what) + " is too long");
+  return name;
+}
+
+std::string category_key(const std::string& name) {
+  std::string k = trim_copy(name);
+  std::transform(k.begin(), k.end(), k.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return k;
+}
+
+}  // namespace
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/categories", Access::signed_in, [&app](ApiRequest& req) {
+    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+    json out = json::array();
+    for (const auto& r : app.db.conn().query(std::string("SELECT ") + views::kCategoryColumns +
+                                                 " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
+                                             {v(rid)}))
+      out.push_back(views::category_json(r));
+    return ApiResponse::ok(out);
+  });
+
+  router.add("POST", "/categories", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto rid = in::required_id(body, "restaurantId");
+    access::require_manager(req.caller(), rid);
+    auto id = in::optional_id(body, "id").value_or(new_uuid());
+    auto name = checked_name(in::required_text(body, "name"), "name");
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
+      if (!c.query("SELECT 1 FROM categories WHERE id = $1", {v(id)}).empty())
+        throw conflict("duplicate: a category with this id already exists");
+      auto now = now_ms();
+      c.execute("INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)",
+                {v(rid), v(id), v(name), v(now)});
+      out = views::category_json(category_row(c, id));
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("DELETE", "/categories/:id", Access::signed_in, [&app](ApiRequest& req) {
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = category_row(c, req.param("id"));
+      access::require_manager(req.caller(), row.text(1));
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(row.text(1)), v(row.text(0))});
+      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+    });
+    return ApiResponse::no_content();
+  });
+
+  router.add("GET", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
+    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+    auto category = in::optional_query(req, "categoryId");
+    json out = json::array();
+    for (const auto& r : app.db.conn().query(item_select() +
+                                                 "WHERE m.restaurant_id = $1 AND ($2 = '' OR m.category_id = $2) "
+                                                 "ORDER BY m.created_at, m.id",
+                                             {v(rid), v(category.value_or(""))}))
+      out.push_back(views::menu_item_json(r));
+    return ApiResponse::ok(out);
+  });
+
+  router.add("POST", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto rid = in::required_id(body, "restaurantId");
+    access::require_manager(req.caller(), rid);
+    auto id = in::optional_id(body, "id").value_or(new_uuid());
+    auto name = checked_name(in::required_text(body, "name"), "name");
+    auto price = checked_price(in::required_number(body, "price"));
+    auto category = in::required_id(body, "categoryId");
+    auto image = in::optional_text(body, "image");
+    auto description = in::optional_text(body, "description").value_or("");
+    auto available = in::optional_bool(body, "isAvailable").value_or(true);
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      require_category_of(c, rid, category);
+      if (!c.query("SELECT 1 FROM menu_items WHERE id = $1", {v(id)}).empty())
+        throw conflict("duplicate: a menu item with this id already exists");
+      auto now = now_ms();
+      c.execute(
+          "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, description, is_available, "
+          "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9)",
+          {v(rid), v(id), v(category), v(name), v(price),
+           v(image && !trim_copy(*image).empty() ? trim_copy(*image) : std::string(kDefaultImage)), v(description),
+           v(available), v(now)});
+      out = views::menu_item_json(item_row(c, id));
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("PATCH", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto name = in::optional_text(body, "name");
+    if (name && trim_copy(*name).empty()) throw bad_request("name must not be empty");
+    auto price = in::optional_number(body, "price");
+    if (price) checked_price(*price);
+    auto category = in::optional_id(body, "categoryId");
+    auto image = in::optional_text(body, "image");
+    auto description = in::optional_text(body, "description");
+    auto available = in::optional_bool(body, "isAvailable");
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = item_row(c, req.param("id"));
+      const std::string rid = row.text(1);
+      access::require_manager(req.caller(), rid);
+      if (category) require_category_of(c, rid, *category);
+      c.execute(
+          "UPDATE menu_items SET name = $2, price = $3, category_id = $4, image = $5, description = $6, "
+          "is_available = $7, updated_at = $8 WHERE id = $1",
+          {v(row.text(0)), v(name ? checked_name(trim_copy(*name), "name") : row.text(3)), v(price.value_or(row.f64(4))),
+           v(category.value_or(row.text(2))),
+           v(image && !trim_copy(*image).empty() ? trim_copy(*image) : row.text(5)),
+           v(description.value_or(row.text(6))), v(available.value_or(row.i64(7) != 0)), v(now_ms())});
+      out = views::menu_item_json(item_row(c, row.text(0)));
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("DELETE", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = item_row(c, req.param("id"));
+      access::require_manager(req.caller(), row.text(1));
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+    });
+    return ApiResponse::no_content();
+  });
+
+  router.add("POST", "/menu-items/bulk-delete", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    if (!in::has(body, "ids") || !body.at("ids").is_array()) throw bad_request("ids must be an array");
+    std::vector<std::string> ids;
+    for (const auto& id : body.at("ids")) {
+      if (!id.is_string() || !is_valid_id(id.get<std::string>())) throw bad_request("ids must hold ids");
+      ids.push_back(id.get<std::string>());
+    }
+    if (ids.size() > 10000) throw bad_request("At most 10000 ids at once");
+    std::int64_t count = 0;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      // Every known id must belong to a restaurant the caller manages; unknown ids are skipped.
+      std::vector<std::pair<std::string, std::string>> found;
+      for (const auto& id : ids) {
+        auto rows = c.query("SELECT restaurant_id FROM menu_items WHERE id = $1", {v(id)});
+        if (rows.empty()) continue;
+        access::require_manager(req.caller(), rows[0].text(0));
+        found.emplace_back(rows[0].text(0), id);
+      }
+      for (const auto& [rid, id] : found)
+        count += c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
+    });
+    return ApiResponse::ok(json{{"count", count}});
+  });
+
+  router.add("POST", "/menu-items/bulk", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto rid = in::required_id(body, "restaurantId");
+    access::require_manager(req.caller(), rid);
+    if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
+    const auto& items = body.at("items");
+    if (items.empty()) throw bad_request("No menu items to import");
+    if (items.size() > 5000) throw bad_request("At most 5000 menu items per import");
+    struct Row {
+      std::string name, category, image, description;
+      double price;
+      bool available;
+    };
+    std::vector<Row> rows;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto& it = items[i];
+      const std::string where = "Row " + std::to_string(i + 1) + ": ";
+      if (!it.is_object()) throw bad_request(where + "each item must be an object");
+      try {
+        Row r;
+        r.name = checked_name(in::required_text(it, "name"), "name");
+        r.price = checked_price(in::optional_number(it, "price").value_or(0));
+        r.category = trim_copy(in::optional_text(it, "category").value_or(""));
+        if (r.category.empty()) r.category = "General";
+        checked_name(r.category, "category");
+        auto image = trim_copy(in::optional_text(it, "image").value_or(""));
+        r.image = image.empty() ? kDefaultImage : image;
+        r.description = trim_copy(in::optional_text(it, "description").value_or(""));
+        r.available = in::optional_bool(it, "isAvailable").value_or(true);
+        rows.push_back(std::move(r));
+      } catch (const ApiError& e) {
+        throw bad_request(where + e.what());
+      }
+    }
+    std::int64_t count = 0;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
+      std::map<std::string, std::string> categories;  // trimmed lower-case name -> id
+      for (const auto& r : c.query("SELECT id, name FROM categories WHERE restaurant_id = $1 ORDER BY created_at, id",
+                                   {v(rid)}))
+        categories.emplace(category_key(r.text(1)), r.text(0));
+      auto now = now_ms();
+      for (const auto& r : rows) {
+        auto key = category_key(r.category);
+        auto it = categories.find(key);
+        if (it == categories.end()) {
+          auto id = new_uuid();
+          c.execute(
+              "INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)",
+              {v(rid), v(id), v(r.category), v(now)});
+          it = categories.emplace(key, id).first;
+        }
+        c.execute(
+            "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, description, is_available, "
+            "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9)",
+            {v(rid), v(new_uuid()), v(it->second), v(r.name), v(r.price), v(r.image), v(r.description),
+             v(r.available), v(now + count)});
+        ++count;
+      }
+    });
+    return ApiResponse::created(json{{"count", count}, {"message", "Imported " + std::to_string(count) + " menu items"}});
+  });
+}
+
+}  // namespace zk::service::menu

@@ -1,0 +1,209 @@
+// Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
+// data, monthly purge of orders.
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/auth/sessions.h"
+#include "service/core/rules.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/accounts.h"
+#include "service/resources/modules.h"
+#include "service/resources/sales_ledger.h"
+#include "service/resources/views.h"
+
+namespace zk::service::restaurants {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+db::Row restaurant_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + views::kRestaurantColumns + " FROM restaurants r WHERE r.id = $1", {v(id)});
+  if (rows.empty()) throw not_found("Restaurant not found");
+  return rows[0];
+}
+
+// The restaurant's users, administrators first.
+json users_of(db::Connection& c, const std::string& rid) {
+  json out = json::array();
+  for (const auto& r : c.query(std::string("SELECT ") + sessions::kUserColumns +
+                                   " FROM users u WHERE u.restaurant_id = $1 "
+                                   "ORDER BY CASE WHEN u.role = 'ADMIN' THEN 0 ELSE 1 END, u.created_at, u.id",
+                               {v(rid)}))
+    out.push_back(sessions::user_json(r));
+  return out;
+}
+
+// The GST rate from either spelling: a number or a decimal text; "" clears it (5 % then applies).
+struct RateField {
+  bool present = false;
+  std::optional<double> rate;
+};
+
+RateField gst_rate_field(const json& body) {
+  for (const char* key : {"gstPercentage", "gst_percentage"}) {
+    if (!body.contains(key)) continue;
+    const auto& value = body.at(key);
+    RateField f{true, std::nullopt};
+    if (value.is_null() || (value.is_string() && trim_copy(value.get<std::string>()).empty())) return f;
+    f.rate = in::optional_number(body, key);
+    if (*f.rate < 0 || *f.rate > 100) throw bad_request("GST percentage must be between 0 and 100");
+    return f;
+  }
+  return {};
+}
+
+std::optional<std::string> text_field(const json& body, const char* camel, const char* snake = nullptr) {
+  auto t = in::optional_text(body, camel);
+  if (!t && snake) t = in::optional_text(body, snake);
+  if (t && t->size() > 500) throw bad_request(std::string(camel) + " is too long");
+  if (t) return trim_copy(*t);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    json out = json::array();
+    db::read_tx(app.db, [&](db::Connection& c) {
+      for (const auto& r : c.query(std::string("SELECT ") + views::kRestaurantColumns +
+                                   " FROM restaurants r ORDER BY r.created_at, r.id")) {
+        json j = views::restaurant_json(r);
+        j["users"] = users_of(c, r.text(0));
+        out.push_back(std::move(j));
+      }
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("POST", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    const auto& body = in::object_body(req);
+    auto id = in::optional_id(body, "id").value_or(new_uuid());
+    auto name = in::required_text(body, "name");
+    if (name.size() > 200) throw bad_request("name is too long");
+    auto address = text_field(body, "address").value_or("");
+    auto phone = text_field(body, "phone").value_or("");
+    auto gst_number = text_field(body, "gstNumber", "gst_number").value_or("");
+    auto rate = gst_rate_field(body);
+    auto admin_email = in::required_text(body, "adminEmail");
+    if (admin_email.find('@') == std::string::npos || admin_email.size() > 320)
+      throw bad_request("adminEmail must be an e-mail address");
+    auto password = in::optional_text(body, "adminPassword").value_or("");
+    if (password.size() < 6) throw bad_request("adminPassword must be at least 6 characters");
+    auto admin_name = trim_copy(in::optional_text(body, "adminName").value_or(""));
+    if (admin_name.empty()) admin_name = "Owner";
+    auto hash = hash_password(password);
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      if (!c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(id)}).empty())
+        throw conflict("duplicate: a restaurant with this id already exists");
+      auto now = now_ms();
+      c.execute(
+          "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, created_at, "
+          "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
+          {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
+      create_user(c, id, admin_name, admin_email, "ADMIN", hash);
+      out = views::restaurant_json(restaurant_row(c, id));
+      out["users"] = users_of(c, id);
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("GET", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_member(req.caller(), req.param("id"));
+    return ApiResponse::ok(views::restaurant_json(restaurant_row(app.db.conn(), req.param("id"))));
+  });
+
+  router.add("PATCH", "/restaurants/:id/settings", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& p = req.caller();
+    const std::string rid = req.param("id");
+    access::require_manager(p, rid);
+    const auto& body = in::object_body(req);
+    auto name = text_field(body, "name");
+    if (name && name->empty()) throw bad_request("name must not be empty");
+    auto address = text_field(body, "address");
+    auto phone = text_field(body, "phone");
+    auto gst_number = text_field(body, "gstNumber", "gst_number");
+    auto rate = gst_rate_field(body);
+    auto admin_email = text_field(body, "email");
+    if (admin_email && (admin_email->find('@') == std::string::npos || admin_email->size() > 320))
+      throw bad_request("email must be an e-mail address");
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = restaurant_row(c, rid);
+      // Renaming and changing the administrator's login belong to the super-administrator.
+      if (!p.is_super() && ((name && *name != row.text(1)) || admin_email))
+        throw forbidden("Only the super-administrator may change the restaurant name or administrator e-mail");
+      auto now = now_ms();
+      c.execute(
+          "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
+          "updated_at = $7 WHERE id = $1",
+          {v(rid), v(name.value_or(row.text(1))), v(address.value_or(row.text(2))), v(phone.value_or(row.text(3))),
+           v(gst_number.value_or(row.text(4))), rate.present ? v(rate.rate) : v(row.opt_f64(5)), v(now)});
+      if (admin_email) {
+        auto admins = c.query(
+            "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",
+            {v(rid)});
+        if (admins.empty()) throw not_found("This restaurant has no administrator");
+        auto key = normalize_email(*admin_email);
+        if (key != admins[0].text(1)) {
+          if (!c.query("SELECT 1 FROM users WHERE email_key = $1", {v(key)}).empty())
+            throw conflict("A user with the email " + *admin_email + " already exists");
+          c.execute("UPDATE users SET email = $2, email_key = $3, updated_at = $4 WHERE id = $1",
+                    {v(admins[0].text(0)), v(*admin_email), v(key), v(now)});
+        }
+      }
+      out = views::restaurant_json(restaurant_row(c, rid));
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("DELETE", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    db::write_tx(app.db, [&](db::Connection& c) {
+      restaurant_row(c, req.param("id"));
+      c.execute("DELETE FROM restaurants WHERE id = $1", {v(req.param("id"))});
+    });
+    return ApiResponse::no_content();
+  });
+
+  router.add("DELETE", "/restaurants/:id/monthly-data", Access::signed_in, [&app](ApiRequest& req) {
+    access::require_super(req.caller());
+    const int offset = app.settings.utc_offset_minutes;
+    const std::int64_t today = local_day(now_ms(), offset);
+    const CivilDate now_date = civil_from_days(today);
+    unsigned month = now_date.month;
+    if (auto m = in::optional_query(req, "month")) {
+      auto parsed = month_from_abbrev(*m);
+      if (!parsed) throw bad_request("month must be one of Jan to Dec");
+      month = *parsed;
+    }
+    const std::int64_t first_day = days_from_civil({now_date.year, month, 1});
+    const std::int64_t last_day = first_day + days_in_month(now_date.year, month) - 1;
+    const std::int64_t from = local_day_start(first_day, offset), to = local_day_start(last_day + 1, offset);
+    std::int64_t deleted = 0;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      const std::string rid = req.param("id");
+      restaurant_row(c, rid);
+      // Tables whose open order goes with the month are freed.
+      c.execute(
+          "UPDATE dining_tables SET status = 'EMPTY', current_order_id = NULL, updated_at = $4 "
+          "WHERE restaurant_id = $1 AND current_order_id IN (SELECT id FROM orders WHERE restaurant_id = $1 "
+          "AND created_at >= $2 AND created_at < $3)",
+          {v(rid), v(from), v(to), v(now_ms())});
+      deleted = c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3",
+                          {v(rid), v(from), v(to)});
+      ledger::forget_days(c, rid, first_day, last_day);
+    });
+    return ApiResponse::ok(json{{"deleted", deleted},
+                                {"month", month_abbrev(month)},
+                                {"year", now_date.year},
+                                {"message", std::string(month_abbrev(month)) + " order data purged"}});
+  });
+}
+
+}  // namespace zk::service::restaurants

@@ -1,0 +1,120 @@
+// Dining tables: listed by every member of the restaurant; created, changed and deleted by its managers.
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/core/rules.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/modules.h"
+#include "service/resources/views.h"
+
+namespace zk::service::tables {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+db::Row table_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + views::kTableColumns + " FROM dining_tables t WHERE t.id = $1", {v(id)});
+  if (rows.empty()) throw not_found("Table not found");
+  return rows[0];
+}
+
+std::string label(const json& body, bool required) {
+  auto n = in::optional_label(body, "number");
+  if (!n || trim_copy(*n).empty()) {
+    if (required) throw bad_request("number is required");
+    return "";
+  }
+  auto t = trim_copy(*n);
+  if (t.size() > 64) throw bad_request("number is too long");
+  return t;
+}
+
+}  // namespace
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/tables", Access::signed_in, [&app](ApiRequest& req) {
+    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+    json out = json::array();
+    for (const auto& r : app.db.conn().query(std::string("SELECT ") + views::kTableColumns +
+                                                 " FROM dining_tables t WHERE t.restaurant_id = $1 "
+                                                 "ORDER BY t.created_at, t.id",
+                                             {v(rid)}))
+      out.push_back(views::table_json(r));
+    return ApiResponse::ok(out);
+  });
+
+  router.add("POST", "/tables", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto rid = in::required_id(body, "restaurantId");
+    access::require_manager(req.caller(), rid);
+    auto id = in::optional_id(body, "id").value_or(new_uuid());
+    auto number = label(body, true);
+    auto capacity = in::optional_integer(body, "capacity").value_or(4);
+    if (capacity < 1 || capacity > 1000) throw bad_request("capacity must be a whole number from 1");
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
+      if (!c.query("SELECT 1 FROM dining_tables WHERE id = $1", {v(id)}).empty())
+        throw conflict("duplicate: a table with this id already exists");
+      auto now = now_ms();
+      c.execute(
+          "INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, current_order_id, created_at, "
+          "updated_at) VALUES ($1, $2, $3, $4, 'EMPTY', NULL, $5, $5)",
+          {v(rid), v(id), v(number), v(capacity), v(now)});
+      out = views::table_json(table_row(c, id));
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("PATCH", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto number = label(body, false);
+    auto capacity = in::optional_integer(body, "capacity");
+    if (capacity && (*capacity < 1 || *capacity > 1000)) throw bad_request("capacity must be a whole number from 1");
+    auto status = in::optional_text(body, "status");
+    if (status && *status != "EMPTY" && *status != "OCCUPIED") throw bad_request("status must be EMPTY or OCCUPIED");
+    bool sets_current = body.contains("currentOrderId") || body.contains("current_order_id");
+    std::optional<std::string> current;
+    if (body.contains("currentOrderId")) current = in::optional_id(body, "currentOrderId");
+    else if (body.contains("current_order_id")) current = in::optional_id(body, "current_order_id");
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = table_row(c, req.param("id"));
+      const std::string rid = row.text(1), id = row.text(0);
+      access::require_manager(req.caller(), rid);
+      auto pending = c.query("SELECT id FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
+                             {v(rid), v(id)});
+      std::string new_status = status.value_or(row.text(4));
+      std::optional<std::string> new_current = sets_current ? current : row.opt_text(5);
+      if (status && *status == "EMPTY" && !sets_current) new_current.reset();
+      // The table's state must agree with its open order: a table holding one cannot be cleared by hand.
+      if (!pending.empty() && (new_status != "OCCUPIED" || new_current != pending[0].text(0)))
+        throw conflict("This table has an open order; complete or delete the order instead");
+      if (pending.empty() && new_current) throw bad_request("currentOrderId must be the open order of this table");
+      c.execute(
+          "UPDATE dining_tables SET number = $2, capacity = $3, status = $4, current_order_id = $5, updated_at = $6 "
+          "WHERE id = $1",
+          {v(id), v(number.empty() ? row.text(2) : number), v(capacity.value_or(row.i64(3))), v(new_status),
+           v(new_current), v(now_ms())});
+      out = views::table_json(table_row(c, id));
+    });
+    return ApiResponse::ok(out);
+  });
+
+  router.add("DELETE", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = table_row(c, req.param("id"));
+      access::require_manager(req.caller(), row.text(1));
+      if (!c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
+                   {v(row.text(1)), v(row.text(0))})
+               .empty())
+        throw conflict("This table has an open order; complete or delete the order first");
+      c.execute("DELETE FROM dining_tables WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+    });
+    return ApiResponse::no_content();
+  });
+}
+
+}  // namespace zk::service::tables

@@ -1,0 +1,188 @@
+// Sign-in routes and user accounts: staff logins derived from a prefix and the restaurant name, password changes
+// that end the account's other sessions, deletion (never of oneself).
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/auth/sessions.h"
+#include "service/core/rules.h"
+#include "service/core/time_util.h"
+#include "service/http/json_input.h"
+#include "service/resources/accounts.h"
+#include "service/resources/modules.h"
+
+namespace zk::service {
+
+using db::v;
+namespace in = input;
+
+namespace {
+
+constexpr size_t kMinPassword = 6;
+constexpr size_t kMaxPassword = 1024;
+
+size_t code_points(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string checked_password(const json& body) {
+  auto p = in::optional_text(body, "password");
+  if (!p || code_points(*p) < kMinPassword) throw bad_request("Password must be at least 6 characters");
+  if (p->size() > kMaxPassword) throw bad_request("Password is too long");
+  return *p;
+}
+
+db::Row user_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + sessions::kUserColumns + " FROM users u WHERE u.id = $1", {v(id)});
+  if (rows.empty()) throw not_found("User not found");
+  return rows[0];
+}
+
+// May the caller manage this account? SUPER_ADMIN: anyone; ADMIN: accounts of its own restaurant.
+void require_account_manager(const Principal& p, const db::Row& user) {
+  if (p.is_super()) return;
+  if (user.is_null(1)) throw forbidden();
+  access::require_manager(p, user.text(1));
+}
+
+}  // namespace
+
+// Creates a user inside a transaction from an already hashed password; the e-mail must be free. Answers the id.
+std::string create_user(db::Connection& c, const std::optional<std::string>& restaurant_id, const std::string& name,
+                        const std::string& email, const std::string& role, const std::string& password_hash,
+                        std::optional<std::string> id) {
+  auto key = normalize_email(email);
+  if (!c.query("SELECT 1 FROM users WHERE email_key = $1", {v(key)}).empty())
+    throw conflict("A user with the email " + trim_copy(email) + " already exists");
+  std::string uid = id.value_or(new_uuid());
+  if (!c.query("SELECT 1 FROM users WHERE id = $1", {v(uid)}).empty())
+    throw conflict("duplicate: a user with this id already exists");
+  auto now = now_ms();
+  c.execute(
+      "INSERT INTO users (id, restaurant_id, name, email, email_key, role, password_hash, created_at, updated_at) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8)",
+      {v(uid), v(restaurant_id), v(name), v(trim_copy(email)), v(key), v(role), v(password_hash), v(now)});
+  return uid;
+}
+
+namespace auth_routes {
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("POST", "/auth/login", Access::open, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto email = in::optional_text(body, "email");
+    auto password = in::optional_text(body, "password");
+    if (!email || !password || email->empty() || password->empty() || email->size() > 320 ||
+        password->size() > kMaxPassword)
+      throw unauthorized("Invalid email or password");
+    return ApiResponse::ok(sessions::login(app, *email, *password));
+  });
+
+  router.add("POST", "/auth/logout", Access::signed_in, [&app](ApiRequest& req) {
+    app.db.conn().execute("DELETE FROM sessions WHERE token_hash = $1", {v(req.caller().token_hash)});
+    return ApiResponse::no_content();
+  });
+
+  router.add("GET", "/auth/me", Access::signed_in, [&app](ApiRequest& req) {
+    return ApiResponse::ok(sessions::user_json(user_row(app.db.conn(), req.caller().user_id)));
+  });
+}
+
+}  // namespace auth_routes
+
+namespace users {
+
+void register_routes(Router& router, AppContext& app) {
+  router.add("GET", "/users", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& p = req.caller();
+    auto requested = in::optional_query(req, "restaurantId");
+    json out = json::array();
+    std::string sql = std::string("SELECT ") + sessions::kUserColumns + " FROM users u ";
+    db::Rows rows;
+    if (!requested && p.is_super()) {
+      rows = app.db.conn().query(sql + "ORDER BY u.created_at, u.id");
+    } else {
+      auto rid = access::list_scope(p, requested);
+      access::require_manager(p, rid);
+      rows = app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(rid)});
+    }
+    for (const auto& r : rows) out.push_back(sessions::user_json(r));
+    return ApiResponse::ok(out);
+  });
+
+  router.add("POST", "/users", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    const auto& p = req.caller();
+    auto role = in::optional_text(body, "role").value_or("STAFF");
+    if (role != "STAFF" && role != "ADMIN" && role != "SUPER_ADMIN")
+      throw bad_request("role must be STAFF, ADMIN or SUPER_ADMIN");
+    auto name = in::required_text(body, "name");
+    if (name.size() > 200) throw bad_request("name is too long");
+    auto email = in::required_text(body, "email");
+    if (email.size() > 320) throw bad_request("email is too long");
+    auto password = checked_password(body);
+    auto id = in::optional_id(body, "id");
+    std::optional<std::string> rid;
+    if (role == "SUPER_ADMIN") {
+      access::require_super(p);
+    } else {
+      rid = in::required_id(body, "restaurantId");
+      access::require_manager(p, *rid);
+      if (role == "ADMIN") access::require_super(p);
+    }
+    // Hashing takes a while; it happens before the write transaction so no lock is held meanwhile.
+    auto hash = hash_password(password);
+    json out;
+    db::write_tx(app.db, [&](db::Connection& c) {
+      std::string login = email;
+      if (rid) {
+        auto r = c.query("SELECT name FROM restaurants WHERE id = $1", {v(*rid)});
+        if (r.empty()) throw not_found("Restaurant not found");
+        if (role == "STAFF") {
+          login = derive_staff_email(email, r[0].text(0), app.settings.staff_mail_domain);
+          if (login.empty()) throw bad_request("The login prefix is empty");
+        }
+      }
+      if (login.find('@') == std::string::npos) throw bad_request("email must be an e-mail address");
+      auto uid = create_user(c, rid, name, login, role, hash, id);
+      out = sessions::user_json(user_row(c, uid));
+    });
+    return ApiResponse::created(out);
+  });
+
+  router.add("PATCH", "/users/:id/password", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& body = in::object_body(req);
+    auto password = checked_password(body);
+    const auto& p = req.caller();
+    auto hash = hash_password(password);
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = user_row(c, req.param("id"));
+      bool self = row.text(0) == p.user_id;
+      if (!self) {
+        require_account_manager(p, row);
+        if (p.is_admin() && row.text(4) != "STAFF") throw forbidden("An administrator may change staff passwords only");
+      }
+      c.execute("UPDATE users SET password_hash = $2, updated_at = $3 WHERE id = $1",
+                {v(row.text(0)), v(hash), v(now_ms())});
+      // Every other session of the account ends; the caller keeps the one it is using.
+      sessions::revoke_all(c, row.text(0), self ? p.token_hash : "");
+    });
+    return ApiResponse::ok(json{{"message", "Password updated"}});
+  });
+
+  router.add("DELETE", "/users/:id", Access::signed_in, [&app](ApiRequest& req) {
+    const auto& p = req.caller();
+    db::write_tx(app.db, [&](db::Connection& c) {
+      auto row = user_row(c, req.param("id"));
+      if (row.text(0) == p.user_id) throw bad_request("You cannot delete your own account");
+      require_account_manager(p, row);
+      c.execute("DELETE FROM sessions WHERE user_id = $1", {v(row.text(0))});
+      c.execute("DELETE FROM users WHERE id = $1", {v(row.text(0))});
+    });
+    return ApiResponse::no_content();
+  });
+}
+
+}  // namespace users
+}  // namespace zk::service

@@ -1,0 +1,34 @@
+// Records as the protocol shows them, read from fixed column lists. Fields that readers consult under two
+// spellings are sent under both.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "service/http/api.h"
+#include "service/storage/database.h"
+
+namespace zk::service::views {
+
+// Column lists (in this order) that the *_json functions read.
+extern const char* const kRestaurantColumns;  // r.
+extern const char* const kTableColumns;       // t.
+extern const char* const kCategoryColumns;    // c.
+extern const char* const kMenuItemColumns;    // m. plus the category name as c.name
+extern const char* const kCouponColumns;      // k.
+extern const char* const kOrderColumns;       // o.
+
+json restaurant_json(const db::Row& r);
+json table_json(const db::Row& r);
+json category_json(const db::Row& r);
+json menu_item_json(const db::Row& r);
+json coupon_json(const db::Row& r);
+
+// Orders with their lines (one more query per 64 orders).
+json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
+json order_json(db::Connection& c, const db::Row& order_row);
+
+// The order of a restaurant by id, or 404.
+db::Row load_order_row(db::Connection& c, const std::string& id);
+
+}  // namespace zk::service::views

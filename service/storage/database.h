@@ -1,0 +1,100 @@
+// Storage access shared by both backends: one SQL dialect (PostgreSQL-style $1 placeholders, which the SQLite
+// backend rewrites), typed parameters, rows of typed cells, write transactions and error kinds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zk::db {
+
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+inline const Value kNull{};
+
+// Helpers to build parameter lists: P{...}.
+inline Value v(std::int64_t x) { return Value{x}; }
+inline Value v(int x) { return Value{static_cast<std::int64_t>(x)}; }
+inline Value v(bool x) { return Value{static_cast<std::int64_t>(x ? 1 : 0)}; }
+inline Value v(double x) { return Value{x}; }
+inline Value v(std::string x) { return Value{std::move(x)}; }
+inline Value v(const char* x) { return Value{std::string(x)}; }
+template <class T>
+Value v(const std::optional<T>& x) {
+  return x ? v(*x) : kNull;
+}
+using Params = std::vector<Value>;
+
+class Row {
+ public:
+  explicit Row(std::vector<Value> cells) : cells_(std::move(cells)) {}
+  size_t size() const { return cells_.size(); }
+  bool is_null(size_t i) const;
+  std::string text(size_t i) const;       // "" for NULL
+  std::int64_t i64(size_t i) const;       // 0 for NULL
+  double f64(size_t i) const;             // 0 for NULL
+  std::optional<std::string> opt_text(size_t i) const;
+  std::optional<double> opt_f64(size_t i) const;
+
+ private:
+  std::vector<Value> cells_;
+};
+using Rows = std::vector<Row>;
+
+enum class Backend { sqlite, postgres };
+
+class DbError : public std::runtime_error {
+ public:
+  enum class Kind { unique_violation, foreign_key, retryable, other };
+  DbError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Rows query(std::string_view sql, const Params& params = {}) = 0;
+  // Answers the number of rows changed.
+  virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
+  // Several statements without parameters (migrations).
+  virtual void execute_script(std::string_view sql) = 0;
+  virtual void begin_write() = 0;  // SQLite: BEGIN IMMEDIATE
+  virtual void begin_read() = 0;   // one consistent snapshot for several reads
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual Backend backend() const = 0;
+};
+
+// Owns the connection settings; hands every thread its own connection (one per HTTP worker).
+class Database {
+ public:
+  static std::unique_ptr<Database> open(const std::string& url);
+  virtual ~Database() = default;
+  Connection& conn();
+  virtual Backend backend() const = 0;
+  // SQLite only: PRAGMA integrity_check answer ("ok" when sound); "" for PostgreSQL.
+  virtual std::string integrity_check() { return ""; }
+
+ protected:
+  virtual std::unique_ptr<Connection> connect() = 0;
+
+ private:
+  std::uint64_t id_ = next_id();
+  static std::uint64_t next_id();
+};
+
+// Runs fn inside a write transaction, retrying when the database asks for it (lock conflicts, serialization
+// failures) and, when retry_unique is set, on unique violations raised by concurrent inserts.
+void write_tx(Database& db, const std::function<void(Connection&)>& fn, bool retry_unique = false);
+// Runs fn inside one read snapshot.
+void read_tx(Database& db, const std::function<void(Connection&)>& fn);
+
+}  // namespace zk::db

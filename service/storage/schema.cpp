@@ -1,0 +1,178 @@
+// One schema for SQLite and PostgreSQL. Every restaurant-owned row carries restaurant_id and is keyed by
+// (restaurant_id, id) so that a PostgreSQL deployment can be sharded by restaurant; ids are also unique on their
+// own because the protocol addresses records by id alone. Times are milliseconds since the epoch (UTC), money
+// is a double of rupees, booleans are 0/1.
+#include "service/storage/schema.h"
+
+#include <vector>
+
+namespace zk::db {
+namespace {
+
+struct Migration {
+  int version;
+  std::vector<const char*> statements;
+};
+
+const std::vector<Migration>& migrations() {
+  static const std::vector<Migration> kMigrations = {
+      {1,
+       {
+           R"(CREATE TABLE restaurants (
+                id TEXT PRIMARY KEY,
+                name TEXT NOT NULL,
+                address TEXT NOT NULL DEFAULT '',
+                phone TEXT NOT NULL DEFAULT '',
+                gst_number TEXT NOT NULL DEFAULT '',
+                gst_percentage DOUBLE PRECISION,
+                last_bill_number BIGINT NOT NULL DEFAULT 0,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL))",
+           R"(CREATE TABLE users (
+                id TEXT PRIMARY KEY,
+                restaurant_id TEXT REFERENCES restaurants(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                email TEXT NOT NULL,
+                email_key TEXT NOT NULL UNIQUE,
+                role TEXT NOT NULL,
+                password_hash TEXT NOT NULL,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL))",
+           "CREATE INDEX users_restaurant ON users(restaurant_id, created_at)",
+           R"(CREATE TABLE sessions (
+                token_hash TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                created_at BIGINT NOT NULL,
+                expires_at BIGINT NOT NULL))",
+           "CREATE INDEX sessions_user ON sessions(user_id)",
+           R"(CREATE TABLE login_failures (
+                email_key TEXT NOT NULL,
+                at BIGINT NOT NULL))",
+           "CREATE INDEX login_failures_key ON login_failures(email_key, at)",
+           R"(CREATE TABLE dining_tables (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL UNIQUE,
+                number TEXT NOT NULL,
+                capacity BIGINT NOT NULL,
+                status TEXT NOT NULL,
+                current_order_id TEXT,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id)))",
+           R"(CREATE TABLE categories (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL UNIQUE,
+                name TEXT NOT NULL,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id)))",
+           R"(CREATE TABLE menu_items (
+                restaurant_id TEXT NOT NULL,
+                id TEXT NOT NULL UNIQUE,
+                category_id TEXT NOT NULL,
+                name TEXT NOT NULL,
+                price DOUBLE PRECISION NOT NULL,
+                image TEXT NOT NULL,
+                description TEXT NOT NULL DEFAULT '',
+                is_available BIGINT NOT NULL DEFAULT 1,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id),
+                FOREIGN KEY (restaurant_id, category_id) REFERENCES categories(restaurant_id, id) ON DELETE CASCADE))",
+           "CREATE INDEX menu_items_category ON menu_items(restaurant_id, category_id)",
+           R"(CREATE TABLE coupons (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL UNIQUE,
+                code TEXT NOT NULL,
+                discount_percentage DOUBLE PRECISION NOT NULL,
+                is_active BIGINT NOT NULL DEFAULT 1,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id),
+                UNIQUE (restaurant_id, code)))",
+           R"(CREATE TABLE orders (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL UNIQUE,
+                table_id TEXT NOT NULL,
+                table_number TEXT NOT NULL,
+                status TEXT NOT NULL,
+                coupon_code TEXT,
+                total_amount DOUBLE PRECISION NOT NULL,
+                discount_amount DOUBLE PRECISION NOT NULL,
+                tax_amount DOUBLE PRECISION NOT NULL,
+                final_amount DOUBLE PRECISION NOT NULL,
+                gst_percentage DOUBLE PRECISION NOT NULL,
+                bill_number BIGINT NOT NULL,
+                payment_method TEXT,
+                created_at BIGINT NOT NULL,
+                updated_at BIGINT NOT NULL,
+                completed_at BIGINT,
+                PRIMARY KEY (restaurant_id, id),
+                UNIQUE (restaurant_id, bill_number)))",
+           // At most one open order per table, whatever races between terminals.
+           "CREATE UNIQUE INDEX orders_one_pending_per_table ON orders(restaurant_id, table_id) "
+           "WHERE status = 'PENDING'",
+           "CREATE INDEX orders_created ON orders(restaurant_id, created_at)",
+           R"(CREATE TABLE order_items (
+                restaurant_id TEXT NOT NULL,
+                id TEXT NOT NULL UNIQUE,
+                order_id TEXT NOT NULL,
+                position BIGINT NOT NULL,
+                menu_item_id TEXT NOT NULL,
+                name TEXT NOT NULL,
+                image TEXT NOT NULL,
+                category_id TEXT NOT NULL,
+                category_name TEXT NOT NULL,
+                price DOUBLE PRECISION NOT NULL,
+                quantity BIGINT NOT NULL,
+                kot_printed_quantity BIGINT NOT NULL DEFAULT 0,
+                PRIMARY KEY (restaurant_id, id),
+                FOREIGN KEY (restaurant_id, order_id) REFERENCES orders(restaurant_id, id) ON DELETE CASCADE))",
+           "CREATE INDEX order_items_order ON order_items(restaurant_id, order_id, position)",
+           // Completed sales per local day (and per category), kept in step with the orders in the same
+           // transactions, so that analytics over a year read a few hundred rows.
+           R"(CREATE TABLE daily_sales (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                day BIGINT NOT NULL,
+                orders BIGINT NOT NULL,
+                revenue DOUBLE PRECISION NOT NULL,
+                PRIMARY KEY (restaurant_id, day)))",
+           R"(CREATE TABLE daily_category_sales (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                day BIGINT NOT NULL,
+                category TEXT NOT NULL,
+                revenue DOUBLE PRECISION NOT NULL,
+                PRIMARY KEY (restaurant_id, day, category)))",
+           R"(CREATE TABLE system_settings (
+                key TEXT PRIMARY KEY,
+                value TEXT NOT NULL,
+                updated_at BIGINT NOT NULL))",
+           R"(CREATE TABLE service_meta (
+                key TEXT PRIMARY KEY,
+                value TEXT NOT NULL))",
+       }},
+  };
+  return kMigrations;
+}
+
+}  // namespace
+
+int migrate(Database& db) {
+  auto& c = db.conn();
+  c.execute_script(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
+  int current = 0;
+  for (const auto& m : migrations()) {
+    write_tx(db, [&](Connection& tx) {
+      auto rows = tx.query("SELECT version FROM schema_migrations WHERE version = $1", {v(m.version)});
+      if (!rows.empty()) return;
+      for (const char* stmt : m.statements) tx.execute_script(stmt);
+      tx.execute("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
+                 {v(m.version), v(static_cast<std::int64_t>(0))});
+    });
+    current = m.version;
+  }
+  return current;
+}
+
+}  // namespace zk::db
