@@ -1,0 +1,31 @@
+// update_probe BASE_URL PUBKEY [TEMP_DIR]
+// Runs check_for_updates as the terminal does and prints like `zaykora invoke`: events as JSON lines and the
+// error text on standard error. A started installer ends the process with 0; exit 1 is an error answer, and 3
+// means the command returned a result instead of ending the program.
+#include <iostream>
+
+#include "host/platform/curl_http_client.h"
+#include "host/platform/installer_linux.h"
+#include "host/updater/update_service.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::cerr << "usage: update_probe BASE_URL PUBKEY [TEMP_DIR]\n";
+    return 2;
+  }
+  auto settings = zk::updater::build_updater_settings();
+  settings.base_url = argv[1];
+  settings.public_key = argv[2];
+  zk::CurlHttpClient http;
+  zk::DetachedInstallerLauncher launcher(argc == 4 ? argv[3] : "");
+  auto outcome = zk::updater::check_for_updates(
+      settings, http, launcher, [](const std::string& event, const nlohmann::json& payload) {
+        std::cerr << nlohmann::json{{"event", event}, {"payload", payload}}.dump() << "\n";
+      });
+  if (!outcome.ok) {
+    std::cerr << outcome.error << "\n";
+    return 1;
+  }
+  std::cout << outcome.value.dump() << "\n";
+  return 3;
+}

@@ -1,0 +1,88 @@
+#include "host/updater/update_manifest.h"
+
+namespace zk::updater {
+namespace {
+
+using nlohmann::json;
+
+std::string type_error(const json& found, std::string_view expected, std::string_view field) {
+  return "invalid type: " + std::string(found.type_name()) + ", expected " + std::string(expected) + " for `" +
+         std::string(field) + "`";
+}
+
+// Reads an optional text member: absent and null are none, anything but a string is an error.
+std::variant<std::optional<std::string>, std::string> optional_text(const json& object, std::string_view field,
+                                                                    std::string_view where = {}) {
+  auto it = object.find(field);
+  if (it == object.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) return type_error(*it, "a string", std::string(where) + std::string(field));
+  return std::optional<std::string>{it->get<std::string>()};
+}
+
+}  // namespace
+
+std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body) {
+  json doc;
+  try {
+    doc = json::parse(body);
+  } catch (const json::exception& e) {
+    return std::string(e.what());
+  }
+  if (!doc.is_object()) return "invalid type: " + std::string(doc.type_name()) + ", expected a release manifest object";
+
+  ReleaseManifest m;
+  auto version = doc.find("version");
+  if (version == doc.end()) return std::string("missing field `version`");
+  if (!version->is_string()) return type_error(*version, "a string", "version");
+  m.version = version->get<std::string>();
+  auto parsed = parse_semver(m.version);
+  if (auto* err = std::get_if<std::string>(&parsed)) return *err;
+  m.parsed_version = std::get<SemVer>(parsed);
+
+  for (auto [field, target] : {std::pair{"notes", &m.notes}, std::pair{"pub_date", &m.pub_date},
+                               std::pair{"url", &m.url}, std::pair{"signature", &m.signature}}) {
+    auto value = optional_text(doc, field);
+    if (auto* err = std::get_if<std::string>(&value)) return *err;
+    *target = std::get<std::optional<std::string>>(value);
+  }
+
+  auto platforms = doc.find("platforms");
+  if (platforms != doc.end() && !platforms->is_null()) {
+    if (!platforms->is_object()) return type_error(*platforms, "an object", "platforms");
+    m.platforms = *platforms;
+  }
+  return m;
+}
+
+std::variant<AvailableUpdate, std::string> select_platform(const ReleaseManifest& manifest,
+                                                           const std::vector<std::string>& platform_keys) {
+  AvailableUpdate update{manifest.version, manifest.notes, manifest.pub_date, {}, {}};
+  const std::string not_found = "the platform `" + (platform_keys.empty() ? std::string() : platform_keys.front()) +
+                                "` was not found in the response `platforms` object";
+
+  if (manifest.platforms.is_null()) {
+    if (!manifest.url && !manifest.signature) return not_found;
+    if (!manifest.url) return std::string("missing field `url`");
+    if (!manifest.signature) return std::string("missing field `signature`");
+    update.url = *manifest.url;
+    update.signature = *manifest.signature;
+    return update;
+  }
+  for (const auto& key : platform_keys) {
+    auto entry = manifest.platforms.find(key);
+    if (entry == manifest.platforms.end()) continue;
+    if (!entry->is_object()) return type_error(*entry, "an object", "platforms." + key);
+    const std::string where = "platforms." + key + ".";
+    for (auto [field, target] : {std::pair{"url", &update.url}, std::pair{"signature", &update.signature}}) {
+      auto value = optional_text(*entry, field, where);
+      if (auto* err = std::get_if<std::string>(&value)) return *err;
+      auto text = std::get<std::optional<std::string>>(value);
+      if (!text) return "missing field `" + where + field + "`";
+      *target = *text;
+    }
+    return update;
+  }
+  return not_found;
+}
+
+}  // namespace zk::updater

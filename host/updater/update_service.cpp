@@ -1,0 +1,101 @@
+#include "host/updater/update_service.h"
+
+#include "host/updater/update_messages.h"
+#include "host/updater/update_progress.h"
+#include "host/updater/update_signature.h"
+
+namespace zk::updater {
+namespace {
+
+bool is_success(int status) { return status >= 200 && status < 300; }
+
+// Switches for the setup program: passive, restart when done, update mode, then the program's own arguments.
+const std::vector<std::string> kInstallerSwitches = {"/P", "/R", "/UPDATE", "/ARGS"};
+
+}  // namespace
+
+CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http) {
+  if (auto problem = setup_problem(settings)) return SetupFailure{*problem};
+
+  HttpRequest request{check_url(settings), {{"Accept", "application/json"}}};
+  int status = 0;
+  std::string body;
+  auto transport_error = http.get(
+      request,
+      [&](const HttpResponseHead& head) {
+        status = head.status;
+        return is_success(status) && status != 204;
+      },
+      [&](std::string_view chunk) { body.append(chunk); });
+  if (transport_error) return CheckFailure{*transport_error};
+  if (status == 204) return NoUpdate{};
+  if (!is_success(status)) return CheckFailure{std::string(kNoReleaseJson)};
+
+  auto parsed = parse_manifest(body);
+  if (auto* err = std::get_if<std::string>(&parsed)) return CheckFailure{*err};
+  const auto& manifest = std::get<ReleaseManifest>(parsed);
+  // setup_problem has already checked that the running version parses.
+  const auto running = std::get<SemVer>(parse_semver(settings.current_version));
+  if (compare_precedence(manifest.parsed_version, running) <= 0) return NoUpdate{};
+
+  auto selected = select_platform(manifest, settings.platform_keys);
+  if (auto* err = std::get_if<std::string>(&selected)) return CheckFailure{*err};
+  return std::get<AvailableUpdate>(selected);
+}
+
+std::optional<std::string> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update,
+                                                HttpClient& http, InstallerLauncher& launcher,
+                                                const EventEmitter& emit) {
+  HttpRequest request{update.url, {{"Accept", "application/octet-stream"}, {"User-Agent", settings.user_agent}}};
+  std::optional<int> failed_status;
+  std::optional<std::uint64_t> total;
+  std::uint64_t downloaded = 0;
+  std::string package;
+  auto transport_error = http.get(
+      request,
+      [&](const HttpResponseHead& head) {
+        if (!is_success(head.status)) {
+          failed_status = head.status;
+          return false;
+        }
+        total = head.content_length;
+        return true;
+      },
+      [&](std::string_view chunk) {
+        package.append(chunk);
+        downloaded += chunk.size();
+        if (emit) emit(kProgressEvent, progress_payload(downloaded, total));
+      });
+  if (transport_error) return transport_error;
+  if (failed_status) return download_status_description(*failed_status);
+
+  if (auto bad = verify_package(package, update.signature, settings.public_key)) return bad;
+  return launcher.install(package, kInstallerSwitches);
+}
+
+CommandOutcome check_update_available(const UpdaterSettings& settings, HttpClient& http) {
+  auto result = check_for_release(settings, http);
+  if (auto* f = std::get_if<SetupFailure>(&result)) return CommandOutcome::failure(init_error_text(f->description));
+  if (auto* f = std::get_if<CheckFailure>(&result))
+    return CommandOutcome::failure(availability_check_failed_text(f->description));
+  if (std::holds_alternative<NoUpdate>(result)) return CommandOutcome::success(nullptr);
+  const auto& update = std::get<AvailableUpdate>(result);
+  nlohmann::json info;
+  info["version"] = update.version;
+  info["notes"] = update.notes ? nlohmann::json(*update.notes) : nlohmann::json(nullptr);
+  return CommandOutcome::success(std::move(info));
+}
+
+CommandOutcome check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
+                                 const EventEmitter& emit) {
+  auto result = check_for_release(settings, http);
+  if (auto* f = std::get_if<SetupFailure>(&result)) return CommandOutcome::failure(init_error_text(f->description));
+  if (auto* f = std::get_if<CheckFailure>(&result))
+    return CommandOutcome::failure(install_check_failed_text(f->description));
+  if (std::holds_alternative<NoUpdate>(result)) return CommandOutcome::success(false);
+  if (auto failure = download_and_install(settings, std::get<AvailableUpdate>(result), http, launcher, emit))
+    return CommandOutcome::failure(install_failure_text(*failure));
+  return CommandOutcome::success(true);
+}
+
+}  // namespace zk::updater

@@ -1,0 +1,93 @@
+#include "host/updater/update_url.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace zk::updater {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string fill_endpoint(std::string endpoint_template, std::string_view target, std::string_view arch,
+                          std::string_view current_version) {
+  replace_all(endpoint_template, "{{current_version}}", percent_encode(current_version));
+  replace_all(endpoint_template, "{{target}}", target);
+  replace_all(endpoint_template, "{{arch}}", arch);
+  return endpoint_template;
+}
+
+std::optional<UrlParts> parse_http_url(std::string_view url) {
+  std::size_t colon = url.find("://");
+  if (colon == std::string_view::npos) return std::nullopt;
+  UrlParts parts{lower(url.substr(0, colon)), {}};
+  if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
+
+  std::string_view authority = url.substr(colon + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host;
+  if (!authority.empty() && authority[0] == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(1, close - 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after[0] != ':') return std::nullopt;
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  if (host.empty() || host.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
+  parts.host = lower(host);
+  return parts;
+}
+
+bool is_loopback_host(std::string_view host) {
+  std::string h = lower(host);
+  if (h == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, h.c_str(), &v6) == 1) {
+    in6_addr loop = IN6ADDR_LOOPBACK_INIT;
+    return std::equal(std::begin(v6.s6_addr), std::end(v6.s6_addr), std::begin(loop.s6_addr));
+  }
+  return false;
+}
+
+std::optional<std::string> transport_refusal(std::string_view url, std::string_view what) {
+  auto parts = parse_http_url(url);
+  if (!parts) return std::string(what) + " `" + std::string(url) + "` is an invalid URL: an absolute http(s) address is required";
+  if (parts->scheme == "http" && !is_loopback_host(parts->host))
+    return std::string(what) + " `" + std::string(url) +
+           "` must use HTTPS: plain HTTP is allowed only to loopback addresses";
+  return std::nullopt;
+}
+
+}  // namespace zk::updater

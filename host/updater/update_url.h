@@ -1,0 +1,35 @@
+// Addresses used by the updater: the check URL and the transport rule every request obeys.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zk::updater {
+
+// Percent-encodes everything except the unreserved characters A-Z a-z 0-9 - . _ ~
+std::string percent_encode(std::string_view text);
+
+// The endpoint template below the cloud base URL; "{{target}}" and "{{current_version}}" are filled per check.
+inline constexpr std::string_view kCheckPathTemplate = "/updater/check/{{target}}/{{current_version}}";
+
+// Replaces "{{target}}", "{{arch}}" and "{{current_version}}" (percent-encoded) in an endpoint template.
+std::string fill_endpoint(std::string endpoint_template, std::string_view target, std::string_view arch,
+                          std::string_view current_version);
+
+struct UrlParts {
+  std::string scheme;  // lower case
+  std::string host;    // lower case, IPv6 literals without brackets
+};
+
+// Splits an absolute http(s) URL; nothing when it is not one.
+std::optional<UrlParts> parse_http_url(std::string_view url);
+
+// 127.0.0.0/8, ::1 and "localhost".
+bool is_loopback_host(std::string_view host);
+
+// Why a request to this address is refused (not an absolute http(s) URL, or plain HTTP to a host that is not
+// loopback), or nothing when it may be sent. `what` names the address in the description.
+std::optional<std::string> transport_refusal(std::string_view url, std::string_view what);
+
+}  // namespace zk::updater
