@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Table } from '../core/types';
-import { buildOfflineOrder, placeRequest, provisionalBillNumber } from './offlineOrder';
+import { buildOfflineOrder, offlineCreatePayload, placeRequest, provisionalBillNumber } from './offlineOrder';
 import { priceCart } from './pricing';
 
 const cart = [
@@ -67,5 +67,21 @@ describe('offline order', () => {
       items: [{ menuItemId: 'm', quantity: 2, price: 12.5 }],
       couponCode: null,
     });
+  });
+});
+
+describe('queued create of an offline order', () => {
+  const request = placeRequest('r1', 't7', [{ id: 'm', name: 'M', price: 10, quantity: 1 }], null);
+  const entry = (type: string, id: string) => ({ id: `e-${id}`, type, payload: { id }, timestamp: '' });
+
+  it.each([
+    ['a new order carries its id', 'new-1', null, [], 'new-1'],
+    ['an order whose create still waits keeps its id', 'o-1', 'o-1', [entry('CREATE_ORDER', 'o-1')], 'o-1'],
+    ['an order the service has goes without id', 'o-1', 'o-1', [entry('MARK_KOT_PRINTED', 'o-1'), entry('CREATE_ORDER', 'o-2')], undefined],
+  ])('%s', (_case, orderId, tablesOrderId, queue, expectedId) => {
+    const payload = offlineCreatePayload(request, orderId, tablesOrderId, queue);
+    expect(payload.id).toBe(expectedId);
+    expect(payload.items).toEqual(request.items);
+    expect('id' in payload).toBe(expectedId !== undefined);
   });
 });

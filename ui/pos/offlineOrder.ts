@@ -1,7 +1,7 @@
 // The order this terminal builds itself when a table's order is placed or updated offline.
 import { readCurrentOrderId, readMoney } from '../core/readers';
 import type { CartLine } from '../core/store';
-import type { CreateOrderPayload, Order, OrderItem, Table } from '../core/types';
+import type { CreateOrderPayload, Order, OrderItem, SyncQueueEntry, Table } from '../core/types';
 import { carriedKotPrinted } from './kitchenBookkeeping';
 import type { CartFigures } from './pricing';
 
@@ -67,4 +67,21 @@ export function placeRequest(
     items: cart.map((line) => ({ menuItemId: line.id, quantity: line.quantity, price: readMoney(line.price) })),
     couponCode,
   };
+}
+
+/**
+ * The queued create of an order placed offline. A new order, or one whose create still waits in the
+ * queue, carries its id. An order the service already has (the table's order, without a queued create)
+ * goes without the id: the service refuses a second create of an id, but replaces the lines of the
+ * table's open order when the create names none, exactly as for an update sent online.
+ */
+export function offlineCreatePayload(
+  request: Omit<CreateOrderPayload, 'id'>,
+  orderId: string,
+  tablesOrderId: string | null,
+  queue: readonly SyncQueueEntry[],
+): Omit<CreateOrderPayload, 'id'> & { id?: string } {
+  const createQueued = queue.some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === orderId);
+  if (tablesOrderId === orderId && !createQueued) return { ...request };
+  return { ...request, id: orderId };
 }

@@ -2,11 +2,12 @@
 import { orderApi } from '../core/api';
 import { newId } from '../core/ids';
 import { isOffline } from '../core/isOnline';
-import { enqueueCreateOrder, saveOfflineOrder } from '../core/offline';
+import { enqueue, enqueueCreateOrder, readQueue, removeOfflineOrders, saveOfflineOrder } from '../core/offline';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
-import { buildOfflineOrder, placeRequest } from './offlineOrder';
+import { buildOfflineOrder, offlineCreatePayload, placeRequest } from './offlineOrder';
 import { logLocally, withTableOccupied, type PosContext, type PreviewOrder } from './posContext';
+import { settleQueueFirst } from './settleQueue';
 import type { PreviewMode } from './ticketFigures';
 import { findKeptOrder } from './useCartLoader';
 
@@ -40,7 +41,9 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
     });
     saveOfflineOrder(order);
     ctx.replaceTablesOffline(withTableOccupied(s.tables, table.id, order.id));
-    enqueueCreateOrder({ ...request, id: order.id });
+    const payload = offlineCreatePayload(request, order.id, orderId, readQueue());
+    if (payload.id) enqueueCreateOrder({ ...payload, id: payload.id });
+    else enqueue('CREATE_ORDER', payload);
     ctx.setPreviewOrder(order);
     await logLocally(order, s.localOrdersPath);
     ctx.clearCart();
@@ -51,8 +54,11 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
   }
 
   try {
+    await settleQueueFirst();
     const { data: created } = await orderApi.create(request);
     const { data: order } = await orderApi.findOne(created.id);
+    // The service holds the current version now; an older offline copy must not be shown or re-sent.
+    removeOfflineOrders(created.id, readCurrentOrderId(table) ?? undefined);
     const preview: PreviewOrder = { ...order, tableName: table.number, timestamp: new Date(), isDraft: true };
     ctx.setPreviewOrder(preview);
     await logLocally(preview, s.localOrdersPath);

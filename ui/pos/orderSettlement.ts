@@ -1,11 +1,12 @@
 // Completing a table's order with a payment method, online or offline.
 import { orderApi } from '../core/api';
 import { isOffline } from '../core/isOnline';
-import { enqueueCompletePayment, updateOfflineOrder } from '../core/offline';
+import { enqueueCompletePayment, removeOfflineOrders, updateOfflineOrder } from '../core/offline';
 import { readCurrentOrderId } from '../core/readers';
 import type { Order, PaymentMethod } from '../core/types';
 import { ALERT, CONFIRM, LOG } from './messages';
 import { logLocally, tableOfOrder, withTableEmptied, type PosContext, type PreviewOrder } from './posContext';
+import { settleQueueFirst } from './settleQueue';
 import { findKeptOrder } from './useCartLoader';
 
 /** Where the completion was started: the preview's button (the preview order) or the payment dialog (the selected table). */
@@ -54,7 +55,9 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
   }
 
   try {
+    await settleQueueFirst();
     const { data } = await orderApi.completePayment(orderId, { paymentMethod: method });
+    removeOfflineOrders(orderId);
     const paid: PreviewOrder = { ...data, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
     ctx.setPreviewOrder(paid);
     await logLocally(paid, s.localOrdersPath);

@@ -1,10 +1,11 @@
 // Moving a table's order, deleting it, and clearing a table.
 import { orderApi, tableApi } from '../core/api';
 import { isOffline } from '../core/isOnline';
-import { enqueueDeleteOrder } from '../core/offline';
+import { enqueueDeleteOrder, removeOfflineOrders } from '../core/offline';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, CONFIRM, LOG } from './messages';
 import { withTableEmptied, type PosContext } from './posContext';
+import { settleQueueFirst } from './settleQueue';
 
 const isStaff = (ctx: PosContext) => ctx.now().user?.role === 'STAFF';
 
@@ -17,6 +18,7 @@ export async function transferTable(ctx: PosContext, newTableId: string): Promis
     return;
   }
   try {
+    await settleQueueFirst();
     await orderApi.transferTable(orderId, { newTableId });
     ctx.setTransferOpen(false);
     ctx.setOccupiedOpen(false);
@@ -55,7 +57,9 @@ export async function deleteOrderAndClearTable(ctx: PosContext): Promise<void> {
     return;
   }
   try {
+    await settleQueueFirst();
     await orderApi.remove(orderId);
+    removeOfflineOrders(orderId);
     ctx.setOccupiedOpen(false);
     ctx.selectTable(null);
     ctx.clearCart();
