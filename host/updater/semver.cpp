@@ -50,7 +50,8 @@ int compare_identifiers(const std::string& a, const std::string& b) {
 }  // namespace
 
 SemVerResult parse_semver(std::string_view text) {
-  const std::string quoted = "`" + std::string(text) + "`";
+  std::string quoted = "`";
+  quoted.append(text).append("`");
   std::string_view rest = text;
   if (!rest.empty() && rest[0] == 'v') rest.remove_prefix(1);
 

@@ -49,7 +49,10 @@ std::string install_failure_text(std::string_view description) {
 
 std::string download_status_description(int status) {
   std::string text = "Download request failed with status: " + std::to_string(status);
-  if (auto reason = reason_phrase(status); !reason.empty()) text += " " + std::string(reason);
+  if (auto reason = reason_phrase(status); !reason.empty()) {
+    text += ' ';
+    text += reason;
+  }
   return text;
 }
 
