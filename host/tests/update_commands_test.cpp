@@ -241,6 +241,11 @@ TEST_F(UpdateCommands, DownloadOutcomes) {
        test::signature_in_form(prehashed_, SignatureForm::FileText), "ok true", true},
       {"redirected download", Route{302, "", "text/plain", false, "/files/real.bin"}, "", test::base64(prehashed_),
        "ok true", true},
+      {"redirect to plain HTTP on a remote host", Route{302, "", "text/plain", false, "http://updates.example.com/p"},
+       "", test::base64(prehashed_),
+       "error Update installation failed.\nDetail: the redirect address `http://updates.example.com/p` must use "
+       "HTTPS: plain HTTP is allowed only to loopback addresses",
+       false},
       {"plain HTTP download from a remote host", Route{200, package_}, "http://updates.example.com/pkg.bin",
        test::base64(prehashed_),
        "error Update installation failed.\nDetail: the request address `http://updates.example.com/pkg.bin` must "
