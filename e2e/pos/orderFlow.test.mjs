@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { newContext, presetSession, seedRestaurant, startEnvironment } from '../lib/harness.mjs';
 import {
   addItem,
+  addStaff,
   answerDialogs,
   cartLines,
   closePreview,
@@ -51,13 +52,15 @@ const rid = () => seed.restaurant.id;
 before(async () => {
   env = await startEnvironment();
   seed = await seedRestaurant(env.service, {
-    tables: ['1', '2', '3', '10', '11', '12'],
+    tables: ['1', '2', '3', '10', '11', '12', '20'],
     menu: {
       Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]],
       Mains: [['Dal Makhani', 260], ['Butter Naan', 45]],
     },
     coupons: [['SAVE10', 10]],
+    staff: false,
   });
+  seed.staff = await addStaff(env.service, seed);
   await setGst(env.service, seed.admin.token, seed.restaurant, 5);
 });
 
@@ -296,6 +299,55 @@ describe('POS order lifecycle offline', () => {
       assert.ok(Math.abs(Number(order.finalAmount) - 652.05) < 1e-9, `final ${order.finalAmount}`);
       assert.equal((await serviceTable(env.service, token(), rid(), '10')).status, 'EMPTY');
       assert.deepEqual(await localJson(page, 'offline_orders_queue'), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('an order placed online and changed offline keeps its id, its update and its kitchen counts', async () => {
+    const { context, page } = await adminPage();
+    try {
+      await pickTable(page, '20');
+      await addItem(page, 'Paneer Tikka', 3);
+      await addItem(page, 'Butter Naan');
+      await placeOrder(page);
+      await preview(page).getByRole('button', { name: 'Print KOT' }).click();
+      await page.waitForFunction(() => window.__prints.length === 1);
+      const orderId = (await serviceTable(env.service, token(), rid(), '20')).currentOrderId;
+      await waitForService(async () => (await serviceOrder(env.service, token(), orderId)).body.items.every((l) => l.kotPrintedQuantity === l.quantity));
+      await closePreview(page);
+      await waitForCartSize(page, 2);
+
+      await context.setOffline(true);
+      await pickTable(page, '20');
+      await page.getByTestId('occupied-dialog').getByRole('button', { name: 'Add More Order' }).click();
+      await waitForCartSize(page, 2);
+      // Lower the printed 3 to 2, raise the printed 1 to 2.
+      await page.getByTestId('cart-line').filter({ hasText: 'Paneer Tikka' }).getByRole('button', { name: 'Decrease' }).click();
+      await addItem(page, 'Butter Naan');
+      await placeOrder(page);
+      const [stored] = await localJson(page, 'offline_orders_queue');
+      assert.equal(stored.id, orderId);
+      const counts = Object.fromEntries(stored.items.map((l) => [l.name, [l.quantity, l.kotPrintedQuantity]]));
+      assert.deepEqual(counts, { 'Paneer Tikka': [2, 2], 'Butter Naan': [2, 1] });
+      await closePreview(page);
+
+      // The kitchen preview carries the one new naan only.
+      await pickTable(page, '20');
+      await page.getByTestId('occupied-dialog').getByRole('button', { name: 'Print KOT' }).click();
+      await preview(page).waitFor();
+      assert.deepEqual(await previewRows(page), [['BUTTER NAAN', 1]]);
+      await closePreview(page);
+
+      await context.setOffline(false);
+      await waitForEmptyQueue(page);
+      const orders = (await serviceOrders(env.service, token(), rid())).filter((o) => o.tableId === stored.tableId);
+      assert.equal(orders.length, 1);
+      assert.equal(orders[0].id, orderId);
+      assert.equal(orders[0].status, 'PENDING');
+      const lines = Object.fromEntries(orders[0].items.map((l) => [l.menuItem?.name, [l.quantity, l.kotPrintedQuantity]]));
+      assert.deepEqual(lines, { 'Paneer Tikka': [2, 2], 'Butter Naan': [2, 1] });
+      assert.equal(Number(orders[0].finalAmount), 556.5);
     } finally {
       await context.close();
     }

@@ -36,7 +36,7 @@ export async function stubPrint(context) {
     window.print = () => {
       const area = document.querySelector('.zk-print-area');
       const page = document.getElementById('zk-print-page-size');
-      window.__prints.push({ text: area ? area.innerText : '', page: page ? page.textContent : '' });
+      window.__prints.push({ text: area ? area.textContent : '', page: page ? page.textContent : '' });
     };
   });
 }
@@ -148,4 +148,17 @@ export async function setGst(service, token, restaurant, rate) {
       gst_percentage: String(rate),
     },
   });
+}
+
+/** Adds a STAFF account to a seeded restaurant and signs it in; the service derives the login e-mail. */
+export async function addStaff(service, seed, name = 'Sunil Staff', password = 'staff-pass-123') {
+  const auth = { token: seed.admin.token };
+  await service.request('POST', '/users', {
+    ...auth,
+    body: { name, email: 'sunil', password, restaurantId: seed.restaurant.id, role: 'STAFF' },
+  });
+  const { body: users } = await service.request('GET', '/users', { ...auth, query: { restaurantId: seed.restaurant.id } });
+  const user = users.find((u) => u.role === 'STAFF' && u.name === name);
+  const { body } = await service.request('POST', '/auth/login', { body: { email: user.email, password } });
+  return { email: user.email, password, token: body.access_token || body.token, user: body.user };
 }

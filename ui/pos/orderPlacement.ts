@@ -40,14 +40,15 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
       random: Math.random,
     });
     saveOfflineOrder(order);
-    ctx.replaceTablesOffline(withTableOccupied(s.tables, table.id, order.id));
     const payload = offlineCreatePayload(request, order.id, orderId, readQueue());
     if (payload.id) enqueueCreateOrder({ ...payload, id: payload.id });
     else enqueue('CREATE_ORDER', payload);
     ctx.setPreviewOrder(order);
-    await logLocally(order, s.localOrdersPath);
     ctx.clearCart();
     ctx.resetCoupon();
+    // The new table list runs the cart loader, which fills the cart again from the stored order.
+    ctx.replaceTablesOffline(withTableOccupied(s.tables, table.id, order.id));
+    await logLocally(order, s.localOrdersPath);
     ctx.setPreviewOpen(true);
     ctx.setOccupiedOpen(false);
     return;
