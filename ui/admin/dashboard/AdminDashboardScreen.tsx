@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Activity, IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
 import { usePOSStore } from '../../core/store';
 import type { Order } from '../../core/types';
-import { ReceiptPreview } from './receiptPreviewSlot';
+import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { dashboardAmount, dashboardOrderLabel, rupees } from './orderDisplay';
 import { Spinner } from './Spinner';
 import { StatCard } from './StatCard';

@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
 import { usePOSStore } from '../../core/store';
 import type { Order, Timeframe } from '../../core/types';
-import { ReceiptPreview } from './receiptPreviewSlot';
+import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
 import { initialCustomRange, type CustomRange } from './dateRules';
 import { OrdersCsvExport } from './OrdersCsvExport';
