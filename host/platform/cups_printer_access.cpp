@@ -24,8 +24,9 @@ PrinterListing CupsPrinterAccess::list_printers() {
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   PrinterListing listing;
-  // cupsGetDests2 answers 0 both for "no printers" and for an unreachable scheduler.
-  if (count == 0 && last_call_failed()) {
+  // cupsGetDests2 answers 0 both for "no printers" (status not-found) and for an unreachable
+  // scheduler; only the second is a failure.
+  if (count == 0 && last_call_failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
     listing = {false, {}, "Failed to list printers: " + last_cups_error()};
   }
   for (int i = 0; i < count; ++i) {
@@ -47,10 +48,7 @@ std::optional<std::string> CupsPrinterAccess::check_printer(const std::string& p
   if (accepting && std::string_view(accepting) == "false") {
     refusal = job_failure(destination_refusal(printer_name, "is not accepting jobs."));
   } else if (state && std::string_view(state) == std::to_string(IPP_PSTATE_STOPPED)) {
-    const char* message = cupsGetOption("printer-state-message", dest->num_options, dest->options);
-    std::string description = destination_refusal(printer_name, "is stopped.");
-    if (message && *message) description.append(" ").append(message);
-    refusal = job_failure(description);
+    refusal = job_failure(destination_refusal(printer_name, "is stopped."));
   }
   cupsFreeDests(1, dest);
   return refusal;
