@@ -1,5 +1,11 @@
 #include "host/platform/command_wiring.h"
 
+#include "host/files/csv_export.h"
+#include "host/files/order_log.h"
+#include "host/platform/cups_printer_access.h"
+#include "host/platform/gtk_file_dialogs.h"
+#include "host/printing/print_commands.h"
+
 #include "host/platform/curl_http_client.h"
 #include "host/platform/installer_linux.h"
 #include "host/updater/update_service.h"
@@ -9,7 +15,20 @@ namespace zk {
 CommandHandlers make_command_handlers() {
   CommandHandlers handlers;
   // printing: print_kot_local, print_bill_local, list_local_printers
+  static CupsPrinterAccess printers;
+  static PrintCommands printing(printers, raw_job_settings_from_environment, [] { return std::chrono::system_clock::now(); });
+  handlers.print_kot_local = [](const PrintJobArgs& args) { return printing.print_kot_local(args); };
+  handlers.print_bill_local = [](const PrintJobArgs& args) { return printing.print_bill_local(args); };
+  handlers.list_local_printers = [] { return printing.list_local_printers(); };
   // files: save_order_locally, save_csv_file, select_directory
+  static GtkFileDialogs dialogs;
+  handlers.save_order_locally = [](const std::string& order_json, const std::string& target_dir) {
+    return save_order_locally(order_json, target_dir, std::chrono::system_clock::now());
+  };
+  handlers.save_csv_file = [](const std::string& content, const std::string& default_name) {
+    return save_csv_file(dialogs, content, default_name);
+  };
+  handlers.select_directory = [] { return select_directory(dialogs); };
   // updates: check_update_available, check_for_updates
   handlers.check_update_available = [](const EventEmitter&) {
     CurlHttpClient http;
