@@ -27,7 +27,7 @@ async function openCoupons(page) {
 
 describe('coupons online', () => {
   test('create, the service refusing a duplicate, search, delete, and the cache shown when a load fails', async () => {
-    const seed = await seedRestaurant(env.service, { coupons: [['SAVE10', 10]] });
+    const seed = await seedRestaurant(env.service, { staff: false, coupons: [['SAVE10', 10]] });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openCoupons(page);
@@ -72,7 +72,7 @@ describe('coupons online', () => {
 
 describe('coupons offline', () => {
   test('a coupon created and one deleted offline reach the service on reconnection', async () => {
-    const seed = await seedRestaurant(env.service, { coupons: [['SAVE10', 10], ['WELCOME5', 5]] });
+    const seed = await seedRestaurant(env.service, { staff: false, coupons: [['SAVE10', 10], ['WELCOME5', 5]] });
     const { context, page } = await signedInPage(env.browser, seed.admin);
     try {
       await openCoupons(page);

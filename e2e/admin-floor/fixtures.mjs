@@ -1,7 +1,7 @@
 // Shared set-up of the floor, menu and coupons browser tests: a signed-in page whose alerts and questions
 // are recorded and accepted, whose print dialog is recorded instead of opened, and helpers for the
 // offline queue and the service's records.
-import { newContext, presetSession } from '../lib/harness.mjs';
+import { apiLogin, newContext, presetSession, seedRestaurant } from '../lib/harness.mjs';
 
 /** A page signed in as `account`; `dialogs` collects every alert and question (all accepted). */
 export async function signedInPage(browser, account, options = {}) {
@@ -12,7 +12,7 @@ export async function signedInPage(browser, account, options = {}) {
     window.__printed = [];
     window.print = () => {
       const area = document.querySelector('.zk-print-area');
-      window.__printed.push(area ? area.innerText : '');
+      window.__printed.push(area ? area.textContent : '');
     };
   });
   const page = await context.newPage();
@@ -69,4 +69,19 @@ export async function placeOrder(service, seed, table, lines) {
 /** Waits until an alert or question with exactly this text has been shown. */
 export function sawDialog(dialogs, text) {
   return eventually(() => dialogs.includes(text), `the dialog "${text}" (seen: ${JSON.stringify(dialogs)})`);
+}
+
+/**
+ * Seeds a restaurant without staff, then adds a staff account and signs it in with the login the
+ * service answers (staff logins are derived from the prefix, the restaurant and the staff mail domain).
+ */
+export async function seedWithStaff(service, options = {}) {
+  const seed = await seedRestaurant(service, { ...options, staff: false });
+  const password = 'staff-pass-123';
+  const { body: user } = await service.request('POST', '/users', {
+    token: seed.admin.token,
+    body: { name: 'Sunil Staff', email: 'sunil', password, restaurantId: seed.restaurant.id, role: 'STAFF' },
+  });
+  seed.staff = { email: user.email, password, ...(await apiLogin(service, user.email, password)) };
+  return seed;
 }

@@ -58,7 +58,7 @@ function templateRows(items) {
 
 describe('menu online', () => {
   test('categories, items with a chosen picture, edit, delete, selection delete and category delete', async () => {
-    const seed = await seedRestaurant(env.service);
+    const seed = await seedRestaurant(env.service, { staff: false });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);
@@ -129,7 +129,7 @@ describe('menu online', () => {
   });
 
   test('the downloaded template imports as five items in five categories', async () => {
-    const seed = await seedRestaurant(env.service);
+    const seed = await seedRestaurant(env.service, { staff: false });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);
@@ -165,7 +165,7 @@ describe('menu online', () => {
 
 describe('menu offline', () => {
   test('item created and edited, template imported and an item deleted offline reach the service on reconnection', async () => {
-    const seed = await seedRestaurant(env.service, { menu: { Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]], Pizza: [] } });
+    const seed = await seedRestaurant(env.service, { staff: false, menu: { Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]], Pizza: [] } });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);

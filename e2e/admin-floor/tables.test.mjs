@@ -1,8 +1,17 @@
 // The floor screen in Chromium against the real cloud service, online and offline.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { hashPath, seedRestaurant, startEnvironment } from '../lib/harness.mjs';
-import { eventually, fetchAs, placeOrder, queued, reconnectAndSync, sawDialog, signedInPage } from './fixtures.mjs';
+import { hashPath, startEnvironment } from '../lib/harness.mjs';
+import {
+  eventually,
+  fetchAs,
+  placeOrder,
+  queued,
+  reconnectAndSync,
+  sawDialog,
+  seedWithStaff,
+  signedInPage,
+} from './fixtures.mjs';
 
 let env;
 
@@ -14,7 +23,7 @@ after(async () => {
   await env?.close();
 });
 
-const seedFloor = () => seedRestaurant(env.service, { tables: ['T-10', 'T-2', 't-1'] });
+const seedFloor = () => seedWithStaff(env.service, { tables: ['T-10', 'T-2', 't-1'] });
 const tableOf = (seed, label) => seed.tables.find((t) => String(t.number) === label);
 const tile = (page, label) => page.getByTestId('table-tile').filter({ has: page.getByText(label, { exact: true }) });
 const labels = (page) => page.getByTestId('table-label').allTextContents();
