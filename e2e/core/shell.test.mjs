@@ -7,6 +7,7 @@ import {
   SUPERADMIN_EMAIL,
   SUPERADMIN_PASSWORD,
   apiLogin,
+  createStaff,
   hashPath,
   newContext,
   presetSession,
@@ -112,10 +113,10 @@ describe('route guard', () => {
 });
 
 test('a revoked token ends the session on "#/login" with the token gone', async () => {
-  const throwaway = `temp-${Date.now()}@zaykora.test`;
-  await env.service.request('POST', '/users', {
-    token: seed.admin.token,
-    body: { name: 'Temp Staff', email: throwaway, password: 'temp-pass-123', restaurantId: seed.restaurant.id, role: 'STAFF' },
+  const throwaway = await createStaff(env.service, seed.admin.token, seed.restaurant.id, {
+    name: 'Temp Staff',
+    prefix: `temp${Date.now()}`,
+    password: 'temp-pass-123',
   });
   const temp = await apiLogin(env.service, throwaway, 'temp-pass-123');
   await withPage(async (page, context) => {

@@ -228,6 +228,21 @@ export async function apiLogin(service, email, password) {
   return { token: body.access_token || body.token, user: body.user };
 }
 
+/**
+ * Creates a STAFF account from a login prefix; the service derives the login address from the prefix,
+ * the restaurant's name and its staff mail domain. Answers that address.
+ */
+export async function createStaff(service, adminToken, restaurantId, { name, prefix, password }) {
+  await service.request('POST', '/users', {
+    token: adminToken,
+    body: { name, email: prefix, password, restaurantId, role: 'STAFF' },
+  });
+  const { body: users } = await service.request('GET', '/users', { token: adminToken, query: { restaurantId } });
+  const created = users.find((u) => u.role === 'STAFF' && u.email.startsWith(`${prefix.toLowerCase()}.`));
+  if (!created) throw new Error(`Staff account ${prefix} not found after create`);
+  return created.email;
+}
+
 let seedCounter = 0;
 
 /**
@@ -262,12 +277,8 @@ export async function seedRestaurant(service, {
 
   let staffAccount = null;
   if (staff) {
-    const staffEmail = `staff-${tag}@zaykora.test`;
     const staffPassword = 'staff-pass-123';
-    await service.request('POST', '/users', {
-      ...auth,
-      body: { name: 'Sunil Staff', email: staffEmail, password: staffPassword, restaurantId: rid, role: 'STAFF' },
-    });
+    const staffEmail = await createStaff(service, admin.token, rid, { name: 'Sunil Staff', prefix: `staff${tag}`, password: staffPassword });
     staffAccount = { email: staffEmail, password: staffPassword, ...(await apiLogin(service, staffEmail, staffPassword)) };
   }
 
