@@ -1,0 +1,47 @@
+import { describe, expect, it } from 'vitest';
+import { byRevenue, calendarDayColour, leadingBlankDays, monthYearBadge, roundedAverage } from './networkFigures';
+
+describe('network figures', () => {
+  it('orders the breakdown by revenue, highest first, without touching the answer', () => {
+    const breakdown = [
+      { id: 'a', name: 'A', totalRevenue: 100, orderCount: 1 },
+      { id: 'b', name: 'B', totalRevenue: 900, orderCount: 3 },
+      { id: 'c', name: 'C', totalRevenue: 100, orderCount: 2 },
+      { id: 'd', name: 'D', totalRevenue: 0, orderCount: 0 },
+    ];
+    expect(byRevenue(breakdown).map((entry) => entry.id)).toEqual(['b', 'a', 'c', 'd']);
+    expect(breakdown[0].id).toBe('a');
+    expect(byRevenue(undefined)).toEqual([]);
+  });
+
+  it.each([
+    [1000, 3, 333],
+    [1000, 0, 1000],
+    [1001, 2, 501],
+    [0, 0, 0],
+  ])('%d over %d rounds to %d', (total, count, expected) => {
+    expect(roundedAverage(total, count)).toBe(expected);
+  });
+
+  it.each([
+    [1, 'rgba(226, 55, 68, 0.02)'],
+    [5000, 'rgba(226, 55, 68, 0.05)'],
+    [10000, 'rgba(226, 55, 68, 0.1)'],
+    [250000, 'rgba(226, 55, 68, 0.1)'],
+  ])('a day with revenue %d is tinted %s', (revenue, colour) => {
+    expect(calendarDayColour(revenue)).toBe(colour);
+  });
+
+  it.each([
+    ['2024-02-01', 3], // Thursday
+    ['2024-04-01', 0], // Monday
+    ['2024-09-01', 6], // Sunday
+    [undefined, 0],
+  ])('a month starting %s gets %d blank cells', (date, blanks) => {
+    expect(leadingBlankDays([{ day: '1', revenue: 0, orders: 0, date }])).toBe(blanks);
+  });
+
+  it('names the current month and year', () => {
+    expect(monthYearBadge(new Date(2026, 4, 17))).toBe('May 2026');
+  });
+});

@@ -1,0 +1,45 @@
+import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
+
+// Figures of the super-administrator's screens, computed from the service's analytics answers.
+
+type Breakdown = GlobalAnalytics['restaurantBreakdown'];
+export type CalendarDay = ExplorerAnalytics['calendarData'][number] & { date?: string };
+
+/** A number in the locale's grouped form ("1,23,456.5" in India). */
+export function grouped(value: unknown): string {
+  const number = Number(value);
+  return (Number.isFinite(number) ? number : 0).toLocaleString();
+}
+
+/** `total` ÷ `count` (÷ 1 when `count` is 0) to the nearest whole number. */
+export function roundedAverage(total: unknown, count: unknown): number {
+  const divisor = Number(count) || 1;
+  return Math.round((Number(total) || 0) / divisor);
+}
+
+/** The breakdown, highest revenue first (a copy; ties keep the service's order). */
+export function byRevenue(breakdown: Breakdown | undefined): Breakdown {
+  return [...(breakdown ?? [])].sort((a, b) => (Number(b.totalRevenue) || 0) - (Number(a.totalRevenue) || 0));
+}
+
+/** Background of a calendar day with revenue: rgba(226, 55, 68, a), a = max(0.02, 0.1 × min(revenue / 10000, 1)). */
+export function calendarDayColour(revenue: number): string {
+  const alpha = Math.max(0.02, 0.1 * Math.min(revenue / 10000, 1));
+  return `rgba(226, 55, 68, ${alpha})`;
+}
+
+/**
+ * Empty cells before the first day so the days sit under their weekday (columns run Monday to Sunday);
+ * 0 when the first entry carries no readable date.
+ */
+export function leadingBlankDays(days: CalendarDay[]): number {
+  const first = days[0]?.date;
+  if (typeof first !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(first)) return 0;
+  const weekday = new Date(`${first}T00:00:00Z`).getUTCDay(); // 0 = Sunday
+  return (weekday + 6) % 7;
+}
+
+/** "May 2026": the month and year of `now` in English. */
+export function monthYearBadge(now: Date): string {
+  return now.toLocaleString('en-US', { month: 'long', year: 'numeric' });
+}
