@@ -70,13 +70,16 @@ namespace auth_routes {
 
 void register_routes(Router& router, AppContext& app) {
   router.add("POST", "/auth/login", Access::open, [&app](ApiRequest& req) {
-    const auto& body = in::object_body(req);
-    auto email = in::optional_text(body, "email");
-    auto password = in::optional_text(body, "password");
-    if (!email || !password || email->empty() || password->empty() || email->size() > 320 ||
-        password->size() > kMaxPassword)
+    // Whatever is wrong with the credentials, the answer is the same.
+    const json& body = req.body_json();
+    auto text = [&](const char* key) -> std::string {
+      if (!body.is_object() || !body.contains(key) || !body.at(key).is_string()) return "";
+      return body.at(key).get<std::string>();
+    };
+    const std::string email = text("email"), password = text("password");
+    if (email.empty() || password.empty() || email.size() > 320 || password.size() > kMaxPassword)
       throw unauthorized("Invalid email or password");
-    return ApiResponse::ok(sessions::login(app, *email, *password));
+    return ApiResponse::ok(sessions::login(app, email, password));
   });
 
   router.add("POST", "/auth/logout", Access::signed_in, [&app](ApiRequest& req) {

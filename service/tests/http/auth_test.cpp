@@ -1,0 +1,139 @@
+// Sign-in, tokens, the login throttle, and sessions ending on password change and account deletion.
+#include "service/storage/database.h"
+#include "service/tests/http/harness.h"
+
+namespace zk::test {
+namespace {
+
+struct AuthTag {
+  static std::vector<std::string> args() { return {}; }
+};
+using Auth = SharedServiceTest<AuthTag>;
+
+TEST_F(Auth, LoginAnswersUserAndTokenWithoutSecrets) {
+  auto r = anon().post("/auth/login", {{"email", kSuperEmail}, {"password", kSuperPassword}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.body["user"]["email"], kSuperEmail);
+  EXPECT_EQ(r.body["user"]["role"], "SUPER_ADMIN");
+  EXPECT_FALSE(r.body["user"].contains("restaurantId"));
+  EXPECT_FALSE(r.body["user"].contains("password"));
+  EXPECT_FALSE(r.body["user"].contains("passwordHash"));
+  EXPECT_EQ(r.body["access_token"].get<std::string>().size(), 43u);  // 256 bits, base64url
+  EXPECT_EQ(r.raw.find("argon2"), std::string::npos);
+}
+
+TEST_F(Auth, EveryFailureReadsTheSame) {
+  auto v = make_venue(super(), "Login Dhaba");
+  struct Case {
+    json body;
+  };
+  const std::vector<json> cases = {
+      {{"email", v.admin_email}, {"password", "wrong-pass"}},
+      {{"email", "nobody@nowhere.test"}, {"password", "owner-pass"}},
+      {{"email", v.admin_email}},
+      {{"email", v.admin_email}, {"password", 12345678}},
+      json::object(),
+  };
+  for (const auto& body : cases) {
+    auto r = anon().post("/auth/login", body);
+    if (r.status == 400) {
+      ADD_FAILURE() << "400 reveals which field was wrong: " << body.dump();
+      continue;
+    }
+    EXPECT_EQ(r.status, 401) << body.dump();
+    EXPECT_EQ(r.body["message"], "Invalid email or password") << body.dump();
+  }
+  // E-mail look-up ignores case and surrounding blanks; the password is exact.
+  EXPECT_EQ(anon().post("/auth/login", {{"email", "  OWNER@loginDHABA.test "}, {"password", "owner-pass"}}).status, 200);
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "OWNER-PASS"}}).status, 401);
+}
+
+TEST_F(Auth, TenFailuresWithinTheWindowLockTheEmail) {
+  auto v = make_venue(super(), "Throttle Inn");
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "bad-" + std::to_string(i)}}).status,
+              401);
+  auto locked = anon().post("/auth/login", {{"email", v.admin_email}, {"password", "owner-pass"}});
+  EXPECT_EQ(locked.status, 429);
+  EXPECT_EQ(locked.body["statusCode"], 429);
+  // Other accounts are untouched.
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.staff_email}, {"password", "staff-pass"}}).status, 200);
+  // When the failures fall out of the window the account opens again.
+  auto db = db::Database::open(service().db_url());
+  db->conn().execute("UPDATE login_failures SET at = at - 900001");
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "owner-pass"}}).status, 200);
+}
+
+TEST_F(Auth, MissingInvalidAndExpiredTokensGet401) {
+  auto v = make_venue(super(), "Token Corner");
+  const std::string path = "/tables?restaurantId=" + v.id;
+  EXPECT_EQ(v.admin.get(path).status, 200);
+  EXPECT_EQ(anon().get(path).status, 401);
+  EXPECT_EQ(anon().with_token("not-a-token").get(path).status, 401);
+  EXPECT_EQ(anon().raw("GET", "/api" + path, "", {{"Authorization", "Basic " + v.admin.token()}}).status, 401);
+  auto db = db::Database::open(service().db_url());
+  db->conn().execute("UPDATE sessions SET expires_at = 1 WHERE user_id IN (SELECT id FROM users WHERE email = $1)",
+                     {db::v(v.admin_email)});
+  EXPECT_EQ(v.admin.get(path).status, 401);
+  // Tokens are stored only as hashes.
+  auto rows = db->conn().query("SELECT COUNT(*) FROM sessions WHERE token_hash = $1", {db::v(v.staff.token())});
+  EXPECT_EQ(rows[0].i64(0), 0);
+}
+
+TEST_F(Auth, OpenEndpointsNeedNoToken) {
+  EXPECT_EQ(anon().get("/health").status, 200);
+  EXPECT_EQ(anon().get("/system-settings").status, 200);
+  EXPECT_EQ(anon().get("/updater/check/windows-x86_64/0.0.0").status, 204);
+}
+
+TEST_F(Auth, PasswordChangeEndsOtherSessionsAndDeletionEndsAll) {
+  auto v = make_venue(super(), "Session Sweets");
+  auto second_admin = sign_in(service().port(), v.admin_email, "owner-pass");
+  auto me = v.admin.get("/auth/me");
+  ASSERT_EQ(me.status, 200);
+  const std::string admin_id = me.body["id"];
+  // Own change: the caller's session stays, the other one ends.
+  ASSERT_EQ(v.admin.patch("/users/" + admin_id + "/password", {{"password", "new-owner-pass"}}).status, 200);
+  EXPECT_EQ(v.admin.get("/auth/me").status, 200);
+  EXPECT_EQ(second_admin.get("/auth/me").status, 401);
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "owner-pass"}}).status, 401);
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "new-owner-pass"}}).status, 200);
+  // An administrator resets a staff password: every staff session ends.
+  auto staff_id = v.staff.get("/auth/me").body["id"].get<std::string>();
+  ASSERT_EQ(v.admin.patch("/users/" + staff_id + "/password", {{"password", "reset-staff"}}).status, 200);
+  EXPECT_EQ(v.staff.get("/auth/me").status, 401);
+  auto staff = sign_in(service().port(), v.staff_email, "reset-staff");
+  ASSERT_EQ(v.admin.del("/users/" + staff_id).status, 204);
+  EXPECT_EQ(staff.get("/auth/me").status, 401);
+  EXPECT_EQ(anon().post("/auth/login", {{"email", v.staff_email}, {"password", "reset-staff"}}).status, 401);
+}
+
+TEST_F(Auth, PasswordRules) {
+  auto v = make_venue(super(), "Rules Rasoi");
+  auto admin_id = v.admin.get("/auth/me").body["id"].get<std::string>();
+  auto staff_id = v.staff.get("/auth/me").body["id"].get<std::string>();
+  auto other = make_venue(super(), "Other Rasoi");
+  auto other_staff = other.staff.get("/auth/me").body["id"].get<std::string>();
+  struct Case {
+    const Api* who;
+    std::string user_id, password;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {&v.admin, admin_id, "12345", 400},            // too short
+      {&v.admin, admin_id, "₹₹₹₹₹₹", 200},           // six characters, more bytes
+      {&v.staff, staff_id, "staff-own-1", 200},      // oneself
+      {&v.staff, admin_id, "staff-tries", 403},      // staff for someone else
+      {&v.admin, other_staff, "cross-tenant", 403},  // another restaurant's staff
+      {&other.admin, admin_id, "cross-admin", 403},  // another restaurant's admin
+      {&v.admin, "no-such-user", "whatever-1", 404},
+      {&super(), admin_id, "super-reset-1", 200},    // the super-administrator for anyone
+  };
+  for (const auto& c : cases) {
+    auto r = c.who->patch("/users/" + c.user_id + "/password", {{"password", c.password}});
+    EXPECT_EQ(r.status, c.status) << c.user_id << " " << c.password << " " << r.raw;
+  }
+}
+
+}  // namespace
+}  // namespace zk::test
