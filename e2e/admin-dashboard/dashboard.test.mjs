@@ -2,8 +2,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { seedRestaurant, startEnvironment } from '../lib/harness.mjs';
-import { eventually, parseCsv, placeOrder, recordRequests, signedInPage, utcDate } from './fixtures.mjs';
+import { startEnvironment } from '../lib/harness.mjs';
+import { eventually, parseCsv, placeOrder, recordRequests, seedWithStaff, signedInPage, utcDate } from './fixtures.mjs';
 
 let env;
 let seed;
@@ -11,7 +11,7 @@ const orders = [];
 
 before(async () => {
   env = await startEnvironment();
-  seed = await seedRestaurant(env.service, { tables: ['1', '2', '3', '4'] });
+  seed = await seedWithStaff(env.service, { tables: ['1', '2', '3', '4'] });
   const [paneer, roll, dal] = seed.items.sort((a, b) => a.name.localeCompare(b.name));
   const byNumber = (n) => seed.tables.find((t) => String(t.number) === n);
   orders.push(await placeOrder(env.service, seed, { table: byNumber('1'), lines: [[dal, 2], [paneer, 1], [roll, 3]], pay: 'UPI' }));
@@ -62,13 +62,16 @@ describe('restaurant overview', () => {
       const revenue = page.getByTestId('card-revenue').getByTestId('stat-value');
       await revenue.waitFor();
       const online = await revenue.textContent();
-      await context.setOffline(true);
-      // Leave and come back so the screen loads again while offline.
-      await page.goto(`${env.service.url}/#/settings`);
+      // Visit another screen online (so its code is loaded), go offline, and come back: the dashboard
+      // loads again without the network.
+      await page.evaluate(() => (location.hash = '#/settings'));
       await page.getByRole('heading', { name: 'Control Center' }).waitFor();
-      await page.goto(`${env.service.url}/#/`);
+      await context.setOffline(true);
+      const asked = recordRequests(page, '/analytics');
+      await page.evaluate(() => (location.hash = '#/'));
       await revenue.waitFor();
       assert.equal(await revenue.textContent(), online);
+      assert.equal(asked.length, 0, 'offline with a cache, the service is not asked');
       assert.equal(await page.getByTestId('order-label').count(), orders.length);
     } finally {
       await context.close();
@@ -99,12 +102,19 @@ describe('analytics', () => {
       assert.equal(await page.getByTestId('orders-total').textContent(), `Total Orders: ${expected.recentOrders.length}`);
       // Three lines of 2, 1 and 3 show as six items, two named and one more.
       await page.getByText(/^6 items: 2x .+, 1x .+ \+1 more$/).waitFor();
-      if (expected.salesData.length) {
-        await page.locator('[data-testid="sales-chart"] path[stroke="#E23744"]').first().waitFor();
-      }
-      if (expected.categoryData.length) {
-        assert.equal(await page.getByTestId('category-row').count(), expected.categoryData.length);
-      }
+      // Paid orders today give the charts data: the red line over its fading fill, and one ring slice
+      // and legend row per category.
+      assert.ok(expected.salesData.length > 0 && expected.categoryData.length > 0);
+      await page.locator('[data-testid="sales-chart"] path[stroke="#E23744"][stroke-width="3"]').first().waitFor();
+      const stops = await page.locator('#salesFill stop').evaluateAll((nodes) =>
+        nodes.map((n) => [n.getAttribute('offset'), n.getAttribute('stop-color'), n.getAttribute('stop-opacity')]),
+      );
+      assert.deepEqual(stops, [['5%', '#E23744', '0.25'], ['95%', '#E23744', '0']]);
+      assert.equal(await page.getByTestId('category-row').count(), expected.categoryData.length);
+      assert.equal(
+        await page.locator('[data-testid="category-chart"] .recharts-pie-sector').count(),
+        expected.categoryData.length,
+      );
 
       const timeframe = page.getByLabel('Timeframe');
       await timeframe.selectOption({ label: 'Current Month' });
