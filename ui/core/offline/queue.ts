@@ -39,8 +39,10 @@ export function makeEntry(type: SyncEntryType | string, payload: SyncQueueEntry[
   return { id: newId(), type, payload, timestamp: new Date().toISOString() };
 }
 
+// A payload without an id (an update of an order the service already holds) matches no entry, so
+// two such changes of different records never replace or cancel each other.
 const isFor = (type: string, recordId: string | undefined) => (entry: SyncQueueEntry) =>
-  entry.type === type && entry.payload?.id === recordId;
+  recordId !== undefined && recordId !== null && entry.type === type && entry.payload?.id === recordId;
 
 /** Copy of the queue without its first entry matching `match` (unchanged when none matches). */
 function withoutFirst(queue: SyncQueueEntry[], match: (entry: SyncQueueEntry) => boolean): SyncQueueEntry[] {
