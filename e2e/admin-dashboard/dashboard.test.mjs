@@ -111,10 +111,9 @@ describe('analytics', () => {
       );
       assert.deepEqual(stops, [['5%', '#E23744', '0.25'], ['95%', '#E23744', '0']]);
       assert.equal(await page.getByTestId('category-row').count(), expected.categoryData.length);
-      assert.equal(
-        await page.locator('[data-testid="category-chart"] .recharts-pie-sector').count(),
-        expected.categoryData.length,
-      );
+      const sectors = page.locator('[data-testid="category-chart"] .recharts-pie-sector');
+      // Slices appear one by one while the ring animates in.
+      await eventually(async () => (await sectors.count()) === expected.categoryData.length, 'every ring slice');
 
       const timeframe = page.getByLabel('Timeframe');
       await timeframe.selectOption({ label: 'Current Month' });
