@@ -2,8 +2,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { startEnvironment } from '../lib/harness.mjs';
-import { eventually, parseCsv, placeOrder, recordRequests, seedWithStaff, signedInPage, utcDate } from './fixtures.mjs';
+import { seedRestaurant, startEnvironment } from '../lib/harness.mjs';
+import { eventually, parseCsv, placeOrder, recordRequests, signedInPage, utcDate } from './fixtures.mjs';
 
 let env;
 let seed;
@@ -11,7 +11,7 @@ const orders = [];
 
 before(async () => {
   env = await startEnvironment();
-  seed = await seedWithStaff(env.service, { tables: ['1', '2', '3', '4'] });
+  seed = await seedRestaurant(env.service, { tables: ['1', '2', '3', '4'] });
   const [paneer, roll, dal] = seed.items.sort((a, b) => a.name.localeCompare(b.name));
   const byNumber = (n) => seed.tables.find((t) => String(t.number) === n);
   orders.push(await placeOrder(env.service, seed, { table: byNumber('1'), lines: [[dal, 2], [paneer, 1], [roll, 3]], pay: 'UPI' }));

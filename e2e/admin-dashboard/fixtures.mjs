@@ -1,6 +1,6 @@
 // Shared set-up of the dashboard and settings browser tests: orders placed and paid through the API,
 // a signed-in page, and collectors for alerts and analytics requests.
-import { apiLogin, newContext, presetSession, seedRestaurant } from '../lib/harness.mjs';
+import { newContext, presetSession } from '../lib/harness.mjs';
 
 /** Places an order on a table through the API and, when `pay` names a method, completes it. */
 export async function placeOrder(service, seed, { table, lines, pay }) {
@@ -68,22 +68,3 @@ export function parseCsv(text) {
 /** YYYY-MM-DD of a moment's UTC form. */
 export const utcDate = (moment) => moment.toISOString().slice(0, 10);
 
-/**
- * Seeds a restaurant and adds a staff account. The service derives a staff login from the prefix sent
- * (prefix "." restaurant "@" staff domain), so the login is read back from the user list.
- */
-export async function seedWithStaff(service, options = {}) {
-  const seed = await seedRestaurant(service, { ...options, staff: false });
-  const password = 'staff-pass-123';
-  await service.request('POST', '/users', {
-    token: seed.admin.token,
-    body: { name: 'Sunil Staff', email: 'sunil', password, restaurantId: seed.restaurant.id, role: 'STAFF' },
-  });
-  const { body: users } = await service.request('GET', '/users', {
-    token: seed.admin.token,
-    query: { restaurantId: seed.restaurant.id },
-  });
-  const email = users.find((user) => user.name === 'Sunil Staff').email;
-  seed.staff = { email, password, ...(await apiLogin(service, email, password)) };
-  return seed;
-}

@@ -2,14 +2,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { apiLogin, seedRestaurant, startEnvironment } from '../lib/harness.mjs';
-import { eventually, seedWithStaff, signedInPage } from './fixtures.mjs';
+import { eventually, signedInPage } from './fixtures.mjs';
 
 let env;
 let seed;
 
 before(async () => {
   env = await startEnvironment();
-  seed = await seedWithStaff(env.service, { name: `Spice Hub #${Date.now() % 1000}` });
+  seed = await seedRestaurant(env.service, { name: `Spice Hub #${Date.now() % 1000}` });
 });
 
 after(async () => {
