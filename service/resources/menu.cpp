@@ -243,7 +243,8 @@ void register_routes(Router& router, AppContext& app) {
       for (const auto& r : c.query("SELECT id, name FROM categories WHERE restaurant_id = $1 ORDER BY created_at, id",
                                    {v(rid)}))
         categories.emplace(category_key(r.text(1)), r.text(0));
-      auto now = now_ms();
+      // Each new record a millisecond apart, so lists keep the file's order.
+      std::int64_t tick = now_ms();
       for (const auto& r : rows) {
         auto key = category_key(r.category);
         auto it = categories.find(key);
@@ -251,14 +252,14 @@ void register_routes(Router& router, AppContext& app) {
           auto id = new_uuid();
           c.execute(
               "INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)",
-              {v(rid), v(id), v(r.category), v(now)});
+              {v(rid), v(id), v(r.category), v(tick++)});
           it = categories.emplace(key, id).first;
         }
         c.execute(
             "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, description, is_available, "
             "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9)",
             {v(rid), v(new_uuid()), v(it->second), v(r.name), v(r.price), v(r.image), v(r.description),
-             v(r.available), v(now + count)});
+             v(r.available), v(tick++)});
         ++count;
       }
     });
