@@ -22,8 +22,8 @@ describe('explorer search', () => {
     ['pune', ['a']],
     ['tandoor.co', ['b']],
     ['@spicehub', ['a']],
-    ['ravi@staff', ['b'], 'any user of the restaurant, compared in lower case'],
-    ['dosa', ['c'], 'a restaurant without address or users'],
+    ['ravi@staff', ['b']], // any user of the restaurant, compared in lower case
+    ['dosa', ['c']], // a restaurant without address or users
     ['nowhere', []],
   ])('%j finds %j', (search, expected) => {
     expect(ids(search)).toEqual(expected);

@@ -1,0 +1,31 @@
+import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import type { GlobalAnalytics } from '../../core/types';
+import { grouped } from './networkFigures';
+
+const BAR_COLOURS = ['#E23744', '#1C1C1C'];
+const tick = { fontSize: 12, fontWeight: 'bold', fill: '#6B7280' };
+
+/** Revenue per restaurant as bars, in the order given, alternately red and black. */
+export function VenueRevenueChart({ breakdown }: { breakdown: GlobalAnalytics['restaurantBreakdown'] }) {
+  return (
+    <div className="h-[400px] w-full" data-testid="venue-revenue-chart">
+      <ResponsiveContainer width="100%" height={400}>
+        <BarChart data={breakdown} margin={{ top: 10, right: 10, left: 0, bottom: 10 }}>
+          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F5F5F5" />
+          <XAxis dataKey="name" axisLine={false} tickLine={false} tick={tick} />
+          <YAxis axisLine={false} tickLine={false} tick={tick} />
+          <Tooltip
+            cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }}
+            contentStyle={{ borderRadius: '20px', padding: '15px' }}
+            formatter={(value) => [`₹${grouped(value)}`, 'Revenue']}
+          />
+          <Bar dataKey="totalRevenue" barSize={40} radius={[8, 8, 0, 0]}>
+            {breakdown.map((entry, index) => (
+              <Cell key={entry.id} fill={BAR_COLOURS[index % 2]} />
+            ))}
+          </Bar>
+        </BarChart>
+      </ResponsiveContainer>
+    </div>
+  );
+}
