@@ -1,0 +1,126 @@
+#include "host/command_args.h"
+
+namespace zk {
+
+using nlohmann::json;
+
+std::string describe_json_value(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case json::value_t::string:
+      return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    case json::value_t::binary:
+    case json::value_t::discarded:
+      break;
+  }
+  return "byte array";
+}
+
+std::string invalid_type(const json& found, std::string_view expected) {
+  return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
+}
+
+Decoded<json> take_argument(const InvocationPayload& payload, std::string_view command, std::string_view key) {
+  const std::string name(command);
+  const std::string k(key);
+  if (payload.is_bytes) {
+    return Decoded<json>::failure("command " + name + " expected a value for key " + k +
+                                  " but the IPC call used a bytes payload");
+  }
+  // A payload that is not an object holds no keys at all.
+  if (payload.json.is_object()) {
+    auto it = payload.json.find(k);
+    if (it != payload.json.end()) return Decoded<json>::success(*it);
+  }
+  return Decoded<json>::failure("command " + name + " missing required key " + k);
+}
+
+Decoded<std::string> decode_text(const json& value) {
+  if (!value.is_string()) return Decoded<std::string>::failure(invalid_type(value, "a string"));
+  return Decoded<std::string>::success(value.get<std::string>());
+}
+
+namespace {
+
+constexpr std::string_view kPrintJobArgsName = "struct PrintJobArgs";
+
+// Optional text field: absent or null means none; anything but a string is a type error.
+void read_optional_text(const json& object, const char* field, std::optional<std::string>& out,
+                        std::string& error) {
+  auto it = object.find(field);
+  if (it == object.end() || it->is_null()) return;
+  if (!it->is_string()) {
+    error = invalid_type(*it, "a string");
+    return;
+  }
+  out = it->get<std::string>();
+}
+
+}  // namespace
+
+Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
+  if (!value.is_object()) return Decoded<PrintJobArgs>::failure(invalid_type(value, kPrintJobArgsName));
+
+  // Values of the wrong type are reported before missing fields, the way a reader that walks the
+  // whole object first and checks for completeness at the end reports them.
+  PrintJobArgs args;
+  std::string error;
+  bool has_printer_name = false;
+  bool has_order_json = false;
+
+  auto read_required_text = [&](const char* field, std::string& out, bool& present) {
+    if (!error.empty()) return;
+    auto it = value.find(field);
+    if (it == value.end()) return;
+    if (!it->is_string()) {
+      error = invalid_type(*it, "a string");
+      return;
+    }
+    out = it->get<std::string>();
+    present = true;
+  };
+  auto read_text = [&](const char* field, std::optional<std::string>& out) {
+    if (!error.empty()) return;
+    read_optional_text(value, field, out, error);
+  };
+
+  read_required_text("printer_name", args.printer_name, has_printer_name);
+  read_required_text("order_json", args.order_json, has_order_json);
+  read_text("restaurant_name", args.restaurant_name);
+  read_text("restaurant_address", args.restaurant_address);
+  read_text("restaurant_phone", args.restaurant_phone);
+  read_text("gst_number", args.gst_number);
+  if (error.empty()) {
+    auto it = value.find("gst_percent");
+    if (it != value.end() && !it->is_null()) {
+      if (it->is_number()) {
+        args.gst_percent = it->get<double>();
+      } else {
+        error = invalid_type(*it, "f64");
+      }
+    }
+  }
+  read_text("staff_name", args.staff_name);
+
+  if (!error.empty()) return Decoded<PrintJobArgs>::failure(error);
+  if (!has_printer_name) {
+    // A present key with a wrong type would already have failed above, so absence is the only case.
+    return Decoded<PrintJobArgs>::failure("missing field `printer_name`");
+  }
+  if (!has_order_json) return Decoded<PrintJobArgs>::failure("missing field `order_json`");
+  return Decoded<PrintJobArgs>::success(std::move(args));
+}
+
+}  // namespace zk

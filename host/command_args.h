@@ -1,0 +1,53 @@
+// Decoding of a command's arguments from the page's payload into typed values.
+// Every failure is a description in the JSON reader's words; the dispatcher adds the
+// "invalid args `key` for command `name`: " prefix.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "host/command_types.h"
+
+namespace zk {
+
+// What an invocation carries: a JSON value (normally an object of top-level keys) or raw bytes.
+struct InvocationPayload {
+  bool is_bytes = false;
+  nlohmann::json json = nlohmann::json::object();  // meaningful when !is_bytes
+
+  static InvocationPayload from_json(nlohmann::json value) { return {false, std::move(value)}; }
+  static InvocationPayload bytes() { return {true, nullptr}; }
+};
+
+// A decoded value or the description of why it could not be decoded.
+template <typename T>
+struct Decoded {
+  std::optional<T> value;
+  std::string error;  // set when !value
+
+  bool ok() const { return value.has_value(); }
+  static Decoded success(T v) { return {std::move(v), {}}; }
+  static Decoded failure(std::string e) { return {std::nullopt, std::move(e)}; }
+};
+
+// How the JSON reader names a value it found, e.g. "integer `5`", "string \"5\"", "null", "map".
+std::string describe_json_value(const nlohmann::json& value);
+
+// "invalid type: <found>, expected <expected>"
+std::string invalid_type(const nlohmann::json& found, std::string_view expected);
+
+// The top-level argument `key` of `command`: present in the payload or the matching failure.
+Decoded<nlohmann::json> take_argument(const InvocationPayload& payload, std::string_view command,
+                                      std::string_view key);
+
+// A text argument: a JSON string.
+Decoded<std::string> decode_text(const nlohmann::json& value);
+
+// The `args` record of the print commands, read field by field.
+Decoded<PrintJobArgs> decode_print_job_args(const nlohmann::json& value);
+
+}  // namespace zk

@@ -1,0 +1,110 @@
+#include "host/page_globals.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zk {
+
+namespace {
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Invocations travel as {command, args: JSON text} or {command, bytes: true}; the host answers
+// with the JSON text {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+constexpr std::string_view kTemplate = R"JS((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__HOST__')) return;
+  var channel = window.webkit.messageHandlers[@CHANNEL@];
+  var label = @LABEL@;
+  var listeners = new Map();
+  var nextListenerId = 1;
+
+  function invoke(command, args) {
+    return new Promise(function (resolve, reject) {
+      var message;
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        message = { command: String(command), bytes: true };
+      } else {
+        var text = JSON.stringify(args === undefined ? {} : args);
+        message = { command: String(command), args: text === undefined ? 'null' : text };
+      }
+      channel.postMessage(message).then(function (replyText) {
+        var reply = JSON.parse(replyText);
+        if (reply.ok) resolve(reply.value);
+        else reject(reply.error);
+      }, function (error) {
+        reject(String(error && error.message ? error.message : error));
+      });
+    });
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('the event handler must be a function');
+    var name = String(event);
+    var id = nextListenerId++;
+    if (!listeners.has(name)) listeners.set(name, new Map());
+    listeners.get(name).set(id, handler);
+    return Promise.resolve(function unlisten() {
+      var forEvent = listeners.get(name);
+      if (forEvent) forEvent.delete(id);
+    });
+  }
+
+  function receiveEvent(event, payload) {
+    var forEvent = listeners.get(event);
+    if (!forEvent) return;
+    Array.from(forEvent.values()).forEach(function (handler) {
+      try {
+        handler({ event: event, payload: payload });
+      } catch (error) {
+        console.error(error);
+      }
+    });
+  }
+
+  function define(name, value) {
+    Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
+  }
+
+  define('__HOST_INTERNALS__', Object.freeze({
+    metadata: Object.freeze({
+      currentWindow: Object.freeze({ label: label }),
+      currentWebview: Object.freeze({ windowLabel: label, label: label })
+    }),
+    invoke: invoke,
+    receiveEvent: receiveEvent
+  }));
+  define('__HOST__', Object.freeze({
+    core: Object.freeze({ invoke: invoke }),
+    event: Object.freeze({ listen: listen })
+  }));
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view token, const std::string& value) {
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+    text.replace(at, token.size(), value);
+  }
+}
+
+}  // namespace
+
+std::string page_globals_script(std::string_view channel, std::string_view label) {
+  std::string script(kTemplate);
+  replace_all(script, "@CHANNEL@", js_string(channel));
+  replace_all(script, "@LABEL@", js_string(label));
+  return script;
+}
+
+std::string page_reply_json(bool ok, const std::string& body) {
+  if (ok) return "{\"ok\":true,\"value\":" + body + "}";
+  return "{\"ok\":false,\"error\":" + js_string(body) + "}";
+}
+
+std::string page_event_script(std::string_view event, const std::string& payload_json) {
+  return "window.__HOST_INTERNALS__ && window.__HOST_INTERNALS__.receiveEvent(" + js_string(event) + ", " +
+         payload_json + ");";
+}
+
+}  // namespace zk

@@ -1,0 +1,43 @@
+#include "host/platform/host_startup.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "host/platform/app_window.h"
+#include "host/platform/command_wiring.h"
+#include "host/platform/context_thread.h"
+
+namespace zk {
+
+int run_host_application(int argc, char** argv, const EmbeddedTable& interface_files, const EmbeddedTable& icons) {
+  // The command handlers, the update facility among them, the embedded files and the page globals
+  // make up the context, built on its own thread while this one waits.
+  std::optional<AppContext> context;
+  std::string failure;
+  const bool ran = run_on_context_thread([&] {
+    try {
+      context = build_app_context(make_command_handlers(), interface_files, icons,
+                                  std::getenv(kTestPageScriptVariable));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown error";
+    }
+  });
+  if (!ran) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return EXIT_FAILURE;
+  }
+  if (!context) {
+    std::cerr << "the generated Host `Context` panicked during creation\n" << failure << "\n";
+    return EXIT_FAILURE;
+  }
+  if (!run_main_window(std::move(*context), &argc, &argv)) {
+    std::cerr << "error while running host application\n";
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace zk
