@@ -1,0 +1,177 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { stubHttp, type SeenRequest, type StubReply } from '../../core/testing/stubHttp';
+import { RestaurantExplorerScreen } from './RestaurantExplorerScreen';
+
+// The explorer's failure and refusal paths, with the service scripted.
+
+const VENUES = [
+  { id: 'r1', name: 'Lonely Kitchen', address: '', users: [] },
+  { id: 'r2', name: 'Spice Hub', address: 'Pune', users: [{ id: 'u2', email: 'asha@spice.in', role: 'ADMIN' }] },
+];
+const GLOBAL = {
+  overview: { totalRevenue: 1500, totalOrders: 3 },
+  restaurantBreakdown: [{ id: 'r2', name: 'Spice Hub', totalRevenue: 1500, orderCount: 3 }],
+};
+const EXPLORER = {
+  calendarData: [{ day: 1, date: '2026-12-01', revenue: 0, orders: 0 }],
+  yearlyData: [{ name: 'Dec', total: 1500 }],
+  stats: { totalRevenue: 1500 },
+};
+
+let stub: ReturnType<typeof stubHttp> | undefined;
+let alerts: string[];
+let answers: Record<string, StubReply>;
+
+beforeEach(() => {
+  alerts = [];
+  vi.spyOn(window, 'alert').mockImplementation((message) => void alerts.push(String(message)));
+  vi.spyOn(window, 'confirm').mockReturnValue(true);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  answers = {
+    'GET /restaurants': { status: 200, data: VENUES },
+    'GET /restaurants/analytics/global': { status: 200, data: GLOBAL },
+    'GET /system-settings': { status: 200, data: {} },
+    'GET /restaurants/r1/explorer': { status: 200, data: EXPLORER },
+    'GET /restaurants/r2/explorer': { status: 200, data: EXPLORER },
+  };
+});
+afterEach(() => {
+  cleanup();
+  stub?.restore();
+  vi.restoreAllMocks();
+});
+
+async function show() {
+  stub = stubHttp((request: SeenRequest) => answers[`${request.method} ${request.path}`] ?? { status: 500, data: {} });
+  render(<RestaurantExplorerScreen />);
+  await screen.findByText('Spice Hub');
+}
+
+async function press(element: HTMLElement) {
+  await act(async () => {
+    fireEvent.click(element);
+  });
+}
+
+const sent = () => stub!.requests.map((request) => `${request.method} ${request.path}`);
+
+describe('RestaurantExplorerScreen', () => {
+  it('shows the network figures and each venue with its month', async () => {
+    await show();
+    expect(screen.getByTestId('card-gmv')).toHaveTextContent('₹1,500');
+    expect(screen.getByTestId('card-average')).toHaveTextContent('₹750');
+    expect(screen.getAllByTestId('venue-card-yield').map((cell) => cell.textContent)).toEqual(['₹0', '₹1,500']);
+    expect(screen.getByText('Global HQ')).toBeInTheDocument();
+  });
+
+  it('opens a venue without users with an empty e-mail and refuses a password change', async () => {
+    await show();
+    await press(screen.getByText('Lonely Kitchen'));
+    await screen.findByTestId('venue-detail');
+    expect(screen.getByLabelText('Admin Email Address')).toHaveValue('');
+    fireEvent.change(screen.getByPlaceholderText('New Password'), { target: { value: 'secret-1' } });
+    await press(screen.getByRole('button', { name: 'Update' }));
+    expect(alerts).toEqual(['No admin user found for this restaurant.']);
+    expect(sent().some((line) => line.includes('/password'))).toBe(false);
+  });
+
+  it('stays on the list when the venue cannot be loaded', async () => {
+    answers['GET /restaurants/r2/explorer'] = { status: 500, data: {} };
+    await show();
+    await press(screen.getByText('Spice Hub'));
+    expect(alerts).toEqual(['Failed to fetch venue intelligence']);
+    expect(screen.queryByTestId('venue-detail')).toBeNull();
+  });
+
+  it('purges the current month without a month name, asking first', async () => {
+    answers['DELETE /restaurants/r2/monthly-data'] = { status: 200, data: { deleted: 3 } };
+    await show();
+    await press(screen.getByText('Spice Hub'));
+    await screen.findByTestId('venue-detail');
+
+    vi.mocked(window.confirm).mockReturnValueOnce(false);
+    await press(screen.getByRole('button', { name: 'Purge Monthly Orders' }));
+    expect(sent()).not.toContain('DELETE /restaurants/r2/monthly-data');
+
+    await press(screen.getByRole('button', { name: 'Purge Monthly Orders' }));
+    expect(window.confirm).toHaveBeenLastCalledWith(
+      'Are you absolutely sure? This will delete all order and transaction data for this restaurant for the current month.',
+    );
+    await waitFor(() => expect(alerts).toEqual(['Monthly data purged successfully.']));
+    const afterPurge = sent().slice(sent().indexOf('DELETE /restaurants/r2/monthly-data'));
+    expect(afterPurge).toEqual(['DELETE /restaurants/r2/monthly-data', 'GET /restaurants/r2/explorer']);
+  });
+
+  it.each([
+    ['the current month', 'Purge Monthly Orders', 'Failed to purge monthly data.'],
+    ['a ledger month', 'Purge order data for Dec', 'Failed to purge order data for Dec.'],
+  ])('reports a failed purge of %s', async (_case, button, message) => {
+    await show();
+    await press(screen.getByText('Spice Hub'));
+    await screen.findByTestId('venue-detail');
+    await press(screen.getByRole('button', { name: button }));
+    await waitFor(() => expect(alerts).toEqual([message]));
+  });
+
+  it('validates and reports the venue details', async () => {
+    await show();
+    await press(screen.getByText('Spice Hub'));
+    await screen.findByTestId('venue-detail');
+    fireEvent.change(screen.getByLabelText('Admin Email Address'), { target: { value: '  ' } });
+    await press(screen.getByRole('button', { name: 'Save Venue Details' }));
+    expect(alerts).toEqual(['Admin email cannot be empty.']);
+    fireEvent.change(screen.getByLabelText('Admin Email Address'), { target: { value: 'taken@spice.in' } });
+    await press(screen.getByRole('button', { name: 'Save Venue Details' }));
+    await waitFor(() => expect(alerts.at(-1)).toBe('Failed to update restaurant details.'));
+    const patch = stub!.requests.find((request) => request.method === 'PATCH');
+    expect(patch?.body).toEqual({ name: 'Spice Hub', email: 'taken@spice.in' });
+  });
+
+  it('reports failed deletion and creation', async () => {
+    await show();
+    const card = screen.getAllByTestId('venue-card')[1];
+    await press(card.querySelector('button[aria-label="Delete venue"]') as HTMLElement);
+    await waitFor(() => expect(alerts).toEqual(['Failed to delete restaurant']));
+    expect(screen.queryByTestId('venue-detail')).toBeNull();
+
+    await press(screen.getByRole('button', { name: 'Onboard New Venue' }));
+    fireEvent.change(screen.getByLabelText('Restaurant Name'), { target: { value: 'New Place' } });
+    fireEvent.change(screen.getByLabelText('Admin Email'), { target: { value: 'a@b.in' } });
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'secret-1' } });
+    await press(screen.getByRole('button', { name: 'Deploy Venue' }));
+    await waitFor(() => expect(alerts.at(-1)).toBe('Failed to create restaurant'));
+    const create = stub!.requests.find((request) => request.method === 'POST');
+    expect(create?.body).toEqual({
+      name: 'New Place',
+      address: '',
+      adminEmail: 'a@b.in',
+      adminPassword: 'secret-1',
+      adminName: 'Owner',
+    });
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+  });
+
+  it('uploads: a refused file type, an answer without address, and a failure with the service error', async () => {
+    await show();
+    await press(screen.getByRole('button', { name: 'OTA Updates' }));
+    const picker = screen.getByLabelText('OTA ZIP package file') as HTMLInputElement;
+    const choose = async (name: string) => {
+      await act(async () => {
+        fireEvent.change(picker, { target: { files: [new File(['zip'], name)] } });
+      });
+    };
+    await choose('update.tar.gz');
+    expect(alerts).toEqual(['Please upload a valid .zip file.']);
+
+    answers['POST /updater/upload'] = { status: 201, data: { filename: 'UPDATE.ZIP' } };
+    await choose('UPDATE.ZIP');
+    await waitFor(() => expect(alerts.at(-1)).toBe('File upload completed, but no URL was returned.'));
+
+    answers['POST /updater/upload'] = { status: 400, data: { message: 'The uploaded file is empty', error: 'Bad Request' } };
+    await choose('update.zip');
+    await waitFor(() => expect(alerts.at(-1)).toBe('Failed to upload zip: Bad Request'));
+    expect(picker.value).toBe('');
+    expect(sent().filter((line) => line === 'POST /updater/upload')).toHaveLength(2);
+  });
+});
