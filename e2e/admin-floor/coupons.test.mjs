@@ -1,8 +1,8 @@
 // The coupons screen in Chromium against the real cloud service, online and offline.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { seedRestaurant, startEnvironment } from '../lib/harness.mjs';
-import { eventually, fetchAs, queued, reconnectAndSync, signedInPage } from './fixtures.mjs';
+import { startEnvironment } from '../lib/harness.mjs';
+import { eventually, fetchAs, queued, reconnectAndSync, seedOnce, settlesTo, signedInPage } from './fixtures.mjs';
 
 let env;
 
@@ -27,7 +27,7 @@ async function openCoupons(page) {
 
 describe('coupons online', () => {
   test('create, the service refusing a duplicate, search, delete, and the cache shown when a load fails', async () => {
-    const seed = await seedRestaurant(env.service, { staff: false, coupons: [['SAVE10', 10]] });
+    const seed = await seedOnce(env.service, { coupons: [['SAVE10', 10]] });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openCoupons(page);
@@ -38,7 +38,7 @@ describe('coupons online', () => {
       await page.getByPlaceholder('e.g. 20').fill('25');
       await page.getByRole('button', { name: 'Create', exact: true }).click();
       await card(page, 'FEST25').waitFor();
-      assert.deepEqual(await codes(page), ['FEST25', 'SAVE10']);
+      await settlesTo(() => codes(page), ['FEST25', 'SAVE10']);
       await page.getByText('Showing 2 coupons').waitFor();
       await card(page, 'FEST25').getByText('25% OFF').waitFor();
 
@@ -50,7 +50,7 @@ describe('coupons online', () => {
       await page.getByRole('button', { name: 'Cancel' }).click();
 
       await page.getByPlaceholder('Search coupon codes...').fill('st2');
-      assert.deepEqual(await codes(page), ['FEST25']);
+      await settlesTo(() => codes(page), ['FEST25']);
       await page.getByPlaceholder('Search coupon codes...').fill('');
 
       await card(page, 'SAVE10').getByTitle('Delete Coupon').click();
@@ -62,7 +62,7 @@ describe('coupons online', () => {
       await page.route('**/api/coupons?**', (route) => route.abort());
       await page.reload();
       await page.getByTestId('coupon-card').first().waitFor();
-      assert.deepEqual(await codes(page), ['FEST25']);
+      await settlesTo(() => codes(page), ['FEST25']);
       assert.equal(await page.getByText('Error Loading Data').count(), 0);
     } finally {
       await context.close();
@@ -72,7 +72,7 @@ describe('coupons online', () => {
 
 describe('coupons offline', () => {
   test('a coupon created and one deleted offline reach the service on reconnection', async () => {
-    const seed = await seedRestaurant(env.service, { staff: false, coupons: [['SAVE10', 10], ['WELCOME5', 5]] });
+    const seed = await seedOnce(env.service, { coupons: [['SAVE10', 10], ['WELCOME5', 5]] });
     const { context, page } = await signedInPage(env.browser, seed.admin);
     try {
       await openCoupons(page);

@@ -1,4 +1,5 @@
 // Shared set-up of the floor, menu and coupons browser tests: a signed-in page whose alerts and questions
+import assert from 'node:assert/strict';
 // are recorded and accepted, whose print dialog is recorded instead of opened, and helpers for the
 // offline queue and the service's records.
 import { apiLogin, newContext, presetSession, seedRestaurant } from '../lib/harness.mjs';
@@ -76,7 +77,7 @@ export function sawDialog(dialogs, text) {
  * service answers (staff logins are derived from the prefix, the restaurant and the staff mail domain).
  */
 export async function seedWithStaff(service, options = {}) {
-  const seed = await seedRestaurant(service, { ...options, staff: false });
+  const seed = await seedOnce(service, options);
   const password = 'staff-pass-123';
   const { body: user } = await service.request('POST', '/users', {
     token: seed.admin.token,
@@ -84,4 +85,32 @@ export async function seedWithStaff(service, options = {}) {
   });
   seed.staff = { email: user.email, password, ...(await apiLogin(service, user.email, password)) };
   return seed;
+}
+
+/** Polls `read()` until it deep-equals `expected`; fails with the last value read after `ms`. */
+export async function settlesTo(read, expected, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (JSON.stringify(value) === JSON.stringify(expected)) return;
+    if (Date.now() > deadline) {
+      assert.deepEqual(value, expected);
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/**
+ * Seeds a restaurant without staff. A connection dropped before any answer ("fetch failed") is logged
+ * with its cause and the seeding starts over once with a new restaurant.
+ */
+export async function seedOnce(service, options = {}) {
+  try {
+    return await seedRestaurant(service, { ...options, staff: false });
+  } catch (error) {
+    if (!(error instanceof TypeError) || error.message !== 'fetch failed') throw error;
+    console.error('Seeding lost its connection, seeding again:', error.cause);
+    return seedRestaurant(service, { ...options, staff: false });
+  }
 }

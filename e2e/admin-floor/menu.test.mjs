@@ -2,8 +2,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { seedRestaurant, startEnvironment } from '../lib/harness.mjs';
-import { eventually, fetchAs, queued, reconnectAndSync, sawDialog, signedInPage } from './fixtures.mjs';
+import { startEnvironment } from '../lib/harness.mjs';
+import { eventually, fetchAs, queued, reconnectAndSync, seedOnce, sawDialog, settlesTo, signedInPage } from './fixtures.mjs';
 
 let env;
 
@@ -58,16 +58,17 @@ function templateRows(items) {
 
 describe('menu online', () => {
   test('categories, items with a chosen picture, edit, delete, selection delete and category delete', async () => {
-    const seed = await seedRestaurant(env.service, { staff: false });
+    const seed = await seedOnce(env.service);
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);
-      assert.deepEqual((await rowNames(page)).sort(), ['Dal Makhani', 'Paneer Tikka', 'Veg Spring Roll']);
+      await settlesTo(async () => (await rowNames(page)).sort(), ['Dal Makhani', 'Paneer Tikka', 'Veg Spring Roll']);
       await page.getByRole('button', { name: 'Starters', exact: true }).click();
-      await eventually(async () => (await rowNames(page)).length === 2, 'the Starters rows');
+      await settlesTo(async () => (await rowNames(page)).sort(), ['Paneer Tikka', 'Veg Spring Roll']);
       await page.getByRole('button', { name: 'All Items' }).click();
+      await settlesTo(async () => (await rowNames(page)).length, 3);
       await page.getByPlaceholder('Search items...').fill('DAL');
-      assert.deepEqual(await rowNames(page), ['Dal Makhani']);
+      await settlesTo(() => rowNames(page), ['Dal Makhani']);
       await page.getByPlaceholder('Search items...').fill('');
 
       await page.getByRole('button', { name: 'Add Category' }).click();
@@ -129,7 +130,7 @@ describe('menu online', () => {
   });
 
   test('the downloaded template imports as five items in five categories', async () => {
-    const seed = await seedRestaurant(env.service, { staff: false });
+    const seed = await seedOnce(env.service);
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);
@@ -165,7 +166,7 @@ describe('menu online', () => {
 
 describe('menu offline', () => {
   test('item created and edited, template imported and an item deleted offline reach the service on reconnection', async () => {
-    const seed = await seedRestaurant(env.service, { staff: false, menu: { Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]], Pizza: [] } });
+    const seed = await seedOnce(env.service, { menu: { Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]], Pizza: [] } });
     const { context, page, dialogs } = await signedInPage(env.browser, seed.admin);
     try {
       await openMenu(page);

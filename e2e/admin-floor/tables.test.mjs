@@ -10,6 +10,7 @@ import {
   reconnectAndSync,
   sawDialog,
   seedWithStaff,
+  settlesTo,
   signedInPage,
 } from './fixtures.mjs';
 
@@ -44,13 +45,13 @@ describe('floor online', () => {
       await openFloor(page);
       await page.getByRole('button', { name: 'All (3)' }).waitFor();
       await page.getByRole('button', { name: 'Empty (2)' }).waitFor();
-      assert.deepEqual(await labels(page), ['t-1', 'T-2', 'T-10']);
+      await settlesTo(() => labels(page), ['t-1', 'T-2', 'T-10']);
       assert.equal(await tile(page, 'T-2').getAttribute('data-status'), 'OCCUPIED');
 
       await page.getByLabel('Sort tables').selectOption({ label: 'Sort: Z - A' });
-      assert.deepEqual(await labels(page), ['T-10', 'T-2', 't-1']);
+      await settlesTo(() => labels(page), ['T-10', 'T-2', 't-1']);
       await page.getByRole('button', { name: 'Occupied (1)' }).click();
-      assert.deepEqual(await labels(page), ['T-2']);
+      await settlesTo(() => labels(page), ['T-2']);
       await page.getByRole('button', { name: 'All (3)' }).click();
 
       await page.getByRole('button', { name: 'Add Table' }).click();
@@ -67,9 +68,9 @@ describe('floor online', () => {
       assert.equal(created.capacity, 6);
 
       await page.getByLabel('Sort tables').selectOption({ label: 'Capacity: High' });
-      assert.equal((await labels(page))[0], 'Patio 6');
+      await settlesTo(async () => (await labels(page))[0], 'Patio 6');
       await page.getByPlaceholder('Search table...').fill('6');
-      assert.deepEqual(await labels(page), ['Patio 6']);
+      await settlesTo(() => labels(page), ['Patio 6']);
       await page.getByPlaceholder('Search table...').fill('zzz');
       await page.getByText('No Matches Found').waitFor();
       await page.getByRole('button', { name: 'Clear search' }).click();
@@ -228,7 +229,7 @@ describe('floor offline', () => {
       await page.getByRole('button', { name: 'Complete Order & Finalize' }).click();
       await page.getByRole('button', { name: '💵 Cash Payment' }).click();
       await sawDialog(dialogs, 'Order finalized successfully (Offline Queue)!');
-      assert.equal(await tile(page, 'T-2').getAttribute('data-status'), 'EMPTY');
+      await settlesTo(() => tile(page, 'T-2').getAttribute('data-status'), 'EMPTY');
 
       await tile(page, 'T-10').click();
       await page.getByRole('button', { name: 'Transfer Table' }).click();
