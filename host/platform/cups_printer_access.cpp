@@ -15,7 +15,13 @@ std::string destination_refusal(const std::string& printer_name, const char* rea
   text.append(printer_name).append("\" ").append(reason);
   return text;
 }
-std::string last_cups_error() { return cupsLastErrorString() ? cupsLastErrorString() : "unknown CUPS error"; }
+constexpr const char* kSchedulerDown = "scheduler is not running";
+
+std::string last_cups_error() {
+  // libcups describes an unreachable scheduler with the errno of its failed socket call.
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return kSchedulerDown;
+  return cupsLastErrorString() ? cupsLastErrorString() : "unknown CUPS error";
+}
 bool last_call_failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 }  // namespace
@@ -39,7 +45,11 @@ PrinterListing CupsPrinterAccess::list_printers() {
 std::optional<std::string> CupsPrinterAccess::check_printer(const std::string& printer_name) {
   // An empty name would make CUPS pick the default destination.
   if (printer_name.empty()) return job_failure("The printer or class does not exist.");
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer_name.c_str(), nullptr);
+  // A lookup without a scheduler would answer "does not exist"; say what is really wrong.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+  if (http == nullptr) return job_failure(kSchedulerDown);
+  cups_dest_t* dest = cupsGetNamedDest(http, printer_name.c_str(), nullptr);
+  httpClose(http);
   if (dest == nullptr) return job_failure(last_cups_error());
   std::optional<std::string> refusal;
   const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);

@@ -179,10 +179,12 @@ TEST_F(CupsPrintingTest, WithoutASchedulerListingAndPrintingFail) {
   cupsSetServer((work_ / "no-scheduler.sock").c_str());
   const CommandOutcome listed = commands(settings()).list_local_printers();
   EXPECT_FALSE(listed.ok);
-  EXPECT_EQ(listed.error.rfind("Failed to list printers: ", 0), 0u) << listed.error;
+  EXPECT_EQ(listed.error, "Failed to list printers: scheduler is not running");
   const CommandOutcome printed = commands(settings()).print_kot_local(job("Kitchen", kOrder));
-  EXPECT_FALSE(printed.ok);
-  EXPECT_EQ(printed.error.rfind("Print job failed: ", 0), 0u) << printed.error;
+  EXPECT_EQ(printed.error, "Print job failed: scheduler is not running");
+  const CommandOutcome captured = commands(settings(work_ / "capture")).print_kot_local(job("Kitchen", kOrder));
+  EXPECT_EQ(captured.error, "Print job failed: scheduler is not running");
+  EXPECT_FALSE(fs::exists(work_ / "capture"));
 }
 
 TEST_F(CupsPrintingTest, CaptureWritesNumberedFilesAndStillChecksThePrinter) {

@@ -54,7 +54,9 @@ class PrivateDisplay {
     const std::string fd_text = std::to_string(pipe_fds[1]);
     char* argv[] = {const_cast<char*>(xvfb), const_cast<char*>("-displayfd"), const_cast<char*>(fd_text.c_str()),
                     const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                    // ends by itself when GTK's connection closes at process exit
+                    const_cast<char*>("-terminate"), nullptr};
     // Xvfb reports each display number it finds taken on its error output: keep that quiet.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -80,21 +82,24 @@ class PrivateDisplay {
     ::setenv("GTK_USE_PORTAL", "0", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("GIO_USE_VFS", "local", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // No session bus: otherwise GLib autolaunches a dbus-daemon bound to the display, which
+    // outlives the test and keeps Xvfb running.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home_ / "no-session-bus").string()).c_str(), 1);
     // Recently-used lists and settings go to a private folder, not the user's.
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
       ::setenv(variable, home_.c_str(), 1);
     }
     ready_ = gtk_init_check(nullptr, nullptr);
-    if (!ready_) problem_ = "GTK could not open the Xvfb display";
-    std::atexit([] { instance().shut_down(); });
-  }
-  void shut_down() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
+    if (!ready_) {
+      problem_ = "GTK could not open the Xvfb display";
+      ::kill(pid_, SIGTERM);  // no client ever connected, so it would not end by itself
       ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
     }
-    if (!home_.empty()) fs::remove_all(home_);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(instance().home_, ignored);
+    });
   }
 
   pid_t pid_ = -1;
