@@ -14,7 +14,6 @@
 #include "build_config.h"
 #include "host/dispatcher.h"
 #include "host/page_globals.h"
-#include "host/platform/gtk_session.h"
 #include "host/platform/main_thread.h"
 #include "host/task_pool.h"
 
@@ -247,7 +246,7 @@ gboolean close_on_signal(gpointer data) {
 bool run_main_window(AppContext context, int* argc, char*** argv) {
   g_set_prgname(config::kPackageName);
   g_set_application_name(config::kProductName);
-  if (!init_gtk(argc, argv)) return false;
+  if (!gtk_init_check(argc, argv)) return false;
 
   auto* app = new MainWindowApp(std::move(context));
   app->dispatcher = std::make_unique<Dispatcher>(
