@@ -1,0 +1,167 @@
+// The printing and log commands end to end through `zaykora invoke`, with a private CUPS scheduler:
+// captured jobs, jobs on a socket printer and the order log must carry exactly the expected bytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/printing/customer_bill.h"
+#include "host/printing/kitchen_ticket.h"
+#include "host/tests/cups_test_scheduler.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PrivateCupsScheduler;
+using testing::SocketPrinter;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+struct InvokeResult {
+  int status = -1;
+  std::string out, err;
+};
+
+class InvokeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PrivateCupsScheduler::cupsd_path().empty()) GTEST_SKIP() << "cupsd is not installed; skipped";
+    std::string error;
+    ASSERT_TRUE(scheduler_.start(error)) << error;
+    std::string pattern = (fs::temp_directory_path() / "zk_invoke_XXXXXX").string();
+    work_ = mkdtemp(pattern.data());
+    ASSERT_TRUE(scheduler_.add_raw_queue("Kitchen$1", printer_.device_uri(), error)) << error;
+    ::setenv("TZ", "IST-5:30", 1);  // for the expected tickets; the child gets the same zone
+  }
+  void TearDown() override {
+    scheduler_.stop();
+    if (!work_.empty()) fs::remove_all(work_);
+    ::unsetenv("TZ");
+  }
+
+  // Runs `zaykora invoke COMMAND JSON` with only the variables it needs.
+  InvokeResult invoke(const std::string& command, const std::string& json, bool capture) {
+    const std::string program = std::string(ZK_BINARY_DIR) + "/zaykora";
+    std::vector<std::string> env = {"CUPS_SERVER=" + scheduler_.socket_path(), "TMPDIR=" + work_.string(),
+                                    "TZ=IST-5:30", "HOME=" + work_.string(), "PATH=/usr/bin:/bin"};
+    if (capture) env.push_back("ZAYKORA_PRINT_CAPTURE_DIR=" + (work_ / "capture").string());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {program.c_str(), "invoke", command.c_str(), json.c_str(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const fs::path out = work_ / "stdout", err = work_ / "stderr";
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    InvokeResult run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &files, nullptr, const_cast<char**>(argv), envp.data()) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
+    run.out = read_file(out);
+    run.err = read_file(err);
+    return run;
+  }
+
+  // The ticket bytes for either local minute around the call (the child reads its own clock).
+  template <typename Build>
+  static bool matches_either_minute(const std::string& bytes, std::chrono::system_clock::time_point before,
+                                    std::chrono::system_clock::time_point after, Build build) {
+    return bytes == build(local_date_time(before)) || bytes == build(local_date_time(after));
+  }
+
+  PrivateCupsScheduler scheduler_;
+  SocketPrinter printer_;
+  fs::path work_;
+};
+
+const std::string kOrder =
+    R"({"id":"0f6a1c2e-77aa","billNumber":"OFF-17","table":{"number":"T4"},"discountAmount":20,"items":[)"
+    R"({"menuItem":{"name":"Masala Dosa"},"quantity":2,"kotPrintedQuantity":2,"price":120},)"
+    R"({"name":"Filter Coffee","quantity":3,"kotPrintedQuantity":1,"price":80}]})";
+
+std::string print_request(const std::string& printer, bool with_header) {
+  nlohmann::json args = {{"printer_name", printer}, {"order_json", kOrder}, {"staff_name", "Asha"}};
+  if (with_header) {
+    args["restaurant_name"] = "Spice Route";
+    args["restaurant_phone"] = "020-5551234";
+    args["gst_percent"] = 12;
+  }
+  return nlohmann::json{{"args", args}}.dump();
+}
+
+TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
+  const Json order = parse_order_json(kOrder).value;
+  PrintJobArgs bill_args;
+  bill_args.restaurant_name = "Spice Route";
+  bill_args.restaurant_phone = "020-5551234";
+  bill_args.gst_percent = 12.0;
+  bill_args.staff_name = "Asha";
+  auto kot = [&](const LocalDateTime& t) { return build_kot(order, std::string("Asha"), t); };
+  auto bill = [&](const LocalDateTime& t) { return build_bill(order, bill_args, t); };
+
+  for (const bool capture : {true, false}) {
+    auto before = std::chrono::system_clock::now();
+    InvokeResult run = invoke("print_kot_local", print_request("Kitchen$1", false), capture);
+    auto after = std::chrono::system_clock::now();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\"KOT sent to printer!\"\n");
+    const std::string kot_bytes = capture ? read_file(work_ / "capture" / "000001.bin") : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
+    EXPECT_TRUE(matches_either_minute(kot_bytes, before, after, kot)) << "capture=" << capture;
+    // Only the pending coffee goes to the kitchen.
+    EXPECT_NE(kot_bytes.find("FILTER COFFEE" + std::string(33, ' ') + "x2\n"), std::string::npos);
+    EXPECT_EQ(kot_bytes.find("MASALA DOSA"), std::string::npos);
+
+    before = std::chrono::system_clock::now();
+    run = invoke("print_bill_local", print_request("Kitchen$1", true), capture);
+    after = std::chrono::system_clock::now();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\"Bill sent to printer!\"\n");
+    const std::string bill_bytes = capture ? read_file(work_ / "capture" / "000002.bin") : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
+    EXPECT_TRUE(matches_either_minute(bill_bytes, before, after, bill)) << "capture=" << capture;
+    EXPECT_NE(bill_bytes.find("CGST (6.0%)" + std::string(29, ' ') + "Rs.27.60\n"), std::string::npos);
+    EXPECT_NE(bill_bytes.find("NET  Rs.515.20\n"), std::string::npos);
+    EXPECT_EQ(read_file(work_ / "zk_escpos_job.bin"), bill_bytes);
+  }
+  EXPECT_FALSE(printer_.next_job(std::chrono::milliseconds(200)).has_value());  // captured jobs stayed away
+}
+
+TEST_F(InvokeTest, ListingRefusalAndOrderLog) {
+  InvokeResult run = invoke("list_local_printers", "{}", false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[\"Kitchen$1\"]\n");
+
+  for (const bool capture : {true, false}) {
+    run = invoke("print_kot_local", print_request("Kitchen 2", false), capture);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Print job failed: The printer or class does not exist.\n");
+  }
+  EXPECT_FALSE(fs::exists(work_ / "capture" / "000001.bin"));
+
+  const nlohmann::json log_args = {{"orderJson", kOrder}, {"targetDir", (work_ / "log").string()}};
+  run = invoke("save_order_locally", log_args.dump(), false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string path = nlohmann::json::parse(run.out).get<std::string>();
+  EXPECT_EQ(fs::path(path).parent_path(), work_ / "log" / "LocalOrders");
+  EXPECT_EQ(read_file(path),
+            "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n"
+            "0,\"0f6a1c2e-77aa\",\"\",\"T4\",0,0,0,\"CASH\",\"PENDING\",\"Masala Dosa (x2); Filter Coffee (x3)\"\n");
+}
+
+}  // namespace
+}  // namespace zk
