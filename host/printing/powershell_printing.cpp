@@ -160,4 +160,19 @@ std::string print_job_failure_text(std::string_view standard_error) {
   return "Print job failed: " + utf8_lossy(standard_error);
 }
 
+std::vector<std::string> raw_job_arguments(std::string_view printer_name, std::string_view job_file_path_bytes) {
+  return powershell_arguments(raw_print_script(printer_name, utf8_lossy(job_file_path_bytes)));
+}
+
+PrinterListing printer_listing_from_run(const PowerShellRun& run) {
+  if (!run.started) return {false, {}, "Failed to run PowerShell: " + run.start_error};
+  return parse_printer_listing(run.standard_output);
+}
+
+std::optional<std::string> raw_job_outcome(const PowerShellRun& run) {
+  if (!run.started) return "PowerShell exec failed: " + run.start_error;
+  if (run.exit_code != 0) return print_job_failure_text(run.standard_error);
+  return std::nullopt;
+}
+
 }  // namespace zk

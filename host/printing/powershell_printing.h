@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,27 @@ PrinterListing parse_printer_listing(std::string_view standard_output);
 
 // The error of a job whose PowerShell ended with a non-zero exit code.
 std::string print_job_failure_text(std::string_view standard_error);
+
+// What the Windows launcher reports about one PowerShell run (CREATE_NO_WINDOW, empty standard
+// input, both outputs captured, waited for).
+struct PowerShellRun {
+  bool started = false;
+  std::string start_error;  // the system's description when !started
+  int exit_code = 0;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// The arguments of the job run: the script for this printer and job file (a path that is not
+// valid Unicode has U+FFFD in place of the bad parts).
+std::vector<std::string> raw_job_arguments(std::string_view printer_name, std::string_view job_file_path_bytes);
+
+// list_local_printers from the listing run: "Failed to run PowerShell: " when it could not start;
+// exit code and standard error are not examined.
+PrinterListing printer_listing_from_run(const PowerShellRun& run);
+
+// send_raw_job's answer from the job run: "PowerShell exec failed: " when it could not start,
+// "Print job failed: " and the standard error on a non-zero exit code, else success (nothing).
+std::optional<std::string> raw_job_outcome(const PowerShellRun& run);
 
 }  // namespace zk

@@ -133,5 +133,28 @@ TEST(PowerShellPrintingTest, FailedJobReportsTheWholeStandardErrorUntrimmed) {
   EXPECT_EQ(print_job_failure_text("bad \xFF"), "Print job failed: bad \xEF\xBF\xBD");
 }
 
+TEST(PowerShellPrintingTest, RunOutcomes) {
+  PowerShellRun not_started{false, "The system cannot find the file specified.", 0, "", ""};
+  EXPECT_EQ(printer_listing_from_run(not_started).error, "Failed to run PowerShell: The system cannot find the file specified.");
+  EXPECT_EQ(raw_job_outcome(not_started), "PowerShell exec failed: The system cannot find the file specified.");
+
+  // A listing run that failed but printed names still answers the names; one with no output, none.
+  PowerShellRun listing{true, "", 1, "\"Kitchen\"\r\n", "Get-Printer : access denied"};
+  EXPECT_EQ(printer_listing_from_run(listing).names, std::vector<std::string>{"Kitchen"});
+  listing.standard_output.clear();
+  EXPECT_TRUE(printer_listing_from_run(listing).ok);
+  EXPECT_TRUE(printer_listing_from_run(listing).names.empty());
+
+  // A job fails only on a non-zero exit code, whatever it printed.
+  EXPECT_EQ(raw_job_outcome({true, "", 0, "noise", "warning"}), std::nullopt);
+  EXPECT_EQ(raw_job_outcome({true, "", 1, "", "Exception calling \"ReadAllBytes\"\r\n"}),
+            "Print job failed: Exception calling \"ReadAllBytes\"\r\n");
+
+  const std::vector<std::string> args = raw_job_arguments("Bar", "C:\\Temp\\caf\xE9\\zk_escpos_job.bin");
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[2], "-Command");
+  EXPECT_NE(args[3].find("ReadAllBytes('C:\\Temp\\caf\xEF\xBF\xBD\\zk_escpos_job.bin')"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zk
