@@ -1,0 +1,55 @@
+// Test-only page script for run-window-e2e.sh, injected by the host when ZAYKORA_TEST_PAGE_SCRIPT
+// names this file. It runs at document start, after the host's globals and before the page's own
+// scripts, and reports through the console (written to the host's output in that mode).
+(function () {
+  'use strict';
+  function report(name, value) {
+    console.log('E2E ' + name + ' ' + JSON.stringify(value));
+  }
+
+  // Before any page script: exactly the host's two globals.
+  report('globals', Object.getOwnPropertyNames(window).filter(function (n) { return n.indexOf('__') === 0; }).sort());
+  report('metadata', window.__HOST_INTERNALS__.metadata);
+
+  function settle(promise) {
+    return promise.then(
+      function (value) { return { ok: value }; },
+      function (reason) { return { rejected: reason, type: typeof reason }; });
+  }
+
+  window.addEventListener('load', function () {
+    var invoke = window.__HOST__.core.invoke;
+    var stored = localStorage.getItem('zk_e2e_marker');
+    report('stored', stored);
+    if (stored === null) localStorage.setItem('zk_e2e_marker', 'written by the first run');
+
+    // Give the interface a moment to render into #root.
+    var rendered = new Promise(function (resolve) { setTimeout(resolve, 300); });
+    Promise.all([
+      rendered,
+      settle(invoke('get_app_version')),
+      settle(invoke('NoSuch', {})),
+      settle(invoke('save_csv_file', { content: 'x' })),
+      settle(invoke('save_csv_file', new Uint8Array([1, 2]))),
+      settle(invoke('print_kot_local', { args: { printer_name: 'P', order_json: '{}', gst_percent: '5' } })),
+      window.__HOST__.event.listen('update-progress', function () {}),
+      fetch('/settings').then(function (r) { return r.text(); }),
+      fetch('/logo.png').then(function (r) { return r.headers.get('content-type'); }),
+    ]).then(function (r) {
+      report('page', { url: location.origin + location.pathname, title: document.title, rendered: document.getElementById('root').children.length > 0 });
+      report('window', { inner: innerWidth + 'x' + innerHeight, position: screenX + ',' + screenY });
+      report('get_app_version', r[1]);
+      report('unknown command', r[2]);
+      report('missing key', r[3]);
+      report('bytes payload', r[4]);
+      report('gst_percent text', r[5]);
+      report('unlisten', typeof r[6]);
+      report('client route', r[7].slice(0, 15).toLowerCase());
+      report('logo type', r[8]);
+      r[6]();
+      console.log('E2E DONE');
+    }, function (error) {
+      console.log('E2E FAILED ' + error);
+    });
+  });
+})();
