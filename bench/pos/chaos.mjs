@@ -75,21 +75,30 @@ async function main() {
   const env = await startEnvironment();
   const counts = { place: 0, update: 0, complete: 0, delete: 0, drops: 0, reconnects: 0, reloads: 0, failedOps: 0, cartMismatches: 0 };
   try {
-    const seed = await seedRestaurant(env.service, { tables: TABLES, menu: { Kitchen: MENU }, coupons: [['SAVE10', COUPON_PERCENT]] });
+    const seed = await seedRestaurant(env.service, { tables: TABLES, menu: { Kitchen: MENU }, coupons: [['SAVE10', COUPON_PERCENT]], staff: false });
     await setGst(env.service, seed.admin.token, seed.restaurant, GST);
     const tableIds = Object.fromEntries(seed.tables.map((t) => [String(t.number), t.id]));
 
+    const history = Object.fromEntries(TABLES.map((n) => [n, []]));
     const context = await newContext(env.browser);
     await presetSession(context, seed.admin);
     await stubPrint(context);
     const page = await context.newPage();
     const dialogs = answerDialogs(page);
+    const syncProblems = [];
+    page.on('console', async (message) => {
+      const text = message.text();
+      if (!/Permanent error|Sync error|Failed to sync/.test(text)) return;
+      const details = await Promise.all(message.args().map((arg) => arg.jsonValue().catch(() => '?')));
+      syncProblems.push(`#${history.__op} ${JSON.stringify(details).slice(0, 600)}`);
+    });
     await openPos(page, env.service);
     await page.waitForFunction((r) => localStorage.getItem(`pos_coupons_${r}`) !== null, seed.restaurant.id);
 
     // What the terminal did: per table the open session, and every session ever opened.
     const open = new Map();
     const sessions = [];
+    const note = (number, text) => history[number].push(`#${history.__op} ${online ? 'online' : 'OFFLINE'} ${text}`);
     let online = true;
 
     const overlaysAway = async () => {
@@ -126,6 +135,7 @@ async function main() {
           );
         } catch {
           counts.cartMismatches += 1;
+          note(number, `cart mismatch: wanted ${want}, shown ${signature('', await cartAsObject())}`);
         }
       } else {
         await page.waitForFunction(() => document.querySelectorAll('[data-testid="cart-line"]').length === 0, null, { timeout: 8000 }).catch(() => {});
@@ -150,6 +160,7 @@ async function main() {
     };
 
     for (let op = 0; op < OPS; op += 1) {
+      history.__op = op;
       // Chaos between operations.
       const chaos = random();
       if (chaos < 0.15) {
@@ -157,7 +168,9 @@ async function main() {
         await context.setOffline(!online);
         await page.waitForFunction((on) => navigator.onLine === on, online);
         counts[online ? 'reconnects' : 'drops'] += 1;
+        for (const n of TABLES) history[n].push(`#${op} ${online ? 'reconnect' : 'drop'}`);
       } else if (chaos < 0.22 && online) {
+        for (const n of TABLES) history[n].push(`#${op} reload`);
         await page.reload();
         await page.getByTestId('pos-screen').waitFor();
         counts.reloads += 1;
@@ -181,6 +194,7 @@ async function main() {
           await page.getByText(/^Coupon SAVE10 (applied successfully!|validated successfully offline!)$/).waitFor();
         }
         const lines = await place(`place on ${number}`);
+        note(number, `place ${signature('', lines ?? {})}${lines ? '' : ' FAILED'}`);
         if (lines) {
           const session = { table: number, lines, coupon, outcome: 'PENDING', method: null, openedOffline: !online };
           open.set(number, session);
@@ -196,6 +210,7 @@ async function main() {
         }
         for (let k = 1 + Math.floor(random() * 2); k > 0; k -= 1) await addItem(page, pick(MENU)[0]);
         const lines = await place(`update on ${number}`);
+        note(number, `update ${signature('', lines ?? {})}${lines ? '' : ' FAILED'}`);
         if (lines) session.lines = lines;
       } else if (kind === 'complete') {
         const number = pick(busy);
@@ -210,6 +225,7 @@ async function main() {
           page.waitForFunction(() => document.querySelector('[data-testid="pos-ticket-preview"]')?.innerText.includes('PAID / FINAL'), null, { timeout: 10000 }).then(() => 'ok'),
           dialogs.waitFor(/^Failed|^No active/, { from, timeout: 10000 }).then(() => 'failed'),
         ]);
+        note(number, `complete ${method} ${outcome}`);
         if (outcome === 'ok') {
           session.outcome = 'COMPLETED';
           session.method = method;
@@ -227,6 +243,7 @@ async function main() {
         const from = dialogs.messages.length;
         await occupied.getByRole('button', { name: 'Delete Order & Clear Table' }).click();
         const text = await dialogs.waitFor(/^Order deleted|^Failed/, { from });
+        note(number, `delete ${text}`);
         if (text.startsWith('Order deleted')) {
           session.outcome = 'DELETED';
           open.delete(number);
@@ -248,7 +265,7 @@ async function main() {
       if (queue.length === 0) break;
       if (Date.now() > deadline) throw new Error(`queue did not drain: ${JSON.stringify(queue.map((e) => e.type))}`);
       const button = page.getByRole('button', { name: /Orders to Sync/ });
-      if ((await button.count()) && (await button.isEnabled())) await button.click().catch(() => {});
+      if (await button.isEnabled({ timeout: 500 }).catch(() => false)) await button.click({ timeout: 1000 }).catch(() => {});
       await sleep(500);
     }
 
@@ -291,6 +308,7 @@ async function main() {
       result.lost += unmatchedWant.length - paired;
       result.duplicated += unmatchedHave.length - paired;
       if (paired || unmatchedWant.length || unmatchedHave.length) {
+        if (process.env.ZK_CHAOS_VERBOSE) console.log(`  table ${number} history:\n    ${history[number].join('\n    ')}`);
         console.log(`  table ${number}: terminal ${JSON.stringify(unmatchedWant.map((s) => signature(s.outcome, s.lines)))}`);
         console.log(`  table ${number}: service  ${JSON.stringify(unmatchedHave.map((o) => `${o.status}|${(o.items ?? []).map((l) => `${l.menuItem?.name}x${l.quantity}`).join(',')}`))}`);
       }
@@ -299,6 +317,8 @@ async function main() {
       if ((table.status === 'OCCUPIED') !== shouldBeOccupied) result.tableStateErrors += 1;
     }
 
+    const discarded = syncProblems.filter((line) => line.includes('Permanent error')).length;
+    if (process.env.ZK_CHAOS_VERBOSE && syncProblems.length) console.log(`replay problems seen:\n  ${syncProblems.join('\n  ')}`);
     const kept = sessions.filter((s) => s.outcome !== 'DELETED').length;
     console.log(`chaos run, seed ${SEED}, ${OPS} operations in ${((Date.now() - started) / 1000).toFixed(0)} s`);
     console.log(
@@ -306,6 +326,7 @@ async function main() {
         `${counts.drops} network drops, ${counts.reconnects} reconnects, ${counts.reloads} reloads; ` +
         `${counts.failedOps} operations reported failure; ${counts.cartMismatches} carts that did not show the table's order`,
     );
+    console.log(`replay: ${discarded} queued entries refused for good and dropped (creates re-sent at start-up are expected here)`);
     console.log(
       `orders: terminal ${sessions.length} opened (${kept} kept, ${sessions.length - kept} deleted, ` +
         `${sessions.filter((s) => s.openedOffline).length} opened offline); service holds ${orders.length}`,

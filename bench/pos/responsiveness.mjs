@@ -72,6 +72,7 @@ async function main() {
       tables: Array.from({ length: TABLES }, (_, i) => String(i + 1)),
       menu: { Starters: [['Seed Dish', 100]] },
       coupons: [],
+      staff: false,
     });
     const categories = Array.from({ length: 20 }, (_, i) => `Category ${i + 1}`);
     const items = Array.from({ length: ITEMS }, (_, i) => ({

@@ -2,7 +2,15 @@
 import { orderApi } from '../core/api';
 import { newId } from '../core/ids';
 import { isOffline } from '../core/isOnline';
-import { enqueue, enqueueCreateOrder, readQueue, removeOfflineOrders, saveOfflineOrder } from '../core/offline';
+import {
+  enqueueCreateOrder,
+  makeEntry,
+  notifyOfflineChange,
+  readQueue,
+  removeOfflineOrders,
+  saveOfflineOrder,
+  writeQueue,
+} from '../core/offline';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
 import { buildOfflineOrder, offlineCreatePayload, placeRequest } from './offlineOrder';
@@ -41,8 +49,13 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
     });
     saveOfflineOrder(order);
     const payload = offlineCreatePayload(request, order.id, orderId, readQueue());
-    if (payload.id) enqueueCreateOrder({ ...payload, id: payload.id });
-    else enqueue('CREATE_ORDER', payload);
+    if (payload.id) {
+      enqueueCreateOrder({ ...payload, id: payload.id });
+    } else {
+      // Always its own entry: the create rule matches entries by id, and this one has none.
+      writeQueue([...readQueue(), makeEntry('CREATE_ORDER', payload)]);
+      notifyOfflineChange();
+    }
     ctx.setPreviewOrder(order);
     ctx.clearCart();
     ctx.resetCoupon();
