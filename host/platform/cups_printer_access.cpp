@@ -15,6 +15,7 @@ std::string destination_refusal(const std::string& printer_name, const char* rea
   text.append(printer_name).append("\" ").append(reason);
   return text;
 }
+
 constexpr const char* kSchedulerDown = "scheduler is not running";
 
 std::string last_cups_error() {
@@ -22,6 +23,7 @@ std::string last_cups_error() {
   if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return kSchedulerDown;
   return cupsLastErrorString() ? cupsLastErrorString() : "unknown CUPS error";
 }
+
 bool last_call_failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 }  // namespace

@@ -96,10 +96,10 @@ class PrivateDisplay {
       ::kill(pid_, SIGTERM);  // no client ever connected, so it would not end by itself
       ::waitpid(pid_, nullptr, 0);
     }
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(instance().home_, ignored);
-    });
+  }
+  ~PrivateDisplay() {
+    std::error_code ignored;
+    if (!home_.empty()) fs::remove_all(home_, ignored);
   }
 
   pid_t pid_ = -1;
