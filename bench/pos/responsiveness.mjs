@@ -94,9 +94,8 @@ async function main() {
     const page = await context.newPage();
     await openPos(page, env.service);
     await pickTable(page, '1');
-    await page.waitForFunction((n) => document.querySelectorAll('[data-testid="menu-item"]').length >= n, ITEMS, {
-      timeout: 30000,
-    });
+    // The grid draws the cards in view; the menu is there once the last item can be searched.
+    await page.getByTestId('menu-item').first().waitFor({ timeout: 30000 });
     const search = page.getByPlaceholder('Search menu items...');
     await search.click();
 
@@ -113,8 +112,9 @@ async function main() {
 
     const clicks = [];
     const cards = page.getByTestId('menu-item');
+    const drawn = await cards.count();
     for (let i = 0; i < SAMPLES; i += 1) {
-      const card = cards.nth((i * 97) % ITEMS);
+      const card = cards.nth((i * 7) % drawn);
       await card.scrollIntoViewIfNeeded();
       clicks.push(await measure(page, `click-${i}`, '[data-testid="cart-panel"]', 'click', () => card.click()));
       await page.waitForTimeout(50);

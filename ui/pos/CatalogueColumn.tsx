@@ -1,9 +1,9 @@
 // The menu side of the POS: table button, search, category pills and the item grid.
 import { memo } from 'react';
 import { Search } from 'lucide-react';
-import { readMoney } from '../core/readers';
 import type { Category, MenuItem, Table } from '../core/types';
 import { ALL_CATEGORIES } from './catalogueFilter';
+import { MenuGrid } from './MenuGrid';
 
 export interface CatalogueColumnProps {
   selectedTable: Table | null;
@@ -16,22 +16,6 @@ export interface CatalogueColumnProps {
   items: MenuItem[];
   onAdd: (item: MenuItem) => void;
 }
-
-const ItemCard = memo(function ItemCard({ item, onAdd }: { item: MenuItem; onAdd: (item: MenuItem) => void }) {
-  return (
-    <button
-      type="button"
-      onClick={() => onAdd(item)}
-      className="flex flex-col items-start rounded-2xl border border-line bg-surface p-3 text-left shadow-sm transition hover:border-primary hover:shadow-md"
-      data-testid="menu-item"
-    >
-      <span className="mb-1 text-2xl">{item.image || '🍕'}</span>
-      <span className="line-clamp-2 text-sm font-bold text-accent">{item.name}</span>
-      <span className="mt-1 text-sm font-semibold text-primary">₹{readMoney(item.price).toFixed(2)}</span>
-      <span className="text-[11px] text-secondary">{item.category?.name || 'Item'}</span>
-    </button>
-  );
-});
 
 export const CatalogueColumn = memo(function CatalogueColumn(props: CatalogueColumnProps) {
   const { selectedTable } = props;
@@ -84,17 +68,7 @@ export const CatalogueColumn = memo(function CatalogueColumn(props: CatalogueCol
           );
         })}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto pr-1" data-testid="menu-grid">
-        {props.items.length === 0 ? (
-          <div className="flex h-full items-center justify-center py-16 text-lg font-semibold text-secondary">Empty Menu</div>
-        ) : (
-          <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 xl:grid-cols-4">
-            {props.items.map((item) => (
-              <ItemCard key={item.id} item={item} onAdd={props.onAdd} />
-            ))}
-          </div>
-        )}
-      </div>
+      <MenuGrid items={props.items} onAdd={props.onAdd} resetKey={`${props.category}|${props.search}`} />
     </section>
   );
 });
