@@ -9,7 +9,7 @@
 
 namespace zk::service {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The signed-in caller of a request.
 struct Principal {

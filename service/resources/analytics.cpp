@@ -19,7 +19,9 @@ namespace in = input;
 
 namespace {
 
-constexpr size_t kRecentOrders = 200;
+// Today's list holds the whole day (staff print bills from it); longer periods show the latest orders.
+constexpr size_t kTodayOrders = 1000;
+constexpr size_t kRecentOrders = 50;
 constexpr std::int64_t kMaxCustomDays = 400;
 
 struct DaySales {
@@ -55,11 +57,12 @@ json category_shares(db::Connection& c, const std::string& rid, std::int64_t fir
   return out;
 }
 
-json recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to, bool with_time) {
+json recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to, bool with_time,
+                   size_t limit) {
   auto rows = c.query(std::string("SELECT ") + views::kOrderColumns +
                           " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
                           "ORDER BY o.created_at DESC, o.bill_number DESC LIMIT $4",
-                      {v(rid), v(from), v(to), v(static_cast<std::int64_t>(kRecentOrders))});
+                      {v(rid), v(from), v(to), v(static_cast<std::int64_t>(limit))});
   json out = views::orders_json(c, rid, rows);
   if (with_time)
     for (auto& o : out) o["time"] = o["createdAt"];
@@ -166,7 +169,8 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
               {"activeTables", overview["activeTables"]},
               {"salesData", sales},
               {"categoryData", category_shares(c, rid, first, last)},
-              {"recentOrders", recent_orders(c, rid, local_day_start(first, off), local_day_start(last + 1, off), false)}};
+              {"recentOrders", recent_orders(c, rid, local_day_start(first, off), local_day_start(last + 1, off), false,
+                                             timeframe == "today" ? kTodayOrders : kRecentOrders)}};
 }
 
 }  // namespace
@@ -188,9 +192,9 @@ void register_routes(Router& router, AppContext& app) {
                  {"todayOrders", sums[0].i64(0)},
                  {"totalTables", tables[0].i64(0)},
                  {"activeTables", occupied_tables(c, rid)},
-                 {"recentOrders", recent_orders(c, rid, from, to, true)}};
+                 {"recentOrders", recent_orders(c, rid, from, to, true, kTodayOrders)}};
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("GET", "/restaurants/:id/analytics/detailed", Access::signed_in, [&app](ApiRequest& req) {
@@ -204,7 +208,7 @@ void register_routes(Router& router, AppContext& app) {
       require_restaurant(c, rid);
       out = detailed(app, c, rid, timeframe, in::optional_query(req, "startDate"), in::optional_query(req, "endDate"));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("GET", "/restaurants/:id/explorer", Access::signed_in, [&app](ApiRequest& req) {
@@ -243,7 +247,7 @@ void register_routes(Router& router, AppContext& app) {
                  {"yearlyData", yearly},
                  {"stats", {{"totalRevenue", total.revenue}, {"totalOrders", total.orders}, {"year", now_date.year}}}};
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("GET", "/restaurants/analytics/global", Access::signed_in, [&app](ApiRequest& req) {
@@ -272,7 +276,7 @@ void register_routes(Router& router, AppContext& app) {
                  {"month", month_abbrev(now_date.month)},
                  {"year", now_date.year}};
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 }
 

@@ -25,7 +25,7 @@ void register_routes(Router& router, AppContext& app) {
     for (const auto& r : app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id",
                                              {v(rid)}))
       out.push_back(views::coupon_json(r));
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("GET", "/coupons/validate", Access::signed_in, [&app](ApiRequest& req) {
@@ -63,7 +63,7 @@ void register_routes(Router& router, AppContext& app) {
           {v(rid), v(id), v(code), v(*pct), v(active), v(now)});
       out = views::coupon_json(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]);
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("DELETE", "/coupons/:id", Access::signed_in, [&app](ApiRequest& req) {

@@ -68,7 +68,7 @@ void register_routes(Router& router, AppContext& app) {
                                                  " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
                                              {v(rid)}))
       out.push_back(views::category_json(r));
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/categories", Access::signed_in, [&app](ApiRequest& req) {
@@ -87,7 +87,7 @@ void register_routes(Router& router, AppContext& app) {
                 {v(rid), v(id), v(name), v(now)});
       out = views::category_json(category_row(c, id));
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("DELETE", "/categories/:id", Access::signed_in, [&app](ApiRequest& req) {
@@ -109,7 +109,7 @@ void register_routes(Router& router, AppContext& app) {
                                                  "ORDER BY m.created_at, m.id",
                                              {v(rid), v(category.value_or(""))}))
       out.push_back(views::menu_item_json(r));
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
@@ -137,7 +137,7 @@ void register_routes(Router& router, AppContext& app) {
            v(available), v(now)});
       out = views::menu_item_json(item_row(c, id));
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("PATCH", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
@@ -165,7 +165,7 @@ void register_routes(Router& router, AppContext& app) {
            v(description.value_or(row.text(6))), v(available.value_or(row.i64(7) != 0)), v(now_ms())});
       out = views::menu_item_json(item_row(c, row.text(0)));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("DELETE", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {

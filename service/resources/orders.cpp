@@ -225,13 +225,13 @@ void register_routes(Router& router, AppContext& app) {
                           {v(rid), v(from), v(to), v(status.value_or(""))});
       out = views::orders_json(c, rid, rows);
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
     json out;
     db::read_tx(app.db, [&](db::Connection& c) { out = views::order_json(c, order_row_for_caller(c, req)); });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/orders", Access::signed_in, [&app](ApiRequest& req) {
@@ -256,7 +256,7 @@ void register_routes(Router& router, AppContext& app) {
     if (status == current) {
       json out;
       db::read_tx(app.db, [&](db::Connection& c) { out = views::order_json(c, order_row_for_caller(c, req)); });
-      return ApiResponse::ok(out);
+      return ApiResponse::ok(std::move(out));
     }
     if (status == "PENDING") throw conflict("A completed order cannot be reopened");
     return ApiResponse::ok(complete(app, req.param("id"), "CASH"));
@@ -280,7 +280,7 @@ void register_routes(Router& router, AppContext& app) {
                 {v(row.text(1)), v(row.text(0))});
       out = views::order_json(c, views::load_order_row(c, row.text(0)));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/orders/:id/transfer", Access::signed_in, [&app](ApiRequest& req) {
@@ -313,7 +313,7 @@ void register_routes(Router& router, AppContext& app) {
           {v(rid), v(new_table), v(order_id), v(now)});
       out = views::order_json(c, views::load_order_row(c, order_id));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("DELETE", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {

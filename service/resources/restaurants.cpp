@@ -76,7 +76,7 @@ void register_routes(Router& router, AppContext& app) {
         out.push_back(std::move(j));
       }
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
@@ -110,7 +110,7 @@ void register_routes(Router& router, AppContext& app) {
       out = views::restaurant_json(restaurant_row(c, id));
       out["users"] = users_of(c, id);
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("GET", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
@@ -159,7 +159,7 @@ void register_routes(Router& router, AppContext& app) {
       }
       out = views::restaurant_json(restaurant_row(c, rid));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("DELETE", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {

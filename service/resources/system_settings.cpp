@@ -71,7 +71,7 @@ void register_routes(Router& router, AppContext& app) {
       for (const auto& [key, value] : settings.items()) settings_store::put(c, key, value);
       out = settings_store::load_all(c);
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 }
 
@@ -153,7 +153,7 @@ void register_routes(Router& router, AppContext& app) {
              {"sizeFormatted", format_size(file.content.size())}};
     auto version = version_from_file_name(name);
     if (!version.empty()) out["version"] = version;
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 }
 

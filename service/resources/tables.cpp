@@ -42,7 +42,7 @@ void register_routes(Router& router, AppContext& app) {
                                                  "ORDER BY t.created_at, t.id",
                                              {v(rid)}))
       out.push_back(views::table_json(r));
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/tables", Access::signed_in, [&app](ApiRequest& req) {
@@ -65,7 +65,7 @@ void register_routes(Router& router, AppContext& app) {
           {v(rid), v(id), v(number), v(capacity), v(now)});
       out = views::table_json(table_row(c, id));
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("PATCH", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
@@ -100,7 +100,7 @@ void register_routes(Router& router, AppContext& app) {
            v(new_current), v(now_ms())});
       out = views::table_json(table_row(c, id));
     });
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("DELETE", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {

@@ -111,7 +111,7 @@ void register_routes(Router& router, AppContext& app) {
       rows = app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(rid)});
     }
     for (const auto& r : rows) out.push_back(sessions::user_json(r));
-    return ApiResponse::ok(out);
+    return ApiResponse::ok(std::move(out));
   });
 
   router.add("POST", "/users", Access::signed_in, [&app](ApiRequest& req) {
@@ -151,7 +151,7 @@ void register_routes(Router& router, AppContext& app) {
       auto uid = create_user(c, rid, name, login, role, hash, id);
       out = sessions::user_json(user_row(c, uid));
     });
-    return ApiResponse::created(out);
+    return ApiResponse::created(std::move(out));
   });
 
   router.add("PATCH", "/users/:id/password", Access::signed_in, [&app](ApiRequest& req) {

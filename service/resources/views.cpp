@@ -160,8 +160,13 @@ json orders_json(db::Connection& c, const std::string& restaurant_id, const db::
 }
 
 json order_json(db::Connection& c, const db::Row& order_row) {
-  db::Rows rows{order_row};
-  return orders_json(c, order_row.text(1), rows)[0];
+  json out = order_base_json(order_row);
+  for (const auto& item : c.query(
+           "SELECT order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, "
+           "kot_printed_quantity FROM order_items WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
+           {v(order_row.text(1)), v(order_row.text(0))}))
+    out["items"].push_back(item_json(item));
+  return out;
 }
 
 db::Row load_order_row(db::Connection& c, const std::string& id) {

@@ -149,6 +149,10 @@ void seed_demo(AppContext& app, std::ostream& out) {
       orders::complete(app, placed.order["id"].get<std::string>(), kMethods[pick(0, 3)], at + pick(20, 40) * 60000LL);
     }
   }
+  // The kitchen saw every line of the paid orders.
+  db::write_tx(app.db, [&](db::Connection& c) {
+    c.execute("UPDATE order_items SET kot_printed_quantity = quantity WHERE restaurant_id = $1", {v(rid)});
+  });
   // Two tables are busy right now.
   for (size_t t : {2u, 6u}) {
     orders::PlaceInput in;

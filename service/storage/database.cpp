@@ -3,7 +3,10 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <future>
 #include <thread>
 #include <unordered_map>
 
@@ -67,7 +70,129 @@ Connection& Database::conn() {
   return *slot;
 }
 
+namespace {
+thread_local bool tl_on_writer = false;
+
+void rollback_quietly(Connection& c) {
+  try {
+    c.rollback();
+  } catch (...) {
+  }
+}
+}  // namespace
+
+struct Database::Writer {
+  struct Job {
+    const std::function<void(Connection&)>* fn;
+    std::promise<void> done;
+  };
+  static constexpr size_t kMaxBatch = 128;
+
+  explicit Writer(Database& db) : thread([this, &db] { run(db); }) {}
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> g(m);
+      stopping = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+
+  void submit(Job& job) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      queue.push_back(&job);
+    }
+    cv.notify_one();
+  }
+
+  void run(Database& db) {
+    tl_on_writer = true;
+    while (true) {
+      std::vector<Job*> batch;
+      {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [this] { return stopping || !queue.empty(); });
+        if (queue.empty() && stopping) return;
+        while (!queue.empty() && batch.size() < kMaxBatch) {
+          batch.push_back(queue.front());
+          queue.pop_front();
+        }
+      }
+      run_batch(db, batch);
+    }
+  }
+
+  // One transaction for the batch; each job in a savepoint so that a failing job undoes only its own changes.
+  static void run_batch(Database& db, std::vector<Job*>& batch) {
+    std::vector<std::exception_ptr> errors(batch.size());
+    std::exception_ptr batch_error;
+    for (int attempt = 0;; ++attempt) {
+      Connection& c = db.conn();
+      try {
+        c.begin_write();
+        for (size_t i = 0; i < batch.size(); ++i) {
+          errors[i] = nullptr;
+          c.execute_script("SAVEPOINT job");
+          try {
+            (*batch[i]->fn)(c);
+            c.execute_script("RELEASE job");
+          } catch (...) {
+            errors[i] = std::current_exception();
+            c.execute_script("ROLLBACK TO job; RELEASE job");
+          }
+        }
+        c.commit();
+        batch_error = nullptr;
+        break;
+      } catch (const DbError& e) {
+        rollback_quietly(c);
+        batch_error = std::current_exception();
+        // Another process may hold the file's write lock for a moment.
+        if (e.kind() != DbError::Kind::retryable || attempt >= 20) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt * 5));
+      } catch (...) {
+        rollback_quietly(c);
+        batch_error = std::current_exception();
+        break;
+      }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (batch_error)
+        batch[i]->done.set_exception(batch_error);
+      else if (errors[i])
+        batch[i]->done.set_exception(errors[i]);
+      else
+        batch[i]->done.set_value();
+    }
+  }
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<Job*> queue;
+  bool stopping = false;
+  std::thread thread;
+};
+
+Database::Database() = default;
+Database::~Database() = default;
+
+void Database::stop_writer() { writer_.reset(); }
+
+Database::Writer& Database::writer() {
+  std::call_once(writer_once_, [this] { writer_ = std::make_unique<Writer>(*this); });
+  return *writer_;
+}
+
 void write_tx(Database& db, const std::function<void(Connection&)>& fn, bool retry_unique) {
+  if (db.serial_writes()) {
+    if (tl_on_writer) return fn(db.conn());  // already inside the writer's transaction
+    Database::Writer::Job job{&fn, {}};
+    auto done = job.done.get_future();
+    db.writer().submit(job);
+    done.get();
+    return;
+  }
   auto& c = db.conn();
   for (int attempt = 0;; ++attempt) {
     c.begin_write();
@@ -76,19 +201,13 @@ void write_tx(Database& db, const std::function<void(Connection&)>& fn, bool ret
       c.commit();
       return;
     } catch (const DbError& e) {
-      try {
-        c.rollback();
-      } catch (...) {
-      }
+      rollback_quietly(c);
       bool retry = e.kind() == DbError::Kind::retryable ||
                    (retry_unique && e.kind() == DbError::Kind::unique_violation);
       if (!retry || attempt >= 20) throw;
       std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
     } catch (...) {
-      try {
-        c.rollback();
-      } catch (...) {
-      }
+      rollback_quietly(c);
       throw;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,7 +78,8 @@ class Connection {
 class Database {
  public:
   static std::unique_ptr<Database> open(const std::string& url);
-  virtual ~Database() = default;
+  Database();
+  virtual ~Database();
   Connection& conn();
   virtual Backend backend() const = 0;
   // SQLite only: PRAGMA integrity_check answer ("ok" when sound); "" for PostgreSQL.
@@ -85,10 +87,20 @@ class Database {
 
  protected:
   virtual std::unique_ptr<Connection> connect() = 0;
+  // SQLite has one writer at a time: its write transactions go through one writer thread that commits them in
+  // batches (group commit), each inside its own savepoint. PostgreSQL runs them on the caller's connection.
+  virtual bool serial_writes() const { return false; }
+  // Ends the writer thread; a backend with serial writes calls it first thing in its destructor.
+  void stop_writer();
 
  private:
+  friend void write_tx(Database&, const std::function<void(Connection&)>&, bool);
+  struct Writer;
+  Writer& writer();
   std::uint64_t id_ = next_id();
   static std::uint64_t next_id();
+  std::unique_ptr<Writer> writer_;
+  std::once_flag writer_once_;
 };
 
 // Runs fn inside a write transaction, retrying when the database asks for it (lock conflicts, serialization

@@ -169,6 +169,7 @@ class SqliteDatabase final : public Database {
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
   }
+  ~SqliteDatabase() override { stop_writer(); }
   Backend backend() const override { return Backend::sqlite; }
   std::string integrity_check() override {
     auto rows = conn().query("PRAGMA integrity_check");
@@ -179,6 +180,7 @@ class SqliteDatabase final : public Database {
 
  protected:
   std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(path_); }
+  bool serial_writes() const override { return true; }
 
  private:
   std::string path_;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Service benchmarks on loopback with wrk: the health ceiling, order placement by 16 terminals on 64 tables,
+# GET /orders for one day of a restaurant holding 200,000 orders, and detailed "year" analytics over them.
+# Usage: bench/service/run.sh [BUILD_DIR] [sqlite|postgres|both]   (defaults: build, both)
+# Prints one table per backend: requests per second, p50 and p99 latency.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+backends="${2:-both}"
+orders="${ZK_BENCH_ORDERS:-200000}"
+duration="${ZK_BENCH_SECONDS:-10}"
+here="$root/bench/service"
+cloud="$build/zaykora-cloud"
+seed="$build/service/zk_bench_seed"
+[ -x "$cloud" ] && [ -x "$seed" ] || { echo "build zaykora-cloud and zk_bench_seed first" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is missing (scripts/bootstrap installs it)" >&2; exit 1; }
+
+json_field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
+json_list() { sed -n "s/.*\"$1\":\\[\\([^]]*\\)\\].*/\\1/p" | tr -d '"'; }
+
+# wrk output -> "req/s p50 p99"
+summarise() {
+  awk '/Requests\/sec/ {rps=$2}
+       /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
+       END {printf "%s %s %s\n", rps, p50, p99}'
+}
+
+run_backend() {
+  local backend="$1" db_url="$2" work="$3"
+  echo "== $backend: seeding $orders orders" >&2
+  local info
+  info="$("$seed" "$db_url" "$orders" 64)"
+  local rid day tables items
+  rid="$(json_field restaurantId <<<"$info")"
+  day="$(json_field day <<<"$info")"
+  tables="$(json_list tables <<<"$info")"
+  items="$(json_list menuItems <<<"$info")"
+  "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$work/data" --static-dir "$work/ui" >"$work/service.log" 2>&1 &
+  local pid=$!
+  local port=""
+  for _ in $(seq 1 300); do
+    port="$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/service.log")"
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { cat "$work/service.log" >&2; kill "$pid"; return 1; }
+  local base="http://127.0.0.1:$port"
+  local token
+  token="$(curl -fsS -H 'Content-Type: application/json' -d '{"email":"bench-staff@zaykora.test","password":"bench-staff-pass"}' \
+    "$base/api/auth/login" | json_field access_token)"
+  local admin
+  admin="$(curl -fsS -H 'Content-Type: application/json' -d '{"email":"bench@zaykora.test","password":"bench-admin-pass"}' \
+    "$base/api/auth/login" | json_field access_token)"
+
+  local health place day_orders year
+  health="$(wrk -t2 -c16 -d"${duration}s" --latency "$base/api/health" | tee "$work/health.txt" | summarise)"
+  place="$(TOKEN="$token" RESTAURANT="$rid" TABLES="$tables" ITEMS="$items" WRK_THREADS=2 \
+    wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$work/place.txt" | summarise)"
+  day_orders="$(TOKEN="$admin" wrk -t2 -c4 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
+    "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" | tee "$work/day.txt" | summarise)"
+  year="$(TOKEN="$admin" wrk -t1 -c2 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
+    "$base/api/restaurants/$rid/analytics/detailed?timeframe=year" | tee "$work/year.txt" | summarise)"
+  local day_count
+  day_count="$(curl -fsS -H "Authorization: Bearer $admin" "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" |
+    grep -o '"billNumber"' | wc -l)"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+
+  echo
+  echo "### $backend ($orders orders; one day = $day_count orders)"
+  echo
+  echo "| scenario | req/s | p50 | p99 |"
+  echo "|---|---|---|---|"
+  printf '| GET /api/health (ceiling, 16 connections) | %s | %s | %s |\n' $health
+  printf '| POST /api/orders, 16 terminals on 64 tables | %s | %s | %s |\n' $place
+  printf '| GET /api/orders for one day (4 connections) | %s | %s | %s |\n' $day_orders
+  printf '| GET analytics/detailed?timeframe=year (2 connections) | %s | %s | %s |\n' $year
+}
+
+work="$(mktemp -d /tmp/zk-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/ui"
+if [ "$backends" = sqlite ] || [ "$backends" = both ]; then
+  mkdir -p "$work/sqlite"
+  run_backend SQLite "sqlite:$work/sqlite/bench.db" "$work/sqlite"
+fi
+if [ "$backends" = postgres ] || [ "$backends" = both ]; then
+  mkdir -p "$work/pg"
+  export -f run_backend json_field json_list summarise
+  export seed cloud orders duration here work
+  "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$work/pg"'
+fi
