@@ -11,11 +11,13 @@ bin="$(realpath "${1:?usage: run-window-e2e.sh PATH/TO/zaykora}")"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zk-host-e2e.XXXXXX")"
 xvfb_pid=""
+bus_pid=""
 app_pid=""
 
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -43,6 +45,14 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 display=":$(head -n1 "$work/display")"
 
+# A private session bus, as every desktop session has one. Without it GTK would start one per
+# process through X11 autolaunch, which costs seconds at each window's start.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
+bus_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+[ -s "$work/bus" ] || { echo "FAIL: dbus-daemon did not start: $(cat "$work/bus.log")"; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+
 run_window() {  # run_window LOG: starts the host, waits for the page script, closes the window
   local log="$1"
   env DISPLAY="$display" HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
@@ -51,7 +61,7 @@ run_window() {  # run_window LOG: starts the host, waits for the page script, cl
   app_pid=$!
   local done=""
   for _ in $(seq 1 600); do
-    if grep -qE "CONSOLE LOG E2E (DONE|FAILED)" "$log"; then done=1; break; fi
+    if grep -qsE "CONSOLE LOG E2E (DONE|FAILED)" "$log"; then done=1; break; fi
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -89,6 +99,7 @@ expect_line "$log" 'missing key {"rejected":"invalid args `defaultName` for comm
 expect_line "$log" 'bytes payload {"rejected":"invalid args `content` for command `save_csv_file`: command save_csv_file expected a value for key content but the IPC call used a bytes payload","type":"string"}'
 expect_line "$log" 'gst_percent text {"rejected":"invalid args `args` for command `print_kot_local`: invalid type: string \"5\", expected f64","type":"string"}'
 expect_line "$log" 'unlisten "function"'
+expect_line "$log" 'events ["a {\"event\":\"update-progress\",\"payload\":{\"downloaded\":1,\"total\":null,\"percent\":0}}","b 1","b 2"]'
 expect_line "$log" 'client route "<!doctype html>"'
 expect_line "$log" 'logo type "image/png"'
 [ -d "$work/data/com.zaykora.pos" ] || fail "no web view data folder under XDG_DATA_HOME/com.zaykora.pos"

@@ -17,6 +17,23 @@
       function (reason) { return { rejected: reason, type: typeof reason }; });
   }
 
+  // Events as the host delivers them: every listener gets {event, payload} until it unsubscribes.
+  function listenTwice() {
+    var seen = [];
+    var listen = window.__HOST__.event.listen;
+    return Promise.all([
+      listen('update-progress', function (e) { seen.push('a ' + JSON.stringify(e)); }),
+      listen('update-progress', function (e) { seen.push('b ' + e.payload.downloaded); }),
+      listen('other-event', function () { seen.push('other'); }),
+    ]).then(function (unlisten) {
+      var deliver = window.__HOST_INTERNALS__.receiveEvent;
+      deliver('update-progress', { downloaded: 1, total: null, percent: 0 });
+      unlisten[0]();
+      deliver('update-progress', { downloaded: 2, total: 4, percent: 50 });
+      report('events', seen);
+    });
+  }
+
   window.addEventListener('load', function () {
     var invoke = window.__HOST__.core.invoke;
     var stored = localStorage.getItem('zk_e2e_marker');
@@ -47,6 +64,8 @@
       report('client route', r[7].slice(0, 15).toLowerCase());
       report('logo type', r[8]);
       r[6]();
+      return listenTwice();
+    }).then(function () {
       console.log('E2E DONE');
     }, function (error) {
       console.log('E2E FAILED ' + error);

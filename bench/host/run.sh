@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Start-up benchmark of the terminal window against the platform's floor.
+#   bench/host/run.sh [PATH/TO/zaykora] [RUNS]
+# For each program, RUNS times (default 5) on a private Xvfb display and session bus: the time from
+# process start to the page's first script and to its load event (the page reports both on the
+# console), and the peak resident memory (VmHWM) of the UI process and of its WebKit web and
+# network processes, read one second after the load. Prints every run and the median of each
+# figure for the host (showing its embedded interface) and for a bare WebKitGTK window (built here)
+# showing a static page (written here), with the host's ratio to that floor.
+# Timings are wall-clock and move with the machine's load; compare runs made at the same time.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+here="$root/bench/host"
+host_bin="$(realpath "${1:-$root/build/zaykora}")"
+runs="${2:-5}"
+work="$(mktemp -d "${TMPDIR:-/tmp}/zk-host-bench.XXXXXX")"
+xvfb_pid=""
+bus_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  [ -n "${ZK_BENCH_KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The floor: a bare window and a static page.
+gcc -O2 -o "$work/bare_window" "$here/bare_window.c" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+cat >"$work/static.html" <<'HTML'
+<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Floor</title>
+<script>
+console.log('BENCH START ' + Date.now());
+window.addEventListener('load', function () { console.log('BENCH LOADED ' + Date.now()); });
+</script>
+</head><body><h1>Zaykora</h1><p>Static page.</p></body></html>
+HTML
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+
+# A private session bus, as every desktop session has one. Without it GTK would start one per
+# process through X11 autolaunch, which costs seconds at each window's start.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
+bus_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+[ -s "$work/bus" ] || { echo "FAIL: dbus-daemon did not start: $(cat "$work/bus.log")"; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+
+now_ms() { date +%s%3N; }
+hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+# measure NAME COMMAND...: one run; appends "start_ms load_ms ui_kB web_kB net_kB total_kB" to
+# $work/NAME.txt. The page reports the wall-clock time of its first script and of its load event.
+measure() {
+  local name="$1"; shift
+  local log="$work/$name.log"
+  local start
+  start=$(now_ms)
+  env DISPLAY="$display" HOME="$work/home-$name" XDG_DATA_HOME="$work/data-$name" \
+    XDG_CACHE_HOME="$work/cache-$name" NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 1 3000); do
+    grep -qs "BENCH LOADED" "$log" && break
+    sleep 0.01
+  done
+  grep -qs "BENCH LOADED" "$log" || { echo "$name: no load event within 30 s" >&2; cat "$log" >&2; exit 1; }
+  local page loaded
+  page=$(grep -o "BENCH START [0-9]*" "$log" | head -n1 | awk '{print $3}')
+  loaded=$(grep -o "BENCH LOADED [0-9]*" "$log" | head -n1 | awk '{print $3}')
+  sleep 1
+  local ui web=0 net=0 child
+  ui=$(hwm_kb "$app_pid")
+  for child in $(pgrep -P "$app_pid" || true); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in
+      WebKitWebProces*) web=$((web + $(hwm_kb "$child"))) ;;
+      WebKitNetworkPr*) net=$((net + $(hwm_kb "$child"))) ;;
+    esac
+  done
+  kill -TERM "$app_pid"
+  wait "$app_pid" || true
+  app_pid=""
+  echo "$((page - start)) $((loaded - start)) $ui $web $net $((ui + web + net))" >>"$work/$name.txt"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+column_median() { awk -v c="$2" '{print $c}' "$work/$1.txt" | median; }
+
+# One warm-up run each creates the profiles; then the runs alternate so that load on the machine
+# affects both alike.
+measure warmup-host env ZAYKORA_TEST_PAGE_SCRIPT="$here/load-script.js" "$host_bin"
+measure warmup-floor "$work/bare_window" "file://$work/static.html" "$work/data-warmup-floor/profile"
+rm -f "$work"/warmup-*.txt
+for i in $(seq 1 "$runs"); do
+  measure host env ZAYKORA_TEST_PAGE_SCRIPT="$here/load-script.js" "$host_bin"
+  measure floor "$work/bare_window" "file://$work/static.html" "$work/data-floor/profile"
+done
+
+echo "runs (page_ms load_ms ui_kB web_kB net_kB total_kB):"
+paste -d'|' "$work/host.txt" "$work/floor.txt" | sed 's/^/  host: /; s/|/   floor: /'
+printf "%-34s %12s %12s %8s\n" "median of $runs runs" "zaykora" "floor" "ratio"
+row() {  # row LABEL COLUMN DIVISOR UNIT
+  local h f
+  h=$(column_median host "$2")
+  f=$(column_median floor "$2")
+  awk -v l="$1" -v h="$h" -v f="$f" -v d="$3" -v u="$4" \
+    'BEGIN {printf "%-34s %9.1f %-2s %9.1f %-2s %7.2fx\n", l, h/d, u, f/d, u, (f > 0 ? h/f : 0)}'
+}
+row "start to first page script" 1 1 ms
+row "start to load event" 2 1 ms
+row "peak RSS, UI process" 3 1024 MB
+row "peak RSS, web process" 4 1024 MB
+row "peak RSS, network process" 5 1024 MB
+row "peak RSS, all three" 6 1024 MB
