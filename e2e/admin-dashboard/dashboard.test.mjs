@@ -47,6 +47,13 @@ describe('restaurant overview', () => {
         amounts,
         expected.recentOrders.map((order) => `₹${Number(order.totalAmount ?? order.finalAmount ?? 0).toFixed(2)}`),
       );
+      // "Print" opens the receipt of that order.
+      await page.getByRole('button', { name: 'Print', exact: true }).first().click();
+      const receipt = page.getByRole('dialog', { name: 'Receipt Preview' });
+      await receipt.getByText(`BILL NO: #${expected.recentOrders[0].billNumber}`).waitFor();
+      await receipt.getByRole('button', { name: 'Close' }).first().click();
+      await receipt.waitFor({ state: 'detached' });
+
       // The figures are cached for offline use under the restaurant's key.
       const cached = await page.evaluate((rid) => JSON.parse(localStorage.getItem(`pos_analytics_${rid}`)), seed.restaurant.id);
       assert.equal(cached.todayOrders, expected.todayOrders);
@@ -114,6 +121,14 @@ describe('analytics', () => {
       const sectors = page.locator('[data-testid="category-chart"] .recharts-pie-sector');
       // Slices appear one by one while the ring animates in.
       await eventually(async () => (await sectors.count()) === expected.categoryData.length, 'every ring slice');
+
+      // "Print Bill" opens the order's receipt with the restaurant's header.
+      await page.getByRole('button', { name: 'Print Bill' }).first().click();
+      const receipt = page.getByRole('dialog', { name: 'Receipt Preview' });
+      await receipt.getByText(seed.restaurant.name.toUpperCase()).waitFor();
+      await receipt.getByText(`BILL NO: #${expected.recentOrders[0].billNumber}`).waitFor();
+      await receipt.getByRole('button', { name: 'Close' }).first().click();
+      await receipt.waitFor({ state: 'detached' });
 
       const timeframe = page.getByLabel('Timeframe');
       await timeframe.selectOption({ label: 'Current Month' });
