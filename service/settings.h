@@ -30,7 +30,7 @@ struct Settings {
 };
 
 // The origin of the interface page inside the desktop host (its private URI scheme).
-inline constexpr const char* kHostPageOrigin = "zaykora://app";
+inline constexpr const char* kHostPageOrigin = "zaykora://localhost";
 
 struct SettingsResult {
   Settings settings;
