@@ -23,7 +23,7 @@ const Option kOptions[] = {
     {"--superadmin-password", "ZK_SUPERADMIN_PASSWORD", "its password (default: random, printed once)", false},
     {"--staff-mail-domain", "ZK_STAFF_MAIL_DOMAIN", "domain of derived staff logins (default staff.zaykora.local)",
      false},
-    {"--cors-origins", "ZK_CORS_ORIGINS", "extra allowed origins, comma-separated (zaykora://app is always allowed)",
+    {"--cors-origins", "ZK_CORS_ORIGINS", "extra allowed origins, comma-separated (zaykora://localhost is always allowed)",
      false},
     {"--public-web-host", "ZK_PUBLIC_WEB_HOST", "host of installer addresses (default https://zaykora.example)",
      false},

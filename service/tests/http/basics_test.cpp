@@ -87,7 +87,7 @@ TEST_F(Basics, CorsAnswersPreflightsForAllowedOriginsOnly) {
     std::string origin;
     bool allowed;
   };
-  for (const auto& c : std::vector<Case>{{"zaykora://app", true},
+  for (const auto& c : std::vector<Case>{{"zaykora://localhost", true},
                                          {"http://localhost:3000", true},
                                          {"https://pos.example", true},
                                          {"https://evil.example", false}}) {
@@ -111,9 +111,9 @@ TEST_F(Basics, CorsAnswersPreflightsForAllowedOriginsOnly) {
     }
   }
   // Errors carry the header too, so the page can read the message.
-  auto denied = anon().raw("GET", "/api/tables", "", {{"Origin", "zaykora://app"}});
+  auto denied = anon().raw("GET", "/api/tables", "", {{"Origin", "zaykora://localhost"}});
   EXPECT_EQ(denied.status, 401);
-  EXPECT_EQ(denied.header("Access-Control-Allow-Origin"), "zaykora://app");
+  EXPECT_EQ(denied.header("Access-Control-Allow-Origin"), "zaykora://localhost");
 }
 
 TEST_F(Basics, ServesTheInterfaceWithSinglePageFallbackAndNoEscape) {

@@ -22,7 +22,7 @@ TEST(Settings, DefaultsFlagsAndVariablesWithTheFlagWinning) {
   EXPECT_EQ(d.settings.public_web_host, "https://zaykora.example");
   EXPECT_EQ(d.settings.utc_offset_minutes, 330);
   EXPECT_FALSE(d.settings.seed_demo);
-  EXPECT_EQ(d.settings.cors_origins, std::vector<std::string>{"zaykora://app"});
+  EXPECT_EQ(d.settings.cors_origins, std::vector<std::string>{"zaykora://localhost"});
   EXPECT_EQ(d.settings.token_ttl_days, 30);
 
   auto r = parse_settings({"--listen", "0.0.0.0:9000", "--db=postgresql://u@h/db", "--seed-demo", "--utc-offset",
@@ -39,7 +39,7 @@ TEST(Settings, DefaultsFlagsAndVariablesWithTheFlagWinning) {
   EXPECT_EQ(r.settings.staff_mail_domain, "crew.test");
   EXPECT_EQ(r.settings.superadmin_email, "root@x.test");
   EXPECT_FALSE(r.settings.superadmin_password);
-  EXPECT_EQ(r.settings.cors_origins, (std::vector<std::string>{"zaykora://app", "http://a.test", "http://b.test"}));
+  EXPECT_EQ(r.settings.cors_origins, (std::vector<std::string>{"zaykora://localhost", "http://a.test", "http://b.test"}));
   EXPECT_TRUE(parse_settings({"--seed-demo=0"}, {{"ZK_SEED_DEMO", "1"}}).settings.seed_demo == false);
 
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--listen", "8080"},
