@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
       server.stop();
     });
     stopper.detach();
+    if (!fs::exists(fs::path(settings.static_dir) / "index.html"))
+      std::cout << "No interface found in " << settings.static_dir << " (--static-dir); / answers 404." << std::endl;
     std::cout << "zaykora-cloud listening on http://" << settings.listen_host << ":" << port << std::endl;
     server.run();
     std::cout << "zaykora-cloud stopped" << std::endl;

@@ -26,7 +26,7 @@ summarise() {
 }
 
 run_backend() {
-  local backend="$1" db_url="$2" work="$3"
+  local backend="$1" db_url="$2" bench_dir="$3"
   echo "== $backend: seeding $orders orders" >&2
   local info
   info="$("$seed" "$db_url" "$orders" 64)"
@@ -35,15 +35,15 @@ run_backend() {
   day="$(json_field day <<<"$info")"
   tables="$(json_list tables <<<"$info")"
   items="$(json_list menuItems <<<"$info")"
-  "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$work/data" --static-dir "$work/ui" >"$work/service.log" 2>&1 &
+  "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$bench_dir/data" --static-dir "$bench_dir/ui" >"$bench_dir/service.log" 2>&1 &
   local pid=$!
   local port=""
   for _ in $(seq 1 300); do
-    port="$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/service.log")"
+    port="$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$bench_dir/service.log")"
     [ -n "$port" ] && break
     sleep 0.1
   done
-  [ -n "$port" ] || { cat "$work/service.log" >&2; kill "$pid"; return 1; }
+  [ -n "$port" ] || { cat "$bench_dir/service.log" >&2; kill "$pid"; return 1; }
   local base="http://127.0.0.1:$port"
   local token
   token="$(curl -fsS -H 'Content-Type: application/json' -d '{"email":"bench-staff@zaykora.test","password":"bench-staff-pass"}' \
@@ -53,13 +53,13 @@ run_backend() {
     "$base/api/auth/login" | json_field access_token)"
 
   local health place day_orders year
-  health="$(wrk -t2 -c16 -d"${duration}s" --latency "$base/api/health" | tee "$work/health.txt" | summarise)"
+  health="$(wrk -t2 -c16 -d"${duration}s" --latency "$base/api/health" | tee "$bench_dir/health.txt" | summarise)"
   place="$(TOKEN="$token" RESTAURANT="$rid" TABLES="$tables" ITEMS="$items" WRK_THREADS=2 \
-    wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$work/place.txt" | summarise)"
+    wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$bench_dir/place.txt" | summarise)"
   day_orders="$(TOKEN="$admin" wrk -t2 -c4 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
-    "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" | tee "$work/day.txt" | summarise)"
+    "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" | tee "$bench_dir/day.txt" | summarise)"
   year="$(TOKEN="$admin" wrk -t1 -c2 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
-    "$base/api/restaurants/$rid/analytics/detailed?timeframe=year" | tee "$work/year.txt" | summarise)"
+    "$base/api/restaurants/$rid/analytics/detailed?timeframe=year" | tee "$bench_dir/year.txt" | summarise)"
   local day_count
   day_count="$(curl -fsS -H "Authorization: Bearer $admin" "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" |
     grep -o '"billNumber"' | wc -l)"
@@ -77,16 +77,16 @@ run_backend() {
   printf '| GET analytics/detailed?timeframe=year (2 connections) | %s | %s | %s |\n' $year
 }
 
-work="$(mktemp -d /tmp/zk-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/ui"
+bench_dir="$(mktemp -d /tmp/zk-bench.XXXXXX)"
+trap 'rm -rf "$bench_dir"' EXIT
+mkdir -p "$bench_dir/ui"
 if [ "$backends" = sqlite ] || [ "$backends" = both ]; then
-  mkdir -p "$work/sqlite"
-  run_backend SQLite "sqlite:$work/sqlite/bench.db" "$work/sqlite"
+  mkdir -p "$bench_dir/sqlite"
+  run_backend SQLite "sqlite:$bench_dir/sqlite/bench.db" "$bench_dir/sqlite"
 fi
 if [ "$backends" = postgres ] || [ "$backends" = both ]; then
-  mkdir -p "$work/pg"
+  mkdir -p "$bench_dir/pg"
   export -f run_backend json_field json_list summarise
-  export seed cloud orders duration here work
-  "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$work/pg"'
+  export seed cloud orders duration here bench_dir
+  "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
 fi

@@ -89,6 +89,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   db::write_tx(
       app.db,
       [&](db::Connection& c) {
+        result.created = false;  // the transaction may run again after a conflict
         const std::string& rid = input.restaurant_id;
         const std::int64_t now = input.created_at.value_or(now_ms());
         if (c.execute(kTableLock, {v(rid), v(input.table_id)}) == 0) throw not_found("Table not found");
