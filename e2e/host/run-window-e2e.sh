@@ -102,6 +102,7 @@ expect_line "$log" 'unlisten "function"'
 expect_line "$log" 'events ["a {\"event\":\"update-progress\",\"payload\":{\"downloaded\":1,\"total\":null,\"percent\":0}}","b 1","b 2"]'
 expect_line "$log" 'client route "<!doctype html>"'
 expect_line "$log" 'logo type "image/png"'
+expect_line "$log" 'background command answered true'
 [ -d "$work/data/com.zaykora.pos" ] || fail "no web view data folder under XDG_DATA_HOME/com.zaykora.pos"
 
 # Second run: the local storage written by the first is still there.

@@ -52,6 +52,8 @@
       window.__HOST__.event.listen('update-progress', function () {}),
       fetch('/settings').then(function (r) { return r.text(); }),
       fetch('/logo.png').then(function (r) { return r.headers.get('content-type'); }),
+      // Runs on the background pool; answered from there whether or not a cloud service is reachable.
+      settle(invoke('check_update_available')),
     ]).then(function (r) {
       report('page', { url: location.origin + location.pathname, title: document.title, rendered: document.getElementById('root').children.length > 0 });
       report('window', { inner: innerWidth + 'x' + innerHeight, position: screenX + ',' + screenY });
@@ -63,6 +65,7 @@
       report('unlisten', typeof r[6]);
       report('client route', r[7].slice(0, 15).toLowerCase());
       report('logo type', r[8]);
+      report('background command answered', 'ok' in r[9] || typeof r[9].rejected === 'string');
       r[6]();
       return listenTwice();
     }).then(function () {
