@@ -209,8 +209,9 @@ async function main() {
           await line.getByRole('button', { name: 'Decrease' }).click();
         }
         for (let k = 1 + Math.floor(random() * 2); k > 0; k -= 1) await addItem(page, pick(MENU)[0]);
+        const couponShown = (await page.getByTestId('coupon-box').innerText({ timeout: 1000 }).catch(() => '-')).replace(/\s+/g, ' ');
         const lines = await place(`update on ${number}`);
-        note(number, `update ${signature('', lines ?? {})}${lines ? '' : ' FAILED'}`);
+        note(number, `update ${signature('', lines ?? {})}${lines ? '' : ' FAILED'} coupon: ${couponShown}`);
         if (lines) session.lines = lines;
       } else if (kind === 'complete') {
         const number = pick(busy);
@@ -280,14 +281,14 @@ async function main() {
       const unmatchedHave = [...have];
       const unmatchedWant = [];
       for (const session of want) {
-        const sig = signature(session.outcome, session.lines);
+        const sig = `${signature(session.outcome, session.lines)}|${session.coupon ? 'SAVE10' : ''}`;
         const at = unmatchedHave.findIndex((o) => {
           const lines = {};
           for (const line of o.items ?? []) {
             const name = line.menuItem?.name ?? line.menuItemName ?? line.name;
             lines[name] = (lines[name] ?? 0) + Number(line.quantity);
           }
-          return signature(o.status, lines) === sig;
+          return `${signature(o.status, lines)}|${o.couponCode ?? ''}` === sig;
         });
         if (at < 0) {
           unmatchedWant.push(session);
@@ -300,7 +301,14 @@ async function main() {
           Math.abs(Number(order.discountAmount) - expected.discount) < 1e-9 &&
           Math.abs(Number(order.taxAmount) - expected.tax) < 1e-9 &&
           Math.abs(Number(order.finalAmount) - expected.total) < 1e-9;
-        if (!exact) result.wrongTotals += 1;
+        if (!exact) {
+          result.wrongTotals += 1;
+          console.log(
+            `  table ${number}: totals ${JSON.stringify([order.totalAmount, order.discountAmount, order.taxAmount, order.finalAmount, order.couponCode])} ` +
+              `where the terminal priced ${JSON.stringify([expected.subtotal, expected.discount, expected.tax, expected.total, session.coupon ? 'SAVE10' : null])}`,
+          );
+          if (process.env.ZK_CHAOS_VERBOSE) console.log(`  table ${number} history:\n    ${history[number].join('\n    ')}`);
+        }
         if (session.outcome === 'COMPLETED' && order.paymentMethod !== session.method) result.wrongPayment += 1;
       }
       const paired = Math.min(unmatchedWant.length, unmatchedHave.length);

@@ -68,6 +68,67 @@ after(async () => {
   await env?.close();
 });
 
+describe('POS catalogue and cart', () => {
+  test('table order, place button states, category switch, search and quantities', async () => {
+    const { context, page } = await adminPage();
+    try {
+      const picker = page.getByTestId('table-picker');
+      await picker.getByTestId('pick-table-20').waitFor();
+      const numbers = await picker.locator('[data-testid^="pick-table-"]').evaluateAll((tiles) =>
+        tiles.map((tile) => tile.getAttribute('data-testid').replace('pick-table-', '')),
+      );
+      assert.deepEqual(numbers, ['1', '2', '3', '10', '11', '12', '20']);
+      await picker.getByTitle('Close').click();
+      assert.equal(await page.getByTestId('table-button').innerText(), 'Select Table (Choose)');
+      const place = page.getByRole('button', { name: 'Place Order' });
+
+      // A cart without a table cannot be placed.
+      await addItem(page, 'Butter Naan');
+      assert.ok(await place.isDisabled());
+      await page.getByRole('button', { name: 'Clear cart' }).click();
+
+      // A table without a cart cannot be placed either.
+      await pickTable(page, '1');
+      assert.equal(await page.getByTestId('cart-table').innerText(), 'Table #1');
+      assert.ok(await place.isDisabled());
+      assert.equal(await page.getByText('No items added yet.').count(), 1);
+
+      // The same item twice is one line of 2; a category switch keeps the cart.
+      await addItem(page, 'Paneer Tikka', 2);
+      await page.getByTestId('category-pills').getByRole('button', { name: 'Mains' }).click();
+      assert.equal(await page.getByTestId('menu-item').filter({ hasText: 'Paneer Tikka' }).count(), 0);
+      await addItem(page, 'Dal Makhani');
+      await page.getByTestId('category-pills').getByRole('button', { name: 'Starters' }).click();
+      await page.waitForTimeout(300);
+      assert.deepEqual(await cartLines(page), [
+        ['Paneer Tikka', 2],
+        ['Dal Makhani', 1],
+      ]);
+      assert.ok(await place.isEnabled());
+
+      // Search narrows the filtered list; nothing left shows "Empty Menu".
+      await page.getByTestId('category-pills').getByRole('button', { name: 'All Items' }).click();
+      await page.getByPlaceholder('Search menu items...').fill('NAAN');
+      assert.deepEqual(await page.getByTestId('menu-item').locator('span.font-bold').allInnerTexts(), ['Butter Naan']);
+      await page.getByPlaceholder('Search menu items...').fill('biryani');
+      await page.getByText('Empty Menu').waitFor();
+
+      // The minus button on a line of 1 removes it; an unknown coupon is refused by the service.
+      await page.getByTestId('cart-line').filter({ hasText: 'Dal Makhani' }).getByRole('button', { name: 'Decrease' }).click();
+      assert.deepEqual(await cartLines(page), [['Paneer Tikka', 2]]);
+      await page.getByRole('button', { name: 'Apply' }).click();
+      await page.getByText('Please enter a coupon code.').waitFor();
+      await page.getByPlaceholder('ENTER COUPON CODE').fill('nope');
+      assert.equal(await page.getByPlaceholder('ENTER COUPON CODE').inputValue(), 'NOPE');
+      await page.getByRole('button', { name: 'Apply' }).click();
+      await page.getByTestId('coupon-box').locator('p.text-primary').waitFor();
+      assert.equal(await page.getByTestId('total-final').innerText(), '₹462.00');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('POS order lifecycle online', () => {
   test('place, update, kitchen tickets with only new quantities, and payment by UPI', async () => {
     const { context, page, dialogs } = await adminPage();
