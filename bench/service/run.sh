@@ -88,5 +88,5 @@ if [ "$backends" = postgres ] || [ "$backends" = both ]; then
   mkdir -p "$bench_dir/pg"
   export -f run_backend json_field json_list summarise
   export seed cloud orders duration here bench_dir
-  "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
+  ZK_PG_FSYNC=on "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
 fi

@@ -52,9 +52,11 @@ struct ApiRequest {
 struct ApiResponse {
   int status = 200;
   std::optional<json> body;  // absent: no content
-  static ApiResponse ok(json b) { return {200, std::move(b)}; }
-  static ApiResponse created(json b) { return {201, std::move(b)}; }
-  static ApiResponse no_content() { return {204, std::nullopt}; }
+  std::string raw_json;      // a body already written as JSON text (large lists), used when body is absent
+  static ApiResponse ok(json b) { return {200, std::move(b), {}}; }
+  static ApiResponse created(json b) { return {201, std::move(b), {}}; }
+  static ApiResponse no_content() { return {204, std::nullopt, {}}; }
+  static ApiResponse ok_text(std::string text) { return {200, std::nullopt, std::move(text)}; }
 };
 
 // A failure that ends a request with a status and a message for the caller.

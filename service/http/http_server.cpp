@@ -116,7 +116,12 @@ struct HttpServer::Impl {
       }
       ApiResponse out = (*match.handler)(api);
       res.status = out.status;
-      if (out.body) res.set_content(dump_json(*out.body), "application/json; charset=utf-8");
+      if (out.body)
+        res.set_content(dump_json(*out.body), "application/json; charset=utf-8");
+      else if (!out.raw_json.empty()) {
+        res.body = std::move(out.raw_json);
+        res.set_header("Content-Type", "application/json; charset=utf-8");
+      }
     } catch (const ApiError& e) {
       json body = error_body(e.status(), e.what());
       if (is_upload) body["error"] = e.what();  // the upload dialog shows `error`

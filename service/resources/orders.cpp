@@ -85,58 +85,61 @@ std::pair<std::int64_t, std::int64_t> query_range(const std::optional<std::strin
 }  // namespace
 
 PlaceResult place(AppContext& app, const PlaceInput& input) {
+  const std::string& rid = input.restaurant_id;
+  // Look-ups that need no lock run before the write transaction, on this worker's own connection, so that the
+  // single SQLite writer spends its time on writes only.
+  auto& rc = app.db.conn();
+  auto restaurant = rc.query("SELECT gst_percentage FROM restaurants WHERE id = $1", {v(rid)});
+  if (restaurant.empty()) throw not_found("Restaurant not found");
+  const double gst = effective_gst_rate(restaurant[0].opt_f64(0));
+  std::vector<MenuSnapshot> menu;
+  std::vector<PricedLine> priced;
+  for (const auto& l : input.items) {
+    auto rows = rc.query(
+        "SELECT m.name, m.image, m.category_id, c.name, m.price FROM menu_items m "
+        "JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id "
+        "WHERE m.restaurant_id = $1 AND m.id = $2",
+        {v(rid), v(l.menu_item_id)});
+    if (rows.empty()) throw bad_request("Menu item not found: " + l.menu_item_id);
+    MenuSnapshot snap{rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
+    priced.push_back({l.price.value_or(snap.price), l.quantity});
+    menu.push_back(std::move(snap));
+  }
+  // An unknown or inactive coupon is left off rather than refusing the order.
+  std::optional<std::string> coupon;
+  double discount = 0;
+  if (input.coupon_code) {
+    auto code = normalize_coupon_code(*input.coupon_code);
+    if (!code.empty()) {
+      auto rows = rc.query(
+          "SELECT code, discount_percentage FROM coupons WHERE restaurant_id = $1 AND code = $2 AND is_active = 1",
+          {v(rid), v(code)});
+      if (!rows.empty()) {
+        coupon = rows[0].text(0);
+        discount = rows[0].f64(1);
+      }
+    }
+  }
+  const OrderTotals totals = price_order(priced, discount, gst);
+
   PlaceResult result{json(), false};
   db::write_tx(
       app.db,
       [&](db::Connection& c) {
         result.created = false;  // the transaction may run again after a conflict
-        const std::string& rid = input.restaurant_id;
         const std::int64_t now = input.created_at.value_or(now_ms());
-        if (c.execute(kTableLock, {v(rid), v(input.table_id)}) == 0) throw not_found("Table not found");
+        // Locks the table row (PostgreSQL) and reads its label.
+        auto table = c.query(
+            "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2 RETURNING number",
+            {v(rid), v(input.table_id)});
+        if (table.empty()) throw not_found("Table not found");
+        const std::string table_number = table[0].text(0);
         if (input.id && !c.query("SELECT 1 FROM orders WHERE id = $1", {v(*input.id)}).empty())
           throw conflict("duplicate: an order with this id already exists");
-
-        auto restaurant = c.query("SELECT gst_percentage FROM restaurants WHERE id = $1", {v(rid)});
-        if (restaurant.empty()) throw not_found("Restaurant not found");
-        const double gst = effective_gst_rate(restaurant[0].opt_f64(0));
-
-        std::vector<MenuSnapshot> menu;
-        std::vector<PricedLine> priced;
-        for (const auto& l : input.items) {
-          auto rows = c.query(
-              "SELECT m.name, m.image, m.category_id, c.name, m.price FROM menu_items m "
-              "JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id "
-              "WHERE m.restaurant_id = $1 AND m.id = $2",
-              {v(rid), v(l.menu_item_id)});
-          if (rows.empty()) throw bad_request("Menu item not found: " + l.menu_item_id);
-          MenuSnapshot s{rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
-          priced.push_back({l.price.value_or(s.price), l.quantity});
-          menu.push_back(std::move(s));
-        }
-
-        // An unknown or inactive coupon is left off rather than refusing the order.
-        std::optional<std::string> coupon;
-        double discount = 0;
-        if (input.coupon_code) {
-          auto code = normalize_coupon_code(*input.coupon_code);
-          if (!code.empty()) {
-            auto rows = c.query(
-                "SELECT code, discount_percentage FROM coupons WHERE restaurant_id = $1 AND code = $2 AND is_active = 1",
-                {v(rid), v(code)});
-            if (!rows.empty()) {
-              coupon = rows[0].text(0);
-              discount = rows[0].f64(1);
-            }
-          }
-        }
-        const OrderTotals totals = price_order(priced, discount, gst);
 
         auto pending = c.query(
             "SELECT id FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
             {v(rid), v(input.table_id)});
-        auto table = c.query("SELECT number FROM dining_tables WHERE restaurant_id = $1 AND id = $2",
-                             {v(rid), v(input.table_id)});
-        const std::string table_number = table[0].text(0);
         std::string order_id;
         std::map<std::string, std::int64_t> printed;  // menu item -> printed count still to hand out
         if (!pending.empty()) {
@@ -156,6 +159,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           auto bill = c.query(
               "UPDATE restaurants SET last_bill_number = last_bill_number + 1 WHERE id = $1 RETURNING last_bill_number",
               {v(rid)});
+          if (bill.empty()) throw not_found("Restaurant not found");
           c.execute(
               "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
               "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
@@ -218,15 +222,15 @@ void register_routes(Router& router, AppContext& app) {
     auto status = in::optional_query(req, "status");
     if (status && *status != "PENDING" && *status != "COMPLETED")
       throw bad_request("status must be PENDING or COMPLETED");
-    json out;
+    std::string out;
     db::read_tx(app.db, [&](db::Connection& c) {
       auto rows = c.query(std::string("SELECT ") + views::kOrderColumns +
                               " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
                               "AND ($4 = '' OR o.status = $4) ORDER BY o.created_at DESC, o.bill_number DESC",
                           {v(rid), v(from), v(to), v(status.value_or(""))});
-      out = views::orders_json(c, rid, rows);
+      out = views::orders_json_text(c, rid, rows);
     });
-    return ApiResponse::ok(std::move(out));
+    return ApiResponse::ok_text(std::move(out));
   });
 
   router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {

@@ -1,5 +1,7 @@
 #include "service/resources/views.h"
 
+#include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 #include "service/core/time_util.h"
@@ -82,91 +84,189 @@ json coupon_json(const db::Row& r) {
               {"updatedAt", iso_utc(r.i64(6))}};
 }
 
-static json order_base_json(const db::Row& r) {
-  auto payment = nullable(r.opt_text(12));
-  json j{{"id", r.text(0)},
-         {"restaurantId", r.text(1)},
-         {"tableId", r.text(2)},
-         {"table", {{"id", r.text(2)}, {"number", r.text(3)}}},
-         {"tableNumber", r.text(3)},
-         {"status", r.text(4)},
-         {"couponCode", nullable(r.opt_text(5))},
-         {"totalAmount", r.f64(6)},
-         {"total_amount", r.f64(6)},
-         {"discountAmount", r.f64(7)},
-         {"discount_amount", r.f64(7)},
-         {"taxAmount", r.f64(8)},
-         {"tax_amount", r.f64(8)},
-         {"finalAmount", r.f64(9)},
-         {"final_amount", r.f64(9)},
-         {"gstPercentage", r.f64(10)},
-         {"billNumber", r.i64(11)},
-         {"bill_number", r.i64(11)},
-         {"paymentMethod", payment},
-         {"payment_method", payment},
-         {"createdAt", iso_utc(r.i64(13))},
-         {"created_at", iso_utc(r.i64(13))},
-         {"updatedAt", iso_utc(r.i64(14))},
-         {"items", json::array()}};
-  if (!r.is_null(15)) j["completedAt"] = iso_utc(r.i64(15));
-  return j;
-}
+namespace {
 
-static json item_json(const db::Row& r) {
-  // r: order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity
-  return json{{"id", r.text(1)},
-              {"orderId", r.text(0)},
-              {"menuItemId", r.text(2)},
-              {"menuItem",
-               {{"id", r.text(2)},
-                {"name", r.text(3)},
-                {"image", r.text(4)},
-                {"category", {{"id", r.text(5)}, {"name", r.text(6)}}}}},
-              {"menuItemName", r.text(3)},
-              {"name", r.text(3)},
-              {"price", r.f64(7)},
-              {"quantity", r.i64(8)},
-              {"kotPrintedQuantity", r.i64(9)}};
-}
-
-json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows) {
-  json out = json::array();
-  std::unordered_map<std::string, size_t> index;
-  for (const auto& r : order_rows) {
-    index[r.text(0)] = out.size();
-    out.push_back(order_base_json(r));
+// Orders are the largest answers (a busy day holds hundreds), so they are written as JSON text directly.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+  JsonWriter& key(const char* k) {
+    comma();
+    out_ += '"';
+    out_ += k;
+    out_ += "\":";
+    fresh_ = false;
+    return *this;
   }
+  void text(const std::string& s) {
+    out_ += '"';
+    for (unsigned char c : s) {
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out_ += buf;
+          } else {
+            out_ += static_cast<char>(c);
+          }
+      }
+    }
+    out_ += '"';
+  }
+  void text_or_null(const std::optional<std::string>& s) { s ? text(*s) : null(); }
+  void number(double d) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    out_.append(buf, end);
+  }
+  void integer(std::int64_t n) { out_ += std::to_string(n); }
+  void null() { out_ += "null"; }
+  void begin_object() {
+    out_ += '{';
+    fresh_ = true;
+  }
+  void end_object() {
+    out_ += '}';
+    fresh_ = false;
+  }
+  void begin_array() {
+    out_ += '[';
+    fresh_ = true;
+  }
+  void end_array() {
+    out_ += ']';
+    fresh_ = false;
+  }
+  void element() { comma(); }
+
+ private:
+  void comma() {
+    if (!fresh_) out_ += ',';
+    fresh_ = false;
+  }
+  std::string& out_;
+  bool fresh_ = true;
+};
+
+const char* const kItemColumns =
+    "order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity";
+
+// r: kItemColumns
+void write_item(JsonWriter& w, const db::Row& r) {
+  w.element();
+  w.begin_object();
+  w.key("id").text(r.text(1));
+  w.key("orderId").text(r.text(0));
+  w.key("menuItemId").text(r.text(2));
+  w.key("menuItem").begin_object();
+  w.key("id").text(r.text(2));
+  w.key("name").text(r.text(3));
+  w.key("image").text(r.text(4));
+  w.key("category").begin_object();
+  w.key("id").text(r.text(5));
+  w.key("name").text(r.text(6));
+  w.end_object();
+  w.end_object();
+  w.key("menuItemName").text(r.text(3));
+  w.key("name").text(r.text(3));
+  w.key("price").number(r.f64(7));
+  w.key("quantity").integer(r.i64(8));
+  w.key("kotPrintedQuantity").integer(r.i64(9));
+  w.end_object();
+}
+
+// r: kOrderColumns
+void write_order(JsonWriter& w, const db::Row& r, const std::vector<const db::Row*>& items) {
+  w.element();
+  w.begin_object();
+  w.key("id").text(r.text(0));
+  w.key("restaurantId").text(r.text(1));
+  w.key("tableId").text(r.text(2));
+  w.key("table").begin_object();
+  w.key("id").text(r.text(2));
+  w.key("number").text(r.text(3));
+  w.end_object();
+  w.key("tableNumber").text(r.text(3));
+  w.key("status").text(r.text(4));
+  w.key("couponCode").text_or_null(r.opt_text(5));
+  const char* amounts[][2] = {{"totalAmount", "total_amount"},
+                              {"discountAmount", "discount_amount"},
+                              {"taxAmount", "tax_amount"},
+                              {"finalAmount", "final_amount"}};
+  for (size_t i = 0; i < 4; ++i) {
+    w.key(amounts[i][0]).number(r.f64(6 + i));
+    w.key(amounts[i][1]).number(r.f64(6 + i));
+  }
+  w.key("gstPercentage").number(r.f64(10));
+  w.key("billNumber").integer(r.i64(11));
+  w.key("bill_number").integer(r.i64(11));
+  w.key("paymentMethod").text_or_null(r.opt_text(12));
+  w.key("payment_method").text_or_null(r.opt_text(12));
+  const std::string created = iso_utc(r.i64(13));
+  w.key("createdAt").text(created);
+  w.key("created_at").text(created);
+  w.key("updatedAt").text(iso_utc(r.i64(14)));
+  if (!r.is_null(15)) w.key("completedAt").text(iso_utc(r.i64(15)));
+  w.key("items").begin_array();
+  for (const auto* item : items) write_item(w, *item);
+  w.end_array();
+  w.end_object();
+}
+
+}  // namespace
+
+std::string orders_json_text(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows) {
   // Lines in batches of a fixed size, so one prepared statement serves every batch.
   constexpr size_t kBatch = 64;
   static const std::string sql = [] {
-    std::string s =
-        "SELECT order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, "
-        "kot_printed_quantity FROM order_items WHERE restaurant_id = $1 AND order_id IN (";
+    std::string s = std::string("SELECT ") + kItemColumns + " FROM order_items WHERE restaurant_id = $1 AND order_id IN (";
     for (size_t i = 0; i < kBatch; ++i) s += (i ? ", $" : "$") + std::to_string(i + 2);
     return s + ") ORDER BY order_id, position";
   }();
-  for (size_t start = 0; start < order_rows.size(); start += kBatch) {
-    db::Params p{v(restaurant_id)};
-    for (size_t i = 0; i < kBatch; ++i) {
-      size_t k = start + i;
-      p.push_back(k < order_rows.size() ? v(order_rows[k].text(0)) : db::kNull);
-    }
-    for (const auto& item : c.query(sql, p)) {
-      auto it = index.find(item.text(0));
-      if (it != index.end()) out[it->second]["items"].push_back(item_json(item));
+  db::Rows lines;
+  if (order_rows.size() == 1) {
+    lines = c.query(std::string("SELECT ") + kItemColumns +
+                        " FROM order_items WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
+                    {v(restaurant_id), v(order_rows[0].text(0))});
+  } else {
+    for (size_t start = 0; start < order_rows.size(); start += kBatch) {
+      db::Params p{v(restaurant_id)};
+      for (size_t i = 0; i < kBatch; ++i) {
+        size_t k = start + i;
+        p.push_back(k < order_rows.size() ? v(order_rows[k].text(0)) : db::kNull);
+      }
+      auto batch = c.query(sql, p);
+      for (auto& row : batch) lines.push_back(std::move(row));
     }
   }
+  std::unordered_map<std::string, std::vector<const db::Row*>> by_order;
+  for (const auto& line : lines) by_order[line.text(0)].push_back(&line);
+  std::string out;
+  out.reserve(order_rows.size() * 1800);
+  JsonWriter w(out);
+  w.begin_array();
+  static const std::vector<const db::Row*> kNone;
+  for (const auto& r : order_rows) {
+    auto it = by_order.find(r.text(0));
+    write_order(w, r, it == by_order.end() ? kNone : it->second);
+  }
+  w.end_array();
   return out;
 }
 
+json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows) {
+  return json::parse(orders_json_text(c, restaurant_id, order_rows));
+}
+
 json order_json(db::Connection& c, const db::Row& order_row) {
-  json out = order_base_json(order_row);
-  for (const auto& item : c.query(
-           "SELECT order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, "
-           "kot_printed_quantity FROM order_items WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
-           {v(order_row.text(1)), v(order_row.text(0))}))
-    out["items"].push_back(item_json(item));
-  return out;
+  db::Rows rows{order_row};
+  return orders_json(c, order_row.text(1), rows)[0];
 }
 
 db::Row load_order_row(db::Connection& c, const std::string& id) {

@@ -24,7 +24,8 @@ json category_json(const db::Row& r);
 json menu_item_json(const db::Row& r);
 json coupon_json(const db::Row& r);
 
-// Orders with their lines (one more query per 64 orders).
+// Orders with their lines (one more query per 64 orders), as JSON text and as a JSON value.
+std::string orders_json_text(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
 json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
 json order_json(db::Connection& c, const db::Row& order_row);
 

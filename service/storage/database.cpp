@@ -133,13 +133,14 @@ struct Database::Writer {
         c.begin_write();
         for (size_t i = 0; i < batch.size(); ++i) {
           errors[i] = nullptr;
-          c.execute_script("SAVEPOINT job");
+          c.execute("SAVEPOINT job");
           try {
             (*batch[i]->fn)(c);
-            c.execute_script("RELEASE job");
+            c.execute("RELEASE job");
           } catch (...) {
             errors[i] = std::current_exception();
-            c.execute_script("ROLLBACK TO job; RELEASE job");
+            c.execute("ROLLBACK TO job");
+            c.execute("RELEASE job");
           }
         }
         c.commit();

@@ -22,9 +22,10 @@ setsid bash -c "while kill -0 $$ 2>/dev/null; do sleep 1; done; [ -d '$pg_work' 
 
 $as_owner "$pgbin/initdb" -D "$pg_work/data" -U postgres --auth=trust -E UTF8 --no-sync >"$pg_work/initdb.log" 2>&1 ||
   { cat "$pg_work/initdb.log" >&2; exit 1; }
-# fsync is off: these clusters hold throw-away test data; a killed service process loses nothing either way.
+# fsync is off unless ZK_PG_FSYNC=on: test clusters hold throw-away data; a killed service process loses
+# nothing either way. The benchmarks turn it on.
 $as_owner "$pgbin/pg_ctl" -D "$pg_work/data" -l "$pg_work/server.log" -w -t 60 \
-  -o "-k $pg_work -p 5432 -c listen_addresses='' -c fsync=off -c max_connections=300 -c shared_buffers=128MB" start \
+  -o "-k $pg_work -p 5432 -c listen_addresses='' -c fsync=${ZK_PG_FSYNC:-off} -c max_connections=300 -c shared_buffers=128MB" start \
   >/dev/null || { cat "$pg_work/server.log" >&2; exit 1; }
 export ZK_TEST_PG="postgresql://postgres@/postgres?host=$pg_work&port=5432"
 set +e

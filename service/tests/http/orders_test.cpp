@@ -66,6 +66,20 @@ TEST_F(Orders, PlacingCreatesAPendingOrderAndOccupiesTheTable) {
   EXPECT_EQ(one.body, o);
 }
 
+TEST_F(Orders, NamesWithQuotesControlCharactersAndEmojiSurviveTheRoundTrip) {
+  auto v = make_venue(super(), "Escape Eatery");
+  const std::string name = "Chef's \"special\" \\ naan\n\t🍛 \u0001";
+  auto item = v.admin.post("/menu-items", {{"name", name}, {"price", 10}, {"categoryId", v.category_id},
+                                           {"restaurantId", v.id}});
+  ASSERT_EQ(item.status, 201) << item.raw;
+  auto o = v.staff.post("/orders", order_body(v, 0, {line(item.body["id"], 1, 10)}));
+  ASSERT_EQ(o.status, 201) << o.raw;
+  EXPECT_EQ(o.body["items"][0]["menuItem"]["name"], name);
+  auto list = v.staff.get("/orders?restaurantId=" + v.id);
+  ASSERT_EQ(list.status, 200) << list.raw;
+  EXPECT_EQ(list.body[0]["items"][0]["name"], name);
+}
+
 TEST_F(Orders, TotalsFollowTheCouponAndTheRestaurantRate) {
   struct Case {
     std::optional<double> gst;  // the restaurant's configured rate
@@ -308,6 +322,8 @@ TEST_F(Orders, ListsFilterByDayAndStatusAndNeverLeakOtherRestaurants) {
   EXPECT_EQ(v.staff.get("/orders?restaurantId=" + other.id).status, 403);
   EXPECT_EQ(v.staff.get("/orders/" + done).status, 200);
   EXPECT_EQ(other.staff.get("/orders/" + done).status, 403);
+  // A list entry reads exactly like the order fetched alone.
+  for (auto& o : all.body) EXPECT_EQ(o, v.admin.get("/orders/" + o["id"].get<std::string>()).body);
   // Without restaurantId a member gets its own restaurant's orders.
   EXPECT_EQ(v.staff.get("/orders").body.size(), 2u);
 }
