@@ -52,7 +52,7 @@ const rid = () => seed.restaurant.id;
 before(async () => {
   env = await startEnvironment();
   seed = await seedRestaurant(env.service, {
-    tables: ['1', '2', '3', '10', '11', '12', '20'],
+    tables: ['1', '2', '3', '5', '7', '10', '11', '12', '20'],
     menu: {
       Starters: [['Paneer Tikka', 220], ['Veg Spring Roll', 160]],
       Mains: [['Dal Makhani', 260], ['Butter Naan', 45]],
@@ -77,7 +77,7 @@ describe('POS catalogue and cart', () => {
       const numbers = await picker.locator('[data-testid^="pick-table-"]').evaluateAll((tiles) =>
         tiles.map((tile) => tile.getAttribute('data-testid').replace('pick-table-', '')),
       );
-      assert.deepEqual(numbers, ['1', '2', '3', '10', '11', '12', '20']);
+      assert.deepEqual(numbers, ['1', '2', '3', '5', '7', '10', '11', '12', '20']);
       await picker.getByTitle('Close').click();
       assert.equal(await page.getByTestId('table-button').innerText(), 'Select Table (Choose)');
       const place = page.getByRole('button', { name: 'Place Order' });
@@ -209,6 +209,50 @@ describe('POS order lifecycle online', () => {
       // After payment: no table chosen, the picker open under the paid bill.
       assert.ok(await page.getByTestId('table-picker').isVisible());
       assert.equal(await page.getByTestId('cart-table').innerText(), 'Select a table');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("payment completes the selected table's order, not the one kept in the preview", async () => {
+    const { context, page, dialogs } = await adminPage();
+    try {
+      for (const [table, item] of [['5', 'Dal Makhani'], ['7', 'Veg Spring Roll']]) {
+        await pickTable(page, table);
+        await addItem(page, item);
+        await placeOrder(page);
+        await closePreview(page);
+      }
+      const five = (await serviceTable(env.service, token(), rid(), '5')).currentOrderId;
+      const seven = (await serviceTable(env.service, token(), rid(), '7')).currentOrderId;
+
+      // The preview still holds table 7's order; table 5 is paid from the payment dialog.
+      await pickTable(page, '5');
+      await page.getByTestId('occupied-dialog').getByRole('button', { name: 'Add More Order' }).click();
+      await waitForCartSize(page, 1);
+      let from = dialogs.messages.length;
+      await page.getByRole('button', { name: 'Complete & Print Bill' }).click();
+      await page.getByTestId('payment-dialog').getByRole('button', { name: '📱 UPI / QR Code' }).click();
+      await dialogs.waitFor('Finalize this order using UPI and clear the table?', { from });
+      await preview(page).waitFor();
+      assert.match(await previewInfo(page), /TABLE: 5/);
+      await waitForService(async () => (await serviceOrder(env.service, token(), five)).body.status === 'COMPLETED');
+      assert.equal((await serviceOrder(env.service, token(), seven)).body.status, 'PENDING');
+      await closePreview(page);
+
+      // Table 7 from its bill preview: "Complete Order & Finalize" pays in cash after the same question.
+      await pickTable(page, '7');
+      await page.getByTestId('occupied-dialog').getByRole('button', { name: 'Get Bill / Preview' }).click();
+      await preview(page).waitFor();
+      from = dialogs.messages.length;
+      await preview(page).getByRole('button', { name: 'Complete Order & Finalize' }).click();
+      await dialogs.waitFor('Finalize this order using CASH and clear the table?', { from });
+      await page.waitForFunction(() => document.querySelector('[data-testid="pos-ticket-preview"]')?.innerText.includes('PAID / FINAL'));
+      const { body: paid } = await serviceOrder(env.service, token(), seven);
+      assert.equal(paid.status, 'COMPLETED');
+      assert.equal(paid.paymentMethod, 'CASH');
+      assert.equal((await serviceTable(env.service, token(), rid(), '7')).status, 'EMPTY');
+      assert.equal(await preview(page).getByRole('button', { name: 'Close' }).count(), 1);
     } finally {
       await context.close();
     }
