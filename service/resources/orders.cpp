@@ -122,7 +122,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   }
   const OrderTotals totals = price_order(priced, discount, gst);
 
-  PlaceResult result{json(), false};
+  PlaceResult result{"", false};
   db::write_tx(
       app.db,
       [&](db::Connection& c) {
@@ -188,15 +188,14 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
             "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
             "WHERE restaurant_id = $1 AND id = $2",
             {v(rid), v(input.table_id), v(order_id), v(now)});
-        result.order = views::order_json(c, views::load_order_row(c, order_id));
+        result.order_id = order_id;
       },
       /*retry_unique=*/true);
   return result;
 }
 
-json complete(AppContext& app, const std::string& order_id, const std::string& method,
+void complete(AppContext& app, const std::string& order_id, const std::string& method,
               std::optional<std::int64_t> at) {
-  json out;
   db::write_tx(app.db, [&](db::Connection& c) {
     auto row = views::load_order_row(c, order_id);
     const std::string rid = row.text(1);
@@ -209,10 +208,18 @@ json complete(AppContext& app, const std::string& order_id, const std::string& m
       free_table(c, rid, row.text(2), order_id, now);
       ledger::record_sale(c, rid, order_id, +1, app.settings.utc_offset_minutes);
     }
-    out = views::order_json(c, views::load_order_row(c, order_id));
   });
-  return out;
 }
+
+namespace {
+// The order as it stands after a change, read outside the write transaction (answers are built in parallel,
+// not by the single SQLite writer).
+ApiResponse order_answer(AppContext& app, const std::string& id, int status = 200) {
+  std::string text;
+  db::read_tx(app.db, [&](db::Connection& c) { text = views::order_json_text(c, id); });
+  return ApiResponse{status, std::nullopt, std::move(text)};
+}
+}  // namespace
 
 void register_routes(Router& router, AppContext& app) {
   router.add("GET", "/orders", Access::signed_in, [&app](ApiRequest& req) {
@@ -234,9 +241,12 @@ void register_routes(Router& router, AppContext& app) {
   });
 
   router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
-    json out;
-    db::read_tx(app.db, [&](db::Connection& c) { out = views::order_json(c, order_row_for_caller(c, req)); });
-    return ApiResponse::ok(std::move(out));
+    std::string text;
+    db::read_tx(app.db, [&](db::Connection& c) {
+      order_row_for_caller(c, req);
+      text = views::order_json_text(c, req.param("id"));
+    });
+    return ApiResponse::ok_text(std::move(text));
   });
 
   router.add("POST", "/orders", Access::signed_in, [&app](ApiRequest& req) {
@@ -249,7 +259,7 @@ void register_routes(Router& router, AppContext& app) {
     input.items = parse_lines(body);
     input.coupon_code = in::optional_text(body, "couponCode");
     auto r = place(app, input);
-    return ApiResponse{r.created ? 201 : 200, r.order};
+    return order_answer(app, r.order_id, r.created ? 201 : 200);
   });
 
   router.add("PATCH", "/orders/:id/status", Access::signed_in, [&app](ApiRequest& req) {
@@ -258,13 +268,9 @@ void register_routes(Router& router, AppContext& app) {
     if (status != "PENDING" && status != "COMPLETED") throw bad_request("status must be PENDING or COMPLETED");
     std::string current;
     db::read_tx(app.db, [&](db::Connection& c) { current = order_row_for_caller(c, req).text(4); });
-    if (status == current) {
-      json out;
-      db::read_tx(app.db, [&](db::Connection& c) { out = views::order_json(c, order_row_for_caller(c, req)); });
-      return ApiResponse::ok(std::move(out));
-    }
-    if (status == "PENDING") throw conflict("A completed order cannot be reopened");
-    return ApiResponse::ok(complete(app, req.param("id"), "CASH"));
+    if (status == "PENDING" && current != "PENDING") throw conflict("A completed order cannot be reopened");
+    if (status != current) complete(app, req.param("id"), "CASH");
+    return order_answer(app, req.param("id"));
   });
 
   router.add("POST", "/orders/:id/complete-payment", Access::signed_in, [&app](ApiRequest& req) {
@@ -274,24 +280,22 @@ void register_routes(Router& router, AppContext& app) {
     if (*method != "CASH" && *method != "UPI" && *method != "CARD")
       throw bad_request("paymentMethod must be CASH, UPI or CARD");
     db::read_tx(app.db, [&](db::Connection& c) { order_row_for_caller(c, req); });
-    return ApiResponse::ok(complete(app, req.param("id"), *method));
+    complete(app, req.param("id"), *method);
+    return order_answer(app, req.param("id"));
   });
 
   router.add("POST", "/orders/:id/kot-printed", Access::signed_in, [&app](ApiRequest& req) {
-    json out;
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = order_row_for_caller(c, req);
       c.execute("UPDATE order_items SET kot_printed_quantity = quantity WHERE restaurant_id = $1 AND order_id = $2",
                 {v(row.text(1)), v(row.text(0))});
-      out = views::order_json(c, views::load_order_row(c, row.text(0)));
     });
-    return ApiResponse::ok(std::move(out));
+    return order_answer(app, req.param("id"));
   });
 
   router.add("POST", "/orders/:id/transfer", Access::signed_in, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto new_table = in::required_id(body, "newTableId");
-    json out;
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = order_row_for_caller(c, req);
       const std::string rid = row.text(1), order_id = row.text(0), old_table = row.text(2);
@@ -316,9 +320,8 @@ void register_routes(Router& router, AppContext& app) {
           "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
           "WHERE restaurant_id = $1 AND id = $2",
           {v(rid), v(new_table), v(order_id), v(now)});
-      out = views::order_json(c, views::load_order_row(c, order_id));
     });
-    return ApiResponse::ok(std::move(out));
+    return order_answer(app, req.param("id"));
   });
 
   router.add("DELETE", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {

@@ -27,12 +27,13 @@ struct PlaceInput {
 };
 
 struct PlaceResult {
-  json order;
+  std::string order_id;
   bool created;  // false: an open order of the table was replaced
 };
 
 PlaceResult place(AppContext& app, const PlaceInput& in);
-json complete(AppContext& app, const std::string& order_id, const std::string& payment_method,
+// Completes an open order (a completed one stays as it is).
+void complete(AppContext& app, const std::string& order_id, const std::string& payment_method,
               std::optional<std::int64_t> at = std::nullopt);
 
 void register_routes(Router& router, AppContext& app);

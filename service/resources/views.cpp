@@ -264,10 +264,12 @@ json orders_json(db::Connection& c, const std::string& restaurant_id, const db::
   return json::parse(orders_json_text(c, restaurant_id, order_rows));
 }
 
-json order_json(db::Connection& c, const db::Row& order_row) {
-  db::Rows rows{order_row};
-  return orders_json(c, order_row.text(1), rows)[0];
+std::string order_json_text(db::Connection& c, const std::string& id) {
+  db::Rows rows{load_order_row(c, id)};
+  auto text = orders_json_text(c, rows[0].text(1), rows);
+  return text.substr(1, text.size() - 2);  // the one element of the list
 }
+
 
 db::Row load_order_row(db::Connection& c, const std::string& id) {
   auto rows = c.query(std::string("SELECT ") + kOrderColumns + " FROM orders o WHERE o.id = $1", {v(id)});

@@ -27,7 +27,8 @@ json coupon_json(const db::Row& r);
 // Orders with their lines (one more query per 64 orders), as JSON text and as a JSON value.
 std::string orders_json_text(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
 json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
-json order_json(db::Connection& c, const db::Row& order_row);
+// One order by id as JSON text, or 404.
+std::string order_json_text(db::Connection& c, const std::string& id);
 
 // The order of a restaurant by id, or 404.
 db::Row load_order_row(db::Connection& c, const std::string& id);

@@ -146,7 +146,7 @@ void seed_demo(AppContext& app, std::ostream& out) {
       }
       if (pick(0, 9) == 0) in.coupon_code = "WELCOME10";
       auto placed = orders::place(app, in);
-      orders::complete(app, placed.order["id"].get<std::string>(), kMethods[pick(0, 3)], at + pick(20, 40) * 60000LL);
+      orders::complete(app, placed.order_id, kMethods[pick(0, 3)], at + pick(20, 40) * 60000LL);
     }
   }
   // The kitchen saw every line of the paid orders.
