@@ -111,7 +111,7 @@ after(async () => {
   await cups?.stop();
   await printer?.close();
   await service?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
+  if (work) rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
 });
 
 const skip = missing.length ? `missing: ${missing.join(', ')}` : false;

@@ -100,7 +100,7 @@ after(async () => {
   await cups?.stop();
   await printer?.close();
   await service?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
+  if (work) rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
 });
 
 test('the terminal prints the order\'s KOT and bills and logs the order', { skip: missing.length ? `missing: ${missing.join(', ')}` : false, timeout: 180000 }, async () => {

@@ -44,7 +44,7 @@ before(async () => {
 
 after(async () => {
   await env?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
+  if (work) rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
 });
 
 async function openReleaseDialog(page) {
@@ -188,6 +188,8 @@ describe('release publishing', () => {
         await nthDialog(dialogs, 1),
         `Desktop Application (.exe) uploaded successfully!\nWebsite download link updated automatically to:\n${url}`,
       );
+      // The alert is raised before the dialog re-renders with the uploaded address.
+      await dialog.getByTestId('installer-url').filter({ hasText: url }).waitFor({ timeout: 10000 });
       assert.equal(await dialog.getByTestId('installer-url').textContent(), url);
       assert.equal(await dialog.getByTestId('installer-version').textContent(), 'v0.3.0 | 2.0 KB');
       await dialog.getByRole('button', { name: 'Save Website Downloader Configuration' }).click();
