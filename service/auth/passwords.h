@@ -18,7 +18,7 @@ std::string new_token();
 // Hex BLAKE2b-256 of a token: what the database keeps instead of the token.
 std::string token_hash(const std::string& token);
 
-// A random version-4 UUID in its canonical text form.
+// A new UUID (version 7: time-ordered, random below the millisecond) in its canonical text form.
 std::string new_uuid();
 // A random password of printable letters and digits.
 std::string random_password(size_t length = 16);

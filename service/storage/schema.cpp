@@ -151,6 +151,32 @@ const std::vector<Migration>& migrations() {
                 key TEXT PRIMARY KEY,
                 value TEXT NOT NULL))",
        }},
+      // Order lines keyed by their order: no lookup ever uses a line's own id, and two indexes on random ids
+      // cost two random page writes per line.
+      {2,
+       {
+           R"(CREATE TABLE order_lines (
+                restaurant_id TEXT NOT NULL,
+                order_id TEXT NOT NULL,
+                position BIGINT NOT NULL,
+                id TEXT NOT NULL,
+                menu_item_id TEXT NOT NULL,
+                name TEXT NOT NULL,
+                image TEXT NOT NULL,
+                category_id TEXT NOT NULL,
+                category_name TEXT NOT NULL,
+                price DOUBLE PRECISION NOT NULL,
+                quantity BIGINT NOT NULL,
+                kot_printed_quantity BIGINT NOT NULL DEFAULT 0,
+                PRIMARY KEY (restaurant_id, order_id, position),
+                FOREIGN KEY (restaurant_id, order_id) REFERENCES orders(restaurant_id, id) ON DELETE CASCADE))",
+           "INSERT INTO order_lines (restaurant_id, order_id, position, id, menu_item_id, name, image, category_id, "
+           "category_name, price, quantity, kot_printed_quantity) SELECT restaurant_id, order_id, position, id, "
+           "menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity "
+           "FROM order_items",
+           "DROP TABLE order_items",
+           "ALTER TABLE order_lines RENAME TO order_items",
+       }},
   };
   return kMigrations;
 }
