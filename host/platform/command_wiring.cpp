@@ -3,11 +3,10 @@
 #include "host/files/csv_export.h"
 #include "host/files/order_log.h"
 #include "host/platform/cups_printer_access.h"
-#include "host/platform/gtk_file_dialogs.h"
-#include "host/printing/print_commands.h"
-
 #include "host/platform/curl_http_client.h"
 #include "host/platform/installer_linux.h"
+#include "host/platform/on_demand_file_dialogs.h"
+#include "host/printing/print_commands.h"
 #include "host/updater/update_service.h"
 
 namespace zk {
@@ -21,7 +20,7 @@ CommandHandlers make_command_handlers() {
   handlers.print_bill_local = [](const PrintJobArgs& args) { return printing.print_bill_local(args); };
   handlers.list_local_printers = [] { return printing.list_local_printers(); };
   // files: save_order_locally, save_csv_file, select_directory
-  static GtkFileDialogs dialogs;
+  static OnDemandFileDialogs dialogs;  // loads the GTK module on the first dialog
   handlers.save_order_locally = [](const std::string& order_json, const std::string& target_dir) {
     return save_order_locally(order_json, target_dir, std::chrono::system_clock::now());
   };

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <optional>
 
-#include "host/platform/app_window.h"
 #include "host/platform/command_wiring.h"
 #include "host/platform/context_thread.h"
+#include "host/platform/gtk_module_loader.h"
 
 namespace zk {
 
@@ -33,7 +33,13 @@ int run_host_application(int argc, char** argv, const EmbeddedTable& interface_f
     std::cerr << "the generated Host `Context` panicked during creation\n" << failure << "\n";
     return EXIT_FAILURE;
   }
-  if (!run_main_window(std::move(*context), &argc, &argv)) {
+  // The window lives in the GTK module, loaded only now.
+  const GtkModuleLoad& gtk = load_gtk_module();
+  if (!gtk.module) {
+    std::cerr << "error while running host application\n" << gtk.error << "\n";
+    return EXIT_FAILURE;
+  }
+  if (!gtk.module->run_main_window(std::move(*context), &argc, &argv)) {
     std::cerr << "error while running host application\n";
     return EXIT_FAILURE;
   }
