@@ -18,11 +18,13 @@ command -v wrk >/dev/null || { echo "wrk is missing (scripts/bootstrap installs 
 json_field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 json_list() { sed -n "s/.*\"$1\":\\[\\([^]]*\\)\\].*/\\1/p" | tr -d '"'; }
 
-# wrk output -> "req/s p50 p99"
+# wrk output -> "req/s p50 p99 failed" (failed: non-2xx answers and socket errors)
 summarise() {
   awk '/Requests\/sec/ {rps=$2}
        /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
-       END {printf "%s %s %s\n", rps, p50, p99}'
+       /Non-2xx or 3xx responses/ {bad+=$NF}
+       /Socket errors/ {gsub(",", ""); bad+=$4+$6+$8+$10}
+       END {printf "%s %s %s %d\n", rps, p50, p99, bad}'
 }
 
 run_backend() {
@@ -52,29 +54,32 @@ run_backend() {
   admin="$(curl -fsS -H 'Content-Type: application/json' -d '{"email":"bench@zaykora.test","password":"bench-admin-pass"}' \
     "$base/api/auth/login" | json_field access_token)"
 
-  local health place day_orders year
+  local health place cycle day_orders year
   health="$(wrk -t2 -c16 -d"${duration}s" --latency "$base/api/health" | tee "$bench_dir/health.txt" | summarise)"
   place="$(TOKEN="$token" RESTAURANT="$rid" TABLES="$tables" ITEMS="$items" WRK_THREADS=2 \
     wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$bench_dir/place.txt" | summarise)"
+  cycle="$(TOKEN="$token" RESTAURANT="$rid" TABLES="$tables" ITEMS="$items" WRK_THREADS=2 \
+    wrk -t2 -c16 -d"${duration}s" --latency -s "$here/order_cycle.lua" "$base" | tee "$bench_dir/cycle.txt" | summarise)"
   day_orders="$(TOKEN="$admin" wrk -t2 -c4 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
     "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" | tee "$bench_dir/day.txt" | summarise)"
   year="$(TOKEN="$admin" wrk -t1 -c2 -d"${duration}s" --latency -s "$here/authorized_get.lua" \
     "$base/api/restaurants/$rid/analytics/detailed?timeframe=year" | tee "$bench_dir/year.txt" | summarise)"
   local day_count
   day_count="$(curl -fsS -H "Authorization: Bearer $admin" "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" |
-    grep -o '"billNumber"' | wc -l)"
+    { grep -o '"billNumber"' || true; } | wc -l)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 
   echo
   echo "### $backend ($orders orders; one day = $day_count orders)"
   echo
-  echo "| scenario | req/s | p50 | p99 |"
-  echo "|---|---|---|---|"
-  printf '| GET /api/health (ceiling, 16 connections) | %s | %s | %s |\n' $health
-  printf '| POST /api/orders, 16 terminals on 64 tables | %s | %s | %s |\n' $place
-  printf '| GET /api/orders for one day (4 connections) | %s | %s | %s |\n' $day_orders
-  printf '| GET analytics/detailed?timeframe=year (2 connections) | %s | %s | %s |\n' $year
+  echo "| scenario | req/s | p50 | p99 | failed |"
+  echo "|---|---|---|---|---|"
+  printf '| GET /api/health (ceiling, 16 connections) | %s | %s | %s | %s |\n' $health
+  printf '| POST /api/orders, 16 terminals on 64 tables | %s | %s | %s | %s |\n' $place
+  printf '| order turn: POST /api/orders then complete-payment, 16 terminals | %s | %s | %s | %s |\n' $cycle
+  printf '| GET /api/orders for one day (4 connections) | %s | %s | %s | %s |\n' $day_orders
+  printf '| GET analytics/detailed?timeframe=year (2 connections) | %s | %s | %s | %s |\n' $year
 }
 
 bench_dir="$(mktemp -d /tmp/zk-bench.XXXXXX)"

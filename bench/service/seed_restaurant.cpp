@@ -71,12 +71,11 @@ int main(int argc, char** argv) {
   });
 
   // Completed orders, oldest first, in transactions of 5,000.
-  const long per_day = (orders + 364) / 365;
   long made = 0;
   while (made < orders) {
     zk::db::write_tx(*db, [&](zk::db::Connection& c) {
       for (int k = 0; k < 5000 && made < orders; ++k, ++made) {
-        std::int64_t day = today - 364 + made / per_day;
+        std::int64_t day = today - 364 + made * 365 / orders;
         std::int64_t at = local_day_start(day, offset) + (11 * 60 + pick(0, 12 * 60 - 1)) * 60000LL + pick(0, 59999);
         if (at > now - 60000) at = now - 60000 - pick(0, 3600000);
         auto oid = new_uuid();

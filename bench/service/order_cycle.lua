@@ -1,0 +1,49 @@
+-- A full table turn per order: POST /orders on a free table creates an order (new bill number), and the next
+-- request of the same wrk thread pays it (POST /orders/{id}/complete-payment), which frees the table again.
+-- Environment: TOKEN, RESTAURANT, TABLES and ITEMS (comma-separated ids), WRK_THREADS.
+local counter = 0
+local next_index = 0
+local to_pay = {}
+
+local function split(s)
+  local out = {}
+  for id in string.gmatch(s or "", "[^,]+") do out[#out + 1] = id end
+  return out
+end
+
+function setup(thread)
+  thread:set("thread_index", next_index)
+  next_index = next_index + 1
+end
+
+function init(args)
+  tables = split(os.getenv("TABLES"))
+  items = split(os.getenv("ITEMS"))
+  restaurant = os.getenv("RESTAURANT")
+  share = math.floor(#tables / tonumber(os.getenv("WRK_THREADS") or "2"))
+  headers = {["Content-Type"] = "application/json", ["Authorization"] = "Bearer " .. os.getenv("TOKEN")}
+end
+
+function request()
+  if #to_pay > 0 then
+    local id = table.remove(to_pay, 1)
+    return wrk.format("POST", "/api/orders/" .. id .. "/complete-payment", headers, '{"paymentMethod":"UPI"}')
+  end
+  counter = counter + 1
+  local t = tables[(thread_index * share) + (counter % share) + 1]
+  local a = items[(counter % #items) + 1]
+  local body = string.format(
+    '{"restaurantId":"%s","tableId":"%s","items":[{"menuItemId":"%s","quantity":2,"price":150}],"couponCode":null}',
+    restaurant, t, a)
+  return wrk.format("POST", "/api/orders", headers, body)
+end
+
+function response(status, headers, body)
+  if status == 201 then
+    local id = string.match(body, '"id":"([^"]+)"')
+    if id then table.insert(to_pay, id) end
+  elseif status ~= 200 then
+    errors = (errors or 0) + 1
+    if errors < 3 then print("unexpected status " .. status .. ": " .. body) end
+  end
+end
