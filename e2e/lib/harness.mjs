@@ -8,8 +8,8 @@
 //   before(async () => { env = await startEnvironment(); });
 //   after(async () => { await env?.close(); });
 //
-// Paths come from ZK_CLOUD_BIN (default /work/main/build/zaykora-cloud) and ZK_UI_DIST
-// (default /work/main/build/ui-dist). Everything started here is stopped by pid and its temp dir removed.
+// Paths come from ZK_CLOUD_BIN (default build/zaykora-cloud in this checkout) and ZK_UI_DIST
+// (default build/ui-dist). Everything started here is stopped by pid and its temp dir removed.
 import { spawn } from 'node:child_process';
 import { existsSync, lstatSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:net';
