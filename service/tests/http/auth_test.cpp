@@ -80,6 +80,14 @@ TEST_F(Auth, MissingInvalidAndExpiredTokensGet401) {
   EXPECT_EQ(rows[0].i64(0), 0);
 }
 
+TEST_F(Auth, LogoutEndsOnlyThatSession) {
+  auto first = sign_in(service().port(), kSuperEmail, kSuperPassword);
+  auto second = sign_in(service().port(), kSuperEmail, kSuperPassword);
+  EXPECT_EQ(first.post("/auth/logout").status, 204);
+  EXPECT_EQ(first.get("/auth/me").status, 401);
+  EXPECT_EQ(second.get("/auth/me").status, 200);
+}
+
 TEST_F(Auth, OpenEndpointsNeedNoToken) {
   EXPECT_EQ(anon().get("/health").status, 200);
   EXPECT_EQ(anon().get("/system-settings").status, 200);

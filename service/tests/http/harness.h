@@ -113,7 +113,6 @@ namespace zk::test {
 template <class Tag>
 class SharedServiceTest : public ::testing::Test {
  protected:
-  static std::vector<std::string> service_args() { return {}; }
   static void SetUpTestSuite() {
     service_ = new ServiceProcess(ServiceProcess::Options{Tag::args(), "", ""});
     super_ = new Api(sign_in(service_->port(), kSuperEmail, kSuperPassword));

@@ -172,6 +172,16 @@ TEST_F(Orders, CompletingSetsThePaymentAndFreesTheTable) {
   EXPECT_EQ(next.status, 201);
   EXPECT_NE(next.body["id"], id);
   EXPECT_EQ(next.body["billNumber"], 2);
+  // The status route: completing works like a cash payment; a paid order never reopens.
+  const std::string next_id = next.body["id"];
+  EXPECT_EQ(v.staff.patch("/orders/" + next_id + "/status", {{"status", "SERVED"}}).status, 400);
+  auto by_status = v.staff.patch("/orders/" + next_id + "/status", {{"status", "COMPLETED"}});
+  EXPECT_EQ(by_status.status, 200);
+  EXPECT_EQ(by_status.body["status"], "COMPLETED");
+  EXPECT_EQ(by_status.body["paymentMethod"], "CASH");
+  EXPECT_EQ(table_of(v, 0)["status"], "EMPTY");
+  EXPECT_EQ(v.staff.patch("/orders/" + next_id + "/status", {{"status", "PENDING"}}).status, 409);
+  EXPECT_EQ(v.staff.patch("/orders/no-such-order/status", {{"status", "COMPLETED"}}).status, 404);
 }
 
 TEST_F(Orders, TransferMovesToAnEmptyTableOfTheSameRestaurantOnly) {
