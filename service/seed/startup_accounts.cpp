@@ -16,7 +16,11 @@ void ensure_superadmin(AppContext& app, std::ostream& out) {
   if (!app.settings.superadmin_email) return;
   const std::string email = *app.settings.superadmin_email;
   auto& c = app.db.conn();
-  if (!c.query("SELECT 1 FROM users WHERE email_key = $1", {v(normalize_email(email))}).empty()) return;
+  if (!c.query("SELECT 1 FROM users WHERE email_key = $1", {v(normalize_email(email))}).empty()) {
+    out << "Super-administrator: " << email << " (existing account, password unchanged)\n";
+    out.flush();
+    return;
+  }
   bool generated = !app.settings.superadmin_password;
   std::string password = generated ? random_password(16) : *app.settings.superadmin_password;
   auto hash = hash_password(password);
