@@ -39,6 +39,7 @@ run_backend() {
   items="$(json_list menuItems <<<"$info")"
   "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$bench_dir/data" --static-dir "$bench_dir/ui" >"$bench_dir/service.log" 2>&1 &
   local pid=$!
+  cleanup_pids="${cleanup_pids:-} $pid"
   local port=""
   for _ in $(seq 1 300); do
     port="$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$bench_dir/service.log")"
@@ -83,7 +84,8 @@ run_backend() {
 }
 
 bench_dir="$(mktemp -d /tmp/zk-bench.XXXXXX)"
-trap 'rm -rf "$bench_dir"' EXIT
+cleanup_pids=""
+trap 'kill $cleanup_pids 2>/dev/null; rm -rf "$bench_dir"' EXIT
 mkdir -p "$bench_dir/ui"
 if [ "$backends" = sqlite ] || [ "$backends" = both ]; then
   mkdir -p "$bench_dir/sqlite"
@@ -93,5 +95,5 @@ if [ "$backends" = postgres ] || [ "$backends" = both ]; then
   mkdir -p "$bench_dir/pg"
   export -f run_backend json_field json_list summarise
   export seed cloud orders duration here bench_dir
-  ZK_PG_FSYNC=on "$root/service/tests/with_private_postgres.sh" bash -c 'run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
+  ZK_PG_FSYNC=on "$root/service/tests/with_private_postgres.sh" bash -c 'cleanup_pids=""; trap "kill \$cleanup_pids 2>/dev/null" EXIT; run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
 fi
