@@ -1,76 +1,23 @@
 // Page script for terminal.test.mjs, injected by the terminal when ZAYKORA_TEST_PAGE_SCRIPT names it
 // (a test-only switch). The test prepends `var ZK_TERMINAL_E2E = {...}` with this run's service, session,
 // printer, menu item, the steps to take and, when the folder dialog is not one of them, the log folder
-// to start with. The script drives the interface the way a user would and reports each outcome
-// as a console line "E2E <name> <json>", which the terminal writes to its output in that mode.
+// to start with, and the shared helpers (`zkTerminalPage`). The script drives the interface the way a
+// user would and reports each outcome as a console line "E2E <name> <json>", which the terminal writes
+// to its output in that mode.
 (function () {
   'use strict';
   var cfg = ZK_TERMINAL_E2E;
-  function report(name, value) {
-    console.log('E2E ' + name + ' ' + JSON.stringify(value));
-  }
+  var page = zkTerminalPage;
+  var alerts = page.alerts;
+  var report = page.report;
+  var waitFor = page.waitFor;
+  var byTestId = page.byTestId;
+  var enabledButton = page.enabledButton;
+  var click = page.click;
 
-  // The signed-in session, in place before the interface starts.
-  if (!localStorage.getItem('token')) {
-    localStorage.setItem('token', cfg.token);
-    localStorage.setItem(
-      'pos-storage',
-      JSON.stringify({ state: { user: cfg.user, currentOrder: [], localOrdersPath: cfg.folder || null }, version: 0 }),
-    );
-  }
+  // The signed-in session.
+  page.prepare(cfg);
 
-  // The interface's service address is fixed when the terminal is built; send its calls to this run's
-  // service on its free port.
-  var open = XMLHttpRequest.prototype.open;
-  XMLHttpRequest.prototype.open = function () {
-    var args = Array.prototype.slice.call(arguments);
-    args[1] = String(args[1]).replace(/^https?:\/\/[^/]+\/api(?=[/?]|$)/, cfg.apiUrl);
-    return open.apply(this, args);
-  };
-
-  // Blocking dialogs would stop the page: record them instead.
-  var alerts = [];
-  window.alert = function (message) {
-    alerts.push(String(message));
-    report('alert', String(message));
-  };
-  window.confirm = function (message) {
-    report('confirm', String(message));
-    return true;
-  };
-  window.print = function () {
-    report('browser print', null);
-  };
-
-  function sleep(ms) {
-    return new Promise(function (resolve) {
-      setTimeout(resolve, ms);
-    });
-  }
-  async function waitFor(find, what, ms) {
-    var end = Date.now() + (ms || 20000);
-    for (;;) {
-      var found = find();
-      if (found) return found;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-      await sleep(50);
-    }
-  }
-  function enabledButton(text, within) {
-    var buttons = (within || document).querySelectorAll('button');
-    for (var i = 0; i < buttons.length; i += 1) {
-      if (buttons[i].textContent.trim() === text && !buttons[i].disabled) return buttons[i];
-    }
-    return null;
-  }
-  async function click(text, within) {
-    (await waitFor(function () {
-      return enabledButton(text, within && within());
-    }, 'button "' + text + '"')).click();
-  }
-  function byTestId(id) {
-    return document.querySelector('[data-testid="' + id + '"]');
-  }
   function waitAlert(prefix) {
     return waitFor(function () {
       return alerts.find(function (a) {
@@ -150,14 +97,5 @@
     for (var i = 0; i < cfg.steps.length; i += 1) await steps[cfg.steps[i]]();
   }
 
-  window.addEventListener('load', function () {
-    run().then(
-      function () {
-        console.log('E2E DONE');
-      },
-      function (error) {
-        console.log('E2E FAILED ' + (error && error.message ? error.message : error));
-      },
-    );
-  });
+  page.runOnLoad(run);
 })();

@@ -3,74 +3,28 @@
 // from the POS reaches the printer and the order log appears in the chosen folder; "Browse Folder" sets
 // that folder through the GTK dialog, answered with xdotool.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { seedRestaurant, startService, withTimeout } from '../lib/harness.mjs';
-import { CUPSD, startPrivateCups, startSocketPrinter } from './privateCups.mjs';
+import { seedRestaurant } from '../lib/harness.mjs';
+import { TerminalRig, missingForTerminal } from '../lib/terminal.mjs';
 import { eventually } from './fixtures.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const HOST_BIN = process.env.ZK_HOST_BIN || resolve(here, '../../build/zaykora');
-const XVFB = '/usr/bin/Xvfb';
 const XDOTOOL = '/usr/bin/xdotool';
 const PRINTER = 'ZK80_Kitchen';
 const ITEM = 'Paneer Tikka';
 
-const missing = [
-  [existsSync(HOST_BIN), `terminal binary ${HOST_BIN} (set ZK_HOST_BIN)`],
-  [CUPSD !== null, 'cupsd'],
-  [existsSync(XVFB), 'Xvfb'],
-  [existsSync(XDOTOOL), 'xdotool'],
-]
-  .filter(([present]) => !present)
-  .map(([, what]) => what);
+const missing = missingForTerminal([[existsSync(XDOTOOL), 'xdotool']]);
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const started = [];
+const rig = new TerminalRig('zk-terminal-e2e-');
 let service;
-let cups;
 let printer;
 let work;
 let display;
 let seed;
-
-/** Starts a child that is stopped by pid at the end. */
-function startChild(command, args, options) {
-  const child = spawn(command, args, options);
-  started.push(child);
-  return child;
-}
-
-async function stopChild(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((r) => child.once('exit', r));
-  child.kill('SIGTERM');
-  await Promise.race([ended, sleep(10000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-}
-
-async function startXvfb() {
-  const xvfb = startChild(XVFB, ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  let number = '';
-  await withTimeout(
-    new Promise((resolveNumber, reject) => {
-      xvfb.stdio[3].on('data', (chunk) => {
-        number += chunk;
-        if (number.includes('\n')) resolveNumber();
-      });
-      xvfb.once('exit', () => reject(new Error('Xvfb ended at start')));
-    }),
-    15000,
-    'Xvfb to report its display',
-  );
-  return `:${number.trim()}`;
-}
 
 /**
  * Answers the open folder dialog the way a user would: Ctrl+L, type the folder's path (the trailing
@@ -96,23 +50,13 @@ function answerFolderDialog(folder) {
 
 before(async () => {
   if (missing.length) return;
-  work = mkdtempSync(join(tmpdir(), 'zk-terminal-e2e-'));
-  // The terminal's page origin must be allowed by the service.
-  service = await startService({ extraArgs: ['--cors-origins', 'zaykora://localhost'] });
-  seed = await seedRestaurant(service, { staff: false, tables: ['1'], coupons: [] });
-  printer = await startSocketPrinter();
-  cups = await startPrivateCups();
-  cups.addRawQueue(PRINTER, printer.uri);
-  display = await startXvfb();
+  ({ service, printer, work, display, seed } = await rig.start({
+    queue: PRINTER,
+    prepare: (cloud) => seedRestaurant(cloud, { staff: false, tables: ['1'], coupons: [] }),
+  }));
 });
 
-after(async () => {
-  for (const child of started.reverse()) await stopChild(child);
-  await cups?.stop();
-  await printer?.close();
-  await service?.stop();
-  if (work) rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
-});
+after(() => rig.stop());
 
 const skip = missing.length ? `missing: ${missing.join(', ')}` : false;
 
@@ -126,32 +70,16 @@ async function runTerminal(config, { onFolderDialog, runName }) {
   // The chooser opens on a folder listing (not on "Recent", where a typed folder is not taken).
   mkdirSync(join(runDir, 'config', 'glib-2.0', 'settings'), { recursive: true });
   writeFileSync(join(runDir, 'config', 'glib-2.0', 'settings', 'keyfile'), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
-  const script = join(runDir, 'page.js');
-  writeFileSync(script, `var ZK_TERMINAL_E2E = ${JSON.stringify(config)};\n${readFileSync(join(here, 'terminal-page.js'), 'utf8')}`);
-  const host = startChild(HOST_BIN, [], {
-    env: {
-      PATH: process.env.PATH,
-      DISPLAY: display,
-      HOME: join(runDir, 'home'),
-      XDG_DATA_HOME: join(runDir, 'data'),
-      XDG_CACHE_HOME: join(runDir, 'cache'),
-      XDG_CONFIG_HOME: join(runDir, 'config'),
-      XDG_RUNTIME_DIR: runDir,
-      TMPDIR: runDir,
-      NO_AT_BRIDGE: '1',
-      // GTK keeps its chooser settings in a file under the temporary XDG_CONFIG_HOME (no dconf service).
-      GSETTINGS_BACKEND: 'keyfile',
-      CUPS_SERVER: cups.socket,
-      ZAYKORA_TEST_PAGE_SCRIPT: script,
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
+  const script = rig.writePageScript(runDir, 'ZK_TERMINAL_E2E', config, join(here, 'terminal-page.js'));
+  const host = rig.startHost({
+    dir: runDir,
+    script,
+    // GTK keeps its chooser settings in a file under the temporary XDG_CONFIG_HOME (no dconf service).
+    env: { GSETTINGS_BACKEND: 'keyfile' },
   });
-  let output = '';
-  host.stdout.on('data', (chunk) => (output += chunk));
-  host.stderr.on('data', (chunk) => (output += chunk));
   const waitLine = (pattern, what, ms) =>
-    eventually(() => pattern.test(output) || host.exitCode !== null, what, ms).then(() => {
-      if (!pattern.test(output)) throw new Error(`terminal ended before ${what}`);
+    eventually(() => pattern.test(host.output) || host.exitCode !== null, what, ms).then(() => {
+      if (!pattern.test(host.output)) throw new Error(`terminal ended before ${what}`);
     });
   try {
     if (onFolderDialog) {
@@ -159,18 +87,18 @@ async function runTerminal(config, { onFolderDialog, runName }) {
       onFolderDialog();
     }
     await waitLine(/E2E (DONE|FAILED)/, 'the end of the page script', 90000);
-    const failure = /E2E FAILED (.*)/.exec(output);
+    const failure = /E2E FAILED (.*)/.exec(host.output);
     if (failure) throw new Error(`page script failed: ${failure[1]}`);
     const reports = new Map();
-    for (const match of output.matchAll(/CONSOLE LOG E2E (.+?) (null|".*"|\[.*\])\s*$/gm)) {
+    for (const match of host.output.matchAll(/CONSOLE LOG E2E (.+?) (null|".*"|\[.*\])\s*$/gm)) {
       reports.set(match[1], JSON.parse(match[2]));
     }
     return reports;
   } catch (error) {
-    error.message += `\n--- terminal output (last lines) ---\n${output.split('\n').filter((l) => !/dconf|^\s*$/.test(l)).slice(-40).join('\n')}`;
+    error.message += `\n--- terminal output (last lines) ---\n${host.output.split('\n').filter((l) => !/dconf|^\s*$/.test(l)).slice(-40).join('\n')}`;
     throw error;
   } finally {
-    await stopChild(host);
+    await rig.stopChild(host);
   }
 }
 

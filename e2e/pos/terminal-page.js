@@ -1,75 +1,22 @@
 // Page script for terminal.test.mjs, injected by the terminal when ZAYKORA_TEST_PAGE_SCRIPT names it
 // (a test-only switch). The test prepends `var ZK_POS_TERMINAL = {...}` with this run's service, session,
-// printer, log folder and order. The script takes the order through the POS screen the way a waiter
-// does and reports each outcome as a console line "E2E <name> <json>" on the terminal's output.
+// printer, log folder and order, and the shared helpers (`zkTerminalPage`). The script takes the order
+// through the POS screen the way a waiter does and reports each outcome as a console line
+// "E2E <name> <json>" on the terminal's output.
 (function () {
   'use strict';
   var cfg = ZK_POS_TERMINAL;
-  function report(name, value) {
-    console.log('E2E ' + name + ' ' + JSON.stringify(value));
-  }
+  var page = zkTerminalPage;
+  var alerts = page.alerts;
+  var report = page.report;
+  var sleep = page.sleep;
+  var waitFor = page.waitFor;
+  var byTestId = page.byTestId;
+  var click = page.click;
 
-  // A signed-in session with a saved printer and a log folder, in place before the interface starts.
-  if (!localStorage.getItem('token')) {
-    localStorage.setItem('token', cfg.token);
-    localStorage.setItem(
-      'pos-storage',
-      JSON.stringify({ state: { user: cfg.user, currentOrder: [], localOrdersPath: cfg.folder }, version: 0 }),
-    );
-    localStorage.setItem('zk_selected_printer', cfg.printer);
-  }
+  // A signed-in session with a saved printer and a log folder.
+  page.prepare(cfg, { zk_selected_printer: cfg.printer });
 
-  // The service address is fixed when the terminal is built; send the calls to this run's service.
-  var open = XMLHttpRequest.prototype.open;
-  XMLHttpRequest.prototype.open = function () {
-    var args = Array.prototype.slice.call(arguments);
-    args[1] = String(args[1]).replace(/^https?:\/\/[^/]+\/api(?=[/?]|$)/, cfg.apiUrl);
-    return open.apply(this, args);
-  };
-
-  // Blocking dialogs would stop the page: record them, and say yes to confirmations.
-  var alerts = [];
-  window.alert = function (message) {
-    alerts.push(String(message));
-    report('alert', String(message));
-  };
-  window.confirm = function (message) {
-    report('confirm', String(message));
-    return true;
-  };
-  window.print = function () {
-    report('browser print', null);
-  };
-
-  function sleep(ms) {
-    return new Promise(function (resolve) {
-      setTimeout(resolve, ms);
-    });
-  }
-  async function waitFor(find, what, ms) {
-    var end = Date.now() + (ms || 20000);
-    for (;;) {
-      var found = find();
-      if (found) return found;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-      await sleep(50);
-    }
-  }
-  function byTestId(id) {
-    return document.querySelector('[data-testid="' + id + '"]');
-  }
-  function button(text, within) {
-    var buttons = (within || document).querySelectorAll('button');
-    for (var i = 0; i < buttons.length; i += 1) {
-      if (buttons[i].textContent.trim() === text && !buttons[i].disabled) return buttons[i];
-    }
-    return null;
-  }
-  async function click(text, within) {
-    (await waitFor(function () {
-      return button(text, within && within());
-    }, 'button "' + text + '"')).click();
-  }
   var previewBox = function () {
     return byTestId('pos-ticket-preview');
   };
@@ -119,14 +66,5 @@
     report('paid bill', await nextAlert(from));
   }
 
-  window.addEventListener('load', function () {
-    run().then(
-      function () {
-        console.log('E2E DONE');
-      },
-      function (error) {
-        console.log('E2E FAILED ' + (error && error.message ? error.message : error));
-      },
-    );
-  });
+  page.runOnLoad(run);
 })();

@@ -3,52 +3,26 @@
 // preview, then paid and its bill printed again. The print jobs are captured by the terminal
 // (ZAYKORA_PRINT_CAPTURE_DIR) after the printer name is checked against a private CUPS scheduler.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { seedRestaurant, startService, withTimeout } from '../lib/harness.mjs';
-import { CUPSD, startPrivateCups, startSocketPrinter } from '../admin-dashboard/privateCups.mjs';
+import { seedRestaurant } from '../lib/harness.mjs';
+import { TerminalRig, missingForTerminal } from '../lib/terminal.mjs';
 import { serviceOrder, serviceTable, setGst } from './posPage.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const HOST_BIN = process.env.ZK_HOST_BIN || resolve(here, '../../build/zaykora');
-const XVFB = '/usr/bin/Xvfb';
 const PRINTER = 'ZK80_Counter';
 const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 
-const missing = [
-  [existsSync(HOST_BIN), `terminal binary ${HOST_BIN} (set ZK_HOST_BIN)`],
-  [CUPSD !== null, 'cupsd'],
-  [existsSync(XVFB), 'Xvfb'],
-]
-  .filter(([present]) => !present)
-  .map(([, what]) => what);
+const missing = missingForTerminal();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const started = [];
+const rig = new TerminalRig('zk-pos-terminal-');
 let service;
-let cups;
 let printer;
 let work;
-let display;
 let seed;
-
-function startChild(command, args, options) {
-  const child = spawn(command, args, options);
-  started.push(child);
-  return child;
-}
-
-async function stopChild(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((r) => child.once('exit', r));
-  child.kill('SIGTERM');
-  await Promise.race([ended, sleep(10000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-}
 
 async function eventually(check, what, ms) {
   const deadline = Date.now() + ms;
@@ -59,49 +33,24 @@ async function eventually(check, what, ms) {
   }
 }
 
-async function startXvfb() {
-  const xvfb = startChild(XVFB, ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  let number = '';
-  await withTimeout(
-    new Promise((resolveNumber, reject) => {
-      xvfb.stdio[3].on('data', (chunk) => {
-        number += chunk;
-        if (number.includes('\n')) resolveNumber();
-      });
-      xvfb.once('exit', () => reject(new Error('Xvfb ended at start')));
-    }),
-    15000,
-    'Xvfb to report its display',
-  );
-  return `:${number.trim()}`;
-}
-
 before(async () => {
   if (missing.length) return;
-  work = mkdtempSync(join(tmpdir(), 'zk-pos-terminal-'));
-  service = await startService({ extraArgs: ['--cors-origins', 'zaykora://localhost'] });
-  seed = await seedRestaurant(service, {
-    staff: false,
-    tables: ['7'],
-    menu: { Kitchen: [['Paneer Tikka', 220], ['Butter Naan', 45]] },
-    coupons: [],
-  });
-  await setGst(service, seed.admin.token, seed.restaurant, 5);
-  printer = await startSocketPrinter();
-  cups = await startPrivateCups();
-  cups.addRawQueue(PRINTER, printer.uri);
-  display = await startXvfb();
+  ({ service, printer, work, seed } = await rig.start({
+    queue: PRINTER,
+    prepare: async (cloud) => {
+      const seeded = await seedRestaurant(cloud, {
+        staff: false,
+        tables: ['7'],
+        menu: { Kitchen: [['Paneer Tikka', 220], ['Butter Naan', 45]] },
+        coupons: [],
+      });
+      await setGst(cloud, seeded.admin.token, seeded.restaurant, 5);
+      return seeded;
+    },
+  }));
 });
 
-after(async () => {
-  for (const child of started.reverse()) await stopChild(child);
-  await cups?.stop();
-  await printer?.close();
-  await service?.stop();
-  if (work) rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
-});
+after(() => rig.stop());
 
 test('the terminal prints the order\'s KOT and bills and logs the order', { skip: missing.length ? `missing: ${missing.join(', ')}` : false, timeout: 180000 }, async () => {
   const folder = join(work, 'orders');
@@ -120,42 +69,20 @@ test('the terminal prints the order\'s KOT and bills and logs the order', { skip
       ['Butter Naan', 3],
     ],
   };
-  const script = join(work, 'page.js');
-  writeFileSync(script, `var ZK_POS_TERMINAL = ${JSON.stringify(config)};\n${readFileSync(join(here, 'terminal-page.js'), 'utf8')}`);
-
-  const host = startChild(HOST_BIN, [], {
-    env: {
-      PATH: process.env.PATH,
-      DISPLAY: display,
-      HOME: join(work, 'home'),
-      XDG_DATA_HOME: join(work, 'data'),
-      XDG_CACHE_HOME: join(work, 'cache'),
-      XDG_CONFIG_HOME: join(work, 'config'),
-      XDG_RUNTIME_DIR: work,
-      TMPDIR: work,
-      NO_AT_BRIDGE: '1',
-      GSETTINGS_BACKEND: 'memory',
-      CUPS_SERVER: cups.socket,
-      ZAYKORA_PRINT_CAPTURE_DIR: capture,
-      ZAYKORA_TEST_PAGE_SCRIPT: script,
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let output = '';
-  host.stdout.on('data', (chunk) => (output += chunk));
-  host.stderr.on('data', (chunk) => (output += chunk));
+  const script = rig.writePageScript(work, 'ZK_POS_TERMINAL', config, join(here, 'terminal-page.js'));
+  const host = rig.startHost({ dir: work, script, env: { ZAYKORA_PRINT_CAPTURE_DIR: capture } });
   const reported = (name) => {
-    const match = [...output.matchAll(/E2E (\S+(?: \S+)*?) ((?:null|".*"|\[.*\]|\{.*\}))\s*$/gm)].find((m) => m[1] === name);
+    const match = [...host.output.matchAll(/E2E (\S+(?: \S+)*?) ((?:null|".*"|\[.*\]|\{.*\}))\s*$/gm)].find((m) => m[1] === name);
     return match ? JSON.parse(match[2]) : undefined;
   };
 
   try {
-    await eventually(() => /E2E (DONE|FAILED)/.test(output) || host.exitCode !== null, 'the end of the page script', 120000);
-    assert.match(output, /E2E DONE/, output);
+    await eventually(() => /E2E (DONE|FAILED)/.test(host.output) || host.exitCode !== null, 'the end of the page script', 120000);
+    assert.match(host.output, /E2E DONE/, host.output);
     assert.equal(reported('kot'), '✅ KOT sent to printer!');
     assert.equal(reported('bill'), '✅ Bill sent to printer!');
     assert.equal(reported('paid bill'), '✅ Bill sent to printer!');
-    assert.doesNotMatch(output, /E2E browser print/);
+    assert.doesNotMatch(host.output, /E2E browser print/);
 
     const { currentOrderId } = await serviceTable(service, seed.admin.token, seed.restaurant.id, '7');
     assert.equal(currentOrderId, null, 'the table is free after payment');
@@ -193,9 +120,9 @@ test('the terminal prints the order\'s KOT and bills and logs the order', { skip
     assert.match(mine[0], new RegExp(`^${order.billNumber},"${order.id}",".+","7",575,28.75,603.75,"CASH","PENDING","Paneer Tikka \\(x2\\); Butter Naan \\(x3\\)"$`));
     assert.match(mine[1], /,"CASH","COMPLETED",/);
   } catch (error) {
-    error.message += `\n--- terminal output ---\n${output.slice(-4000)}`;
+    error.message += `\n--- terminal output ---\n${host.output.slice(-4000)}`;
     throw error;
   } finally {
-    await stopChild(host);
+    await rig.stopChild(host);
   }
 });
