@@ -1,11 +1,11 @@
 import { useMemo, useRef, useState } from 'react';
-import { Plus, Search, Ticket } from 'lucide-react';
+import { Plus, Ticket } from 'lucide-react';
 import { couponApi, errorMessage } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
 import { writeCache } from '../../core/offline';
 import { usePOSStore } from '../../core/store';
 import type { Coupon } from '../../core/types';
-import { Button, Spinner } from '../../core/ui';
+import { Button, SearchBox, Spinner } from '../../core/ui';
 import { CouponCard } from './CouponCard';
 import { CouponFormDialog } from './CouponFormDialog';
 import { readCouponInput, searchCoupons } from './couponInput';
@@ -146,16 +146,7 @@ export function CouponsScreen() {
       </div>
 
       <div className="flex flex-col gap-3 rounded-3xl border border-line bg-surface p-3 shadow-sm md:flex-row md:items-center md:justify-between">
-        <div className="relative md:w-80">
-          <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-secondary" />
-          <input
-            type="text"
-            value={searchText}
-            onChange={(event) => setSearchText(event.target.value)}
-            placeholder="Search coupon codes..."
-            className="w-full rounded-xl border border-line bg-page py-2 pl-9 pr-3 text-sm outline-none focus:border-primary"
-          />
-        </div>
+        <SearchBox className="md:w-80" value={searchText} onChange={setSearchText} placeholder="Search coupon codes..." />
         <span className="text-sm text-secondary" data-testid="coupon-count">
           Showing {shown.length} coupons
         </span>

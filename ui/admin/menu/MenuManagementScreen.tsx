@@ -1,10 +1,10 @@
 import { useMemo, useRef, useState } from 'react';
-import { FolderPlus, Plus, Search, Trash2, Upload, X } from 'lucide-react';
+import { FolderPlus, Plus, Trash2, Upload, X } from 'lucide-react';
 import { menuApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
 import { usePOSStore } from '../../core/store';
 import type { Category, MenuItem, MenuItemFields } from '../../core/types';
-import { Button } from '../../core/ui';
+import { Button, SearchBox } from '../../core/ui';
 import { CategoryFormDialog } from './CategoryFormDialog';
 import { MenuCsvImportDialog } from './csv/MenuCsvImportDialog';
 import { EMPTY_ITEM_FORM, ItemFormDialog } from './ItemFormDialog';
@@ -174,16 +174,7 @@ export function MenuManagementScreen() {
       </div>
 
       <div className="flex flex-col gap-3 rounded-3xl border border-line bg-surface p-3 shadow-sm md:flex-row md:items-center">
-        <div className="relative md:w-64">
-          <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-secondary" />
-          <input
-            type="text"
-            value={searchText}
-            onChange={(event) => setSearchText(event.target.value)}
-            placeholder="Search items..."
-            className="w-full rounded-xl border border-line bg-page py-2 pl-9 pr-3 text-sm outline-none focus:border-primary"
-          />
-        </div>
+        <SearchBox className="md:w-64" value={searchText} onChange={setSearchText} placeholder="Search items..." />
         <div className="flex flex-wrap gap-2">
           <button type="button" onClick={() => setSelectedCategory(ALL_CATEGORIES)} className={chip(selectedCategory === ALL_CATEGORIES)}>
             All Items

@@ -1,6 +1,7 @@
-import { Loader2, Percent, Save } from 'lucide-react';
+import { Percent, Save } from 'lucide-react';
 import type { ProfileForm } from './restaurantProfile';
-import { SectionBand, fieldClass, labelClass } from './SectionBand';
+import { SectionBand, fieldClass } from './SectionBand';
+import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 
 interface Props {
   profile: ProfileForm;
@@ -23,41 +24,25 @@ export function RestaurantSection({ profile, onChange, saving, onSave }: Props) 
           onSave();
         }}
       >
-        <div>
-          <label className={labelClass} htmlFor="profile-name">
-            Restaurant Entity Name
-          </label>
+        <SettingsField id="profile-name" label="Restaurant Entity Name">
           <input id="profile-name" className={`${fieldClass} bg-[#fafafa]`} value={profile.name} readOnly disabled />
           <p className="mt-1 text-xs text-[#696969]">Controlled by Super Admin</p>
-        </div>
-        <div>
-          <label className={labelClass} htmlFor="profile-phone">
-            Official Contact
-          </label>
-          <input
-            id="profile-phone"
-            className={fieldClass}
-            placeholder="+91 00000 00000"
-            value={profile.phone}
-            onChange={set('phone')}
-          />
-        </div>
-        <div>
-          <label className={labelClass} htmlFor="profile-gst-number">
-            GST Identification Number
-          </label>
-          <input
-            id="profile-gst-number"
-            className={fieldClass}
-            placeholder="07AAAAA0000A1Z5"
-            value={profile.gstNumber}
-            onChange={set('gstNumber')}
-          />
-        </div>
-        <div>
-          <label className={labelClass} htmlFor="profile-gst-rate">
-            Taxation Rate (%)
-          </label>
+        </SettingsField>
+        <SettingsInput
+          id="profile-phone"
+          label="Official Contact"
+          placeholder="+91 00000 00000"
+          value={profile.phone}
+          onChange={set('phone')}
+        />
+        <SettingsInput
+          id="profile-gst-number"
+          label="GST Identification Number"
+          placeholder="07AAAAA0000A1Z5"
+          value={profile.gstNumber}
+          onChange={set('gstNumber')}
+        />
+        <SettingsField id="profile-gst-rate" label="Taxation Rate (%)">
           <div className="relative">
             <input
               id="profile-gst-rate"
@@ -69,11 +54,8 @@ export function RestaurantSection({ profile, onChange, saving, onSave }: Props) 
             />
             <Percent className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]" size={16} />
           </div>
-        </div>
-        <div className="md:col-span-2">
-          <label className={labelClass} htmlFor="profile-address">
-            Business Dispatch Address
-          </label>
+        </SettingsField>
+        <SettingsField id="profile-address" label="Business Dispatch Address" className="md:col-span-2">
           <textarea
             id="profile-address"
             rows={3}
@@ -82,21 +64,11 @@ export function RestaurantSection({ profile, onChange, saving, onSave }: Props) 
             value={profile.address}
             onChange={set('address')}
           />
-        </div>
+        </SettingsField>
         <div className="md:col-span-2">
-          <button
-            type="submit"
-            disabled={saving}
-            className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-white disabled:opacity-60"
-          >
-            {saving ? (
-              <Loader2 className="animate-spin" size={16} aria-label="Saving" />
-            ) : (
-              <>
-                <Save size={16} /> Commit Changes
-              </>
-            )}
-          </button>
+          <SaveButton saving={saving} tone="bg-primary" icon={<Save size={16} />}>
+            Commit Changes
+          </SaveButton>
         </div>
       </form>
     </section>

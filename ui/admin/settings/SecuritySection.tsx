@@ -1,8 +1,9 @@
-import { Eye, EyeOff, Loader2, ShieldCheck } from 'lucide-react';
+import { Eye, EyeOff, ShieldCheck } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { userApi } from '../../core/api';
 import { passwordProblem } from './passwordRules';
-import { SectionBand, fieldClass, labelClass } from './SectionBand';
+import { SectionBand, fieldClass } from './SectionBand';
+import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 
 /** The signed-in user's own password change. */
 export function SecuritySection({ userId }: { userId?: string }) {
@@ -42,10 +43,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
           save();
         }}
       >
-        <div>
-          <label className={labelClass} htmlFor="new-password">
-            New Access Key
-          </label>
+        <SettingsField id="new-password" label="New Access Key">
           <div className="relative">
             <input
               id="new-password"
@@ -65,35 +63,20 @@ export function SecuritySection({ userId }: { userId?: string }) {
               {showPassword ? <EyeOff size={16} /> : <Eye size={16} />}
             </button>
           </div>
-        </div>
-        <div>
-          <label className={labelClass} htmlFor="confirm-password">
-            Confirm Identity Key
-          </label>
-          <input
-            id="confirm-password"
-            required
-            type="password"
-            className={fieldClass}
-            placeholder="Repeat new password"
-            value={form.confirmPassword}
-            onChange={(event) => setForm({ ...form, confirmPassword: event.target.value })}
-          />
-        </div>
+        </SettingsField>
+        <SettingsInput
+          id="confirm-password"
+          label="Confirm Identity Key"
+          required
+          type="password"
+          placeholder="Repeat new password"
+          value={form.confirmPassword}
+          onChange={(event) => setForm({ ...form, confirmPassword: event.target.value })}
+        />
         <div className="md:col-span-2">
-          <button
-            type="submit"
-            disabled={saving}
-            className="flex items-center gap-2 rounded-xl bg-[#1c1c1c] px-5 py-2.5 text-sm font-bold text-white disabled:opacity-60"
-          >
-            {saving ? (
-              <Loader2 className="animate-spin" size={16} aria-label="Saving" />
-            ) : (
-              <>
-                <ShieldCheck size={16} /> Update Key
-              </>
-            )}
-          </button>
+          <SaveButton saving={saving} tone="bg-[#1c1c1c]" icon={<ShieldCheck size={16} />}>
+            Update Key
+          </SaveButton>
         </div>
       </form>
     </section>

@@ -1,6 +1,7 @@
 import { Loader2, Search, Trash2, UserPlus } from 'lucide-react';
 import type { User } from '../../core/types';
-import { fieldClass, labelClass } from './SectionBand';
+import { fieldClass } from './SectionBand';
+import { SettingsInput } from './SettingsField';
 import { STAFF_MAIL_DOMAIN } from './settingsConfig';
 import { staffLoginEmail } from './staffLogin';
 
@@ -52,39 +53,24 @@ export function StaffSection(props: Props) {
             props.onCreate();
           }}
         >
-          <div>
-            <label className={labelClass} htmlFor="staff-name">
-              Name
-            </label>
-            <input id="staff-name" required className={fieldClass} placeholder="Staff Name" value={form.name} onChange={set('name')} />
-          </div>
-          <div>
-            <label className={labelClass} htmlFor="staff-email">
-              Username / Email Prefix
-            </label>
-            <input
-              id="staff-email"
-              required
-              className={fieldClass}
-              placeholder="e.g. cashier"
-              value={form.email}
-              onChange={set('email')}
-            />
-          </div>
-          <div>
-            <label className={labelClass} htmlFor="staff-password">
-              Password
-            </label>
-            <input
-              id="staff-password"
-              required
-              type="password"
-              className={fieldClass}
-              placeholder="******"
-              value={form.password}
-              onChange={set('password')}
-            />
-          </div>
+          <SettingsInput id="staff-name" label="Name" required placeholder="Staff Name" value={form.name} onChange={set('name')} />
+          <SettingsInput
+            id="staff-email"
+            label="Username / Email Prefix"
+            required
+            placeholder="e.g. cashier"
+            value={form.email}
+            onChange={set('email')}
+          />
+          <SettingsInput
+            id="staff-password"
+            label="Password"
+            required
+            type="password"
+            placeholder="******"
+            value={form.password}
+            onChange={set('password')}
+          />
           <div className="flex items-end">
             <button
               type="submit"

@@ -1,9 +1,10 @@
 import { Suspense, useState } from 'react';
 import { NavLink, Outlet, useNavigate } from 'react-router-dom';
-import { LogOut, Menu, RefreshCw, Search, Wifi, WifiOff, X } from 'lucide-react';
+import { LogOut, Menu, RefreshCw, Wifi, WifiOff, X } from 'lucide-react';
 import { replay } from '../offline/replay';
 import { useSyncStatus } from '../offline/syncStatus';
 import { usePOSStore } from '../store';
+import { SearchBox } from '../ui/SearchBox';
 import { Spinner } from '../ui/Spinner';
 import { visibleEntries } from './navigation';
 import { UpdateDialog } from './UpdateDialog';
@@ -27,16 +28,7 @@ function Sidebar({ onNavigate }: { onNavigate: () => void }) {
         </div>
       </div>
       <div className="px-4 pb-2">
-        <div className="relative">
-          <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-secondary" />
-          <input
-            type="text"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-            placeholder="Search features..."
-            className="w-full rounded-xl border border-line bg-page py-2.5 pl-9 pr-3 text-sm outline-none focus:border-primary"
-          />
-        </div>
+        <SearchBox tall value={search} onChange={setSearch} placeholder="Search features..." />
       </div>
       <nav className="flex-1 overflow-y-auto px-4 py-2">
         <p className="px-3 pb-2 pt-2 text-[11px] font-bold uppercase tracking-wider text-secondary">Main Menu</p>

@@ -2,6 +2,8 @@
 export { Badge, type BadgeTone } from './Badge';
 export { Button, type ButtonProps, type ButtonVariant } from './Button';
 export { Card } from './Card';
+export { DialogField } from './DialogField';
 export { Modal, type ModalProps } from './Modal';
+export { SearchBox } from './SearchBox';
 export { Spinner } from './Spinner';
 export { useSingleFlight } from './useSingleFlight';
