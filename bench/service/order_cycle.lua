@@ -2,19 +2,11 @@
 -- request of the same wrk thread pays it (POST /orders/{id}/complete-payment), which frees the table again.
 -- Environment: TOKEN, RESTAURANT, TABLES and ITEMS (comma-separated ids), WRK_THREADS.
 local counter = 0
-local next_index = 0
 local to_pay = {}
 
-local function split(s)
-  local out = {}
-  for id in string.gmatch(s or "", "[^,]+") do out[#out + 1] = id end
-  return out
-end
-
-function setup(thread)
-  thread:set("thread_index", next_index)
-  next_index = next_index + 1
-end
+-- wrk loads each script by its path, so the shared part sits next to it.
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local split = dofile(here .. "terminal_threads.lua").split
 
 function init(args)
   tables = split(os.getenv("TABLES"))

@@ -4,29 +4,18 @@
 #include <string>
 
 #include "host/printing/customer_bill.h"
+#include "host/tests/printing_test_support.h"
 
 namespace zk {
 namespace {
 
 using namespace std::string_literals;
+using namespace printing_test;
 
-const std::string kInit = "\x1B\x40"s;
-const std::string kLeft = "\x1B\x61\x00"s;
-const std::string kCentre = "\x1B\x61\x01"s;
-const std::string kBoldOn = "\x1B\x45\x01"s;
-const std::string kBoldOff = "\x1B\x45\x00"s;
-const std::string kNormal = "\x1B\x21\x00"s;
 const std::string kWide = "\x1B\x21\x20"s;
-const std::string kTallWide = "\x1B\x21\x30"s;
-const std::string kDouble = std::string(48, '=') + "\n";
-const std::string kSingle = std::string(48, '-') + "\n";
-const std::string kTail = "\n\n\n\x1D\x56\x42\x03"s;
 
 const LocalDateTime kEvening{2025, 3, 7, 21, 45, 9};
 const char* kTwoItems = R"([{"menuItem":{"name":"Masala Dosa"},"quantity":2,"price":120},{"name":"Filter Coffee","quantity":1,"price":80}])";
-
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-Json parse(const std::string& text) { return parse_order_json(text).value; }
 
 PrintJobArgs args_with_rate(std::optional<double> rate) {
   PrintJobArgs args;

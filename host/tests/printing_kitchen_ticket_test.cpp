@@ -4,29 +4,17 @@
 #include <string>
 
 #include "host/printing/kitchen_ticket.h"
+#include "host/tests/printing_test_support.h"
 
 namespace zk {
 namespace {
 
 using namespace std::string_literals;
+using namespace printing_test;
 
-const std::string kInit = "\x1B\x40"s;
-const std::string kLeft = "\x1B\x61\x00"s;
-const std::string kCentre = "\x1B\x61\x01"s;
-const std::string kBoldOn = "\x1B\x45\x01"s;
-const std::string kBoldOff = "\x1B\x45\x00"s;
-const std::string kNormal = "\x1B\x21\x00"s;
 const std::string kTall = "\x1B\x21\x10"s;
-const std::string kTallWide = "\x1B\x21\x30"s;
-const std::string kDouble = std::string(48, '=') + "\n";
-const std::string kSingle = std::string(48, '-') + "\n";
-const std::string kTail = "\n\n\n\x1D\x56\x42\x03"s;
 
 const LocalDateTime kMorning{2025, 3, 7, 9, 5, 42};
-
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-Json parse(const std::string& text) { return parse_order_json(text).value; }
 
 // The lines between the column header and the closing double rule.
 std::string item_lines(const std::string& ticket) {
