@@ -13,6 +13,7 @@
 #include "host/printing/customer_bill.h"
 #include "host/printing/kitchen_ticket.h"
 #include "host/tests/cups_test_scheduler.h"
+#include "host/tests/test_files.h"
 
 namespace zk {
 namespace {
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 using testing::PrivateCupsScheduler;
 using testing::SocketPrinter;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 struct InvokeResult {
   int status = -1;

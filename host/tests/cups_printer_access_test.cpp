@@ -13,6 +13,7 @@
 #include "host/printing/kitchen_ticket.h"
 #include "host/printing/print_commands.h"
 #include "host/tests/cups_test_scheduler.h"
+#include "host/tests/test_files.h"
 
 namespace zk {
 namespace {
@@ -23,12 +24,7 @@ using testing::SocketPrinter;
 
 constexpr auto kJobWait = std::chrono::seconds(20);
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 std::chrono::system_clock::time_point fixed_instant() {
   return std::chrono::system_clock::from_time_t(1741376709);  // 2025-03-07 19:45:09 UTC

@@ -8,27 +8,14 @@
 #include <unistd.h>
 
 #include "host/files/csv_export.h"
+#include "host/tests/test_files.h"
 
 namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zk_csv_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 // Answers what a user would pick, and remembers what the dialog was asked to suggest.
 class ScriptedDialogs : public FileDialogs {
@@ -49,9 +36,9 @@ class ScriptedDialogs : public FileDialogs {
 };
 
 TEST(CsvExportTest, WritesExactlyTheContentItWasGiven) {
-  TempDir dir;
+  test::TempDir dir("zk_csv");
   ScriptedDialogs dialogs;
-  const fs::path file = dir.path / "orders.csv";
+  const fs::path file = dir.path() / "orders.csv";
   dialogs.answer = file.string();
   struct Case {
     std::string content;
@@ -71,12 +58,12 @@ TEST(CsvExportTest, WritesExactlyTheContentItWasGiven) {
 }
 
 TEST(CsvExportTest, CancelOrFailureAnswersFalse) {
-  TempDir dir;
+  test::TempDir dir("zk_csv");
   ScriptedDialogs dialogs;
   EXPECT_EQ(save_csv_file(dialogs, "a,b\n", "x.csv").value, false);  // cancelled
-  EXPECT_TRUE(fs::is_empty(dir.path));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 
-  for (const fs::path& target : {dir.path / "missing" / "x.csv", dir.path, fs::path("/dev/full")}) {
+  for (const fs::path& target : {dir.path() / "missing" / "x.csv", dir.path(), fs::path("/dev/full")}) {
     dialogs.answer = target.string();
     const CommandOutcome outcome = save_csv_file(dialogs, "a,b\n", "x.csv");
     EXPECT_TRUE(outcome.ok) << target;  // never an error text

@@ -16,6 +16,7 @@
 
 #include "host/files/csv_export.h"
 #include "host/platform/gtk_file_dialogs.h"
+#include "host/tests/test_files.h"
 
 extern char** environ;
 
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 // One Xvfb for the whole process: GTK keeps its display connection until the process ends.
 class PrivateDisplay {

@@ -10,6 +10,7 @@
 
 #include "host/files/order_log.h"
 #include "host/printing/ticket_time.h"
+#include "host/tests/test_files.h"
 
 namespace zk {
 namespace {
@@ -26,21 +27,7 @@ std::chrono::system_clock::time_point utc(int year, int month, int day, int hour
   return std::chrono::system_clock::from_time_t(timegm(&parts));
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zk_log_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 const std::string kHeader = "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
 const auto kMarch = utc(2025, 3, 14, 12, 0);
@@ -101,8 +88,8 @@ TEST(OrderLogTest, RowFieldsSourcesFallbacksAndQuoting) {
 }
 
 TEST(OrderLogTest, FirstOrderOfTheMonthWritesTheHeaderLaterOnesAppend) {
-  TempDir dir;
-  const fs::path target = dir.path / "nested" / "chosen";
+  test::TempDir dir("zk_log");
+  const fs::path target = dir.path() / "nested" / "chosen";
   const fs::path file = target / "LocalOrders" / "March_2025_Orders.csv";
 
   CommandOutcome first = save_order_locally(R"({"billNumber":1,"status":"PENDING"})", target.string(), kMarch);
@@ -121,46 +108,46 @@ TEST(OrderLogTest, FirstOrderOfTheMonthWritesTheHeaderLaterOnesAppend) {
 }
 
 TEST(OrderLogTest, AnExistingEmptyFileGetsNoHeader) {
-  TempDir dir;
-  fs::create_directories(dir.path / "LocalOrders");
-  std::ofstream(dir.path / "LocalOrders" / "March_2025_Orders.csv").close();
-  ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path.string(), kMarch).ok);
-  EXPECT_EQ(read_file(dir.path / "LocalOrders" / "March_2025_Orders.csv"), "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+  test::TempDir dir("zk_log");
+  fs::create_directories(dir.path() / "LocalOrders");
+  std::ofstream(dir.path() / "LocalOrders" / "March_2025_Orders.csv").close();
+  ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path().string(), kMarch).ok);
+  EXPECT_EQ(read_file(dir.path() / "LocalOrders" / "March_2025_Orders.csv"), "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
 }
 
 TEST(OrderLogTest, EmptyFolderMeansTheCurrentDirectory) {
-  TempDir dir;
+  test::TempDir dir("zk_log");
   const fs::path previous = fs::current_path();
-  fs::current_path(dir.path);
+  fs::current_path(dir.path());
   const CommandOutcome outcome = save_order_locally("{}", "", kMarch);
   fs::current_path(previous);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_EQ(outcome.value, "LocalOrders/March_2025_Orders.csv");
-  EXPECT_TRUE(fs::exists(dir.path / "LocalOrders" / "March_2025_Orders.csv"));
+  EXPECT_TRUE(fs::exists(dir.path() / "LocalOrders" / "March_2025_Orders.csv"));
 }
 
 TEST(OrderLogTest, FailuresCarryTheirPrefixes) {
-  TempDir dir;
+  test::TempDir dir("zk_log");
   // Not JSON: nothing is created.
-  CommandOutcome outcome = save_order_locally("{\"billNumber\":", (dir.path / "a").string(), kMarch);
+  CommandOutcome outcome = save_order_locally("{\"billNumber\":", (dir.path() / "a").string(), kMarch);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error.rfind("Failed to parse order JSON: ", 0), 0u) << outcome.error;
-  EXPECT_FALSE(fs::exists(dir.path / "a"));
+  EXPECT_FALSE(fs::exists(dir.path() / "a"));
 
   // The chosen folder is a file.
-  std::ofstream(dir.path / "plain").close();
-  outcome = save_order_locally("{}", (dir.path / "plain").string(), kMarch);
+  std::ofstream(dir.path() / "plain").close();
+  outcome = save_order_locally("{}", (dir.path() / "plain").string(), kMarch);
   EXPECT_EQ(outcome.error, "Failed to create folder: Not a directory");
 
   // The month's file name is taken by a folder.
-  fs::create_directories(dir.path / "b" / "LocalOrders" / "March_2025_Orders.csv");
-  outcome = save_order_locally("{}", (dir.path / "b").string(), kMarch);
+  fs::create_directories(dir.path() / "b" / "LocalOrders" / "March_2025_Orders.csv");
+  outcome = save_order_locally("{}", (dir.path() / "b").string(), kMarch);
   EXPECT_EQ(outcome.error, "Failed to open CSV file: Is a directory");
 
   // The disk is full (the month's file is a link to /dev/full, so it exists and gets no header).
-  fs::create_directories(dir.path / "c" / "LocalOrders");
-  fs::create_symlink("/dev/full", dir.path / "c" / "LocalOrders" / "March_2025_Orders.csv");
-  outcome = save_order_locally("{}", (dir.path / "c").string(), kMarch);
+  fs::create_directories(dir.path() / "c" / "LocalOrders");
+  fs::create_symlink("/dev/full", dir.path() / "c" / "LocalOrders" / "March_2025_Orders.csv");
+  outcome = save_order_locally("{}", (dir.path() / "c").string(), kMarch);
   EXPECT_EQ(outcome.error, "Failed to write order row: No space left on device");
 }
 

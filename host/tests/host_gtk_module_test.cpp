@@ -13,18 +13,14 @@
 
 #include "build_config.h"
 #include "host/platform/gtk_module_loader.h"
+#include "host/tests/test_files.h"
 
 namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test::read_file;
 
 struct RunResult {
   int status = -1;
