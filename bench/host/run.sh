@@ -39,18 +39,8 @@ window.addEventListener('load', function () { console.log('BENCH LOADED ' + Date
 </head><body><h1>Zaykora</h1><p>Static page.</p></body></html>
 HTML
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(head -n1 "$work/display")"
-
-# A private session bus, as every desktop session has one. Without it GTK would start one per
-# process through X11 autolaunch, which costs seconds at each window's start.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
-[ -s "$work/bus" ] || { echo "FAIL: dbus-daemon did not start: $(cat "$work/bus.log")"; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+. "$root/e2e/lib/private-display.sh"
+start_private_display "$work" || exit 1
 
 now_ms() { date +%s%3N; }
 hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }

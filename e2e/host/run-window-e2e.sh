@@ -38,20 +38,8 @@ status=$?
 grep -qx "error while running host application" "$work/nodisplay.log" ||
   fail "without a display: no fatal message ($(cat "$work/nodisplay.log"))"
 
-# A private X server on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-# A private session bus, as every desktop session has one. Without it GTK would start one per
-# process through X11 autolaunch, which costs seconds at each window's start.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
-[ -s "$work/bus" ] || { echo "FAIL: dbus-daemon did not start: $(cat "$work/bus.log")"; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+. "$here/../lib/private-display.sh"
+start_private_display "$work" || exit 1
 
 run_window() {  # run_window LOG: starts the host, waits for the page script, closes the window
   local log="$1"
