@@ -28,6 +28,16 @@ export function missingForTerminal(extra = []) {
     .map(([, what]) => what);
 }
 
+/** Sends a signal to a process group; answers whether the group still existed. */
+function signalGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /**
  * The service, a socket printer behind a private CUPS queue, an Xvfb display and a work folder. Fields
  * are set as `start` goes, so `stop` cleans up after a start that failed part way.
@@ -60,19 +70,26 @@ export class TerminalRig {
     if (this.work) rmSync(this.work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); // web processes may still be writing their caches
   }
 
-  /** Starts a child that is stopped by pid at the end. */
+  /**
+   * Starts a child in its own process group, stopped by pid at the end together with the processes it
+   * started (the terminal's web processes).
+   */
   startChild(command, args, options) {
-    const child = spawn(command, args, options);
+    const child = spawn(command, args, { ...options, detached: true });
     this.#started.push(child);
     return child;
   }
 
   async stopChild(child) {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    const ended = new Promise((r) => child.once('exit', r));
-    child.kill('SIGTERM');
-    await Promise.race([ended, sleep(10000)]);
-    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    if (child.exitCode === null && child.signalCode === null) {
+      const ended = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      await Promise.race([ended, sleep(10000)]);
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    }
+    // The rest of its group (web processes still writing their caches) goes too before the work folder is removed.
+    for (let i = 0; i < 50 && signalGroup(child.pid, 'SIGTERM'); i++) await sleep(100);
+    signalGroup(child.pid, 'SIGKILL');
   }
 
   /**
