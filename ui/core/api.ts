@@ -121,8 +121,12 @@ export interface CreateOrderBody {
   id?: string;
   restaurantId: string;
   tableId: string;
-  items: { menuItemId: string; quantity: number; price: number }[];
+  items: { menuItemId: string; quantity: number; price: number; name?: string; category?: string }[];
   couponCode: string | null;
+  /** The order's revision the change was made on (0: a new order); the service answers 409 when it moved on. */
+  baseRevision?: number;
+  /** Idempotency key: the service applies one change id once. */
+  changeId?: string;
 }
 
 export const orderApi = {
@@ -136,7 +140,9 @@ export const orderApi = {
   transferTable: (id: string, body: { newTableId: string }): Reply<unknown> =>
     api.post(`${path('orders', id)}/transfer`, body),
   remove: (id: string): Reply<unknown> => api.delete(path('orders', id)),
-  markKOTPrinted: (id: string): Reply<unknown> => api.post(`${path('orders', id)}/kot-printed`),
+  /** `items`: what the printed ticket covered per menu item (absent: every line in full). */
+  markKOTPrinted: (id: string, items?: { menuItemId: string; quantity: number }[]): Reply<Order> =>
+    api.post(`${path('orders', id)}/kot-printed`, items ? { items } : undefined),
 };
 
 export type RestaurantSettingsBody =

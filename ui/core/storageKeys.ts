@@ -3,6 +3,8 @@
 export const TOKEN_KEY = 'token';
 export const SYNC_QUEUE_KEY = 'offline_sync_queue';
 export const OFFLINE_ORDERS_KEY = 'offline_orders_queue';
+/** Queued changes the service refused, kept for a person to retry, move or discard. */
+export const ATTENTION_KEY = 'offline_attention';
 export const PRINTER_KEY = 'zk_selected_printer';
 
 export type CacheKind =

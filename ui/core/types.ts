@@ -52,6 +52,10 @@ export interface Order {
   isDraft?: boolean;
   isFinalBill?: boolean;
   timestamp?: Date | string;
+  /** The service's version counter: 1 when created, one more on every change. */
+  revision?: number;
+  /** The order's table was deleted while the order was open: it must be moved to a table. */
+  needsTable?: boolean;
   [extra: string]: unknown;
 }
 
@@ -208,6 +212,18 @@ export interface SyncQueueEntry {
   type: SyncEntryType | string;
   payload: { id?: string; [field: string]: unknown };
   timestamp: string;
+  /** Order changes: the version the change was made on (lines and service revision, null until known). */
+  base?: OrderBase;
+  /** Idempotency key sent with an order change; a retry after a lost answer cannot apply it twice. */
+  changeId?: string;
+  /** Set before the first send: the service may hold this change, so its payload is never rewritten. */
+  sent?: boolean;
+}
+
+/** The version of an order a change was made on: its lines per menu item and its revision on the service. */
+export interface OrderBase {
+  revision: number | null;
+  items: { menuItemId: string; quantity: number }[];
 }
 
 /** Payload shapes of the entry types. */
@@ -222,6 +238,9 @@ export interface OrderLinePayload {
   menuItemId: string;
   quantity: number;
   price: number;
+  /** Kept by the service when the menu item has been deleted meanwhile. */
+  name?: string;
+  category?: string;
 }
 export interface CreateOrderPayload {
   id: string;
@@ -261,6 +280,11 @@ export interface CreateCouponPayload {
 }
 export interface IdPayload {
   id: string;
+}
+/** A kitchen ticket was printed for the order; `items`: what it covered per menu item (absent: everything). */
+export interface MarkKotPrintedPayload {
+  id: string;
+  items?: { menuItemId: string; quantity: number }[];
 }
 
 /** Body of a successful sign-in. */

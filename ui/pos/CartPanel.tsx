@@ -14,13 +14,15 @@ export interface CartPanelProps {
   figures: CartFigures;
   coupon: CouponState;
   busy: boolean;
+  /** The table's order is loading: nothing can be placed yet. */
+  loading?: boolean;
   onClear: () => void;
   onQuantity: (id: string, delta: number) => void;
   onPlace: () => void;
   onPay: () => void;
 }
 
-export function CartPanel({ selectedTable, cart, figures, coupon, busy, onClear, onQuantity, onPlace, onPay }: CartPanelProps) {
+export function CartPanel({ selectedTable, cart, figures, coupon, busy, loading = false, onClear, onQuantity, onPlace, onPay }: CartPanelProps) {
   const occupied = selectedTable?.status === 'OCCUPIED';
   return (
     <aside className="flex min-h-0 w-full flex-col rounded-3xl border border-line bg-surface p-4 shadow-sm lg:w-96" data-testid="cart-panel">
@@ -44,7 +46,11 @@ export function CartPanel({ selectedTable, cart, figures, coupon, busy, onClear,
       </div>
 
       <div className="my-3 min-h-[6rem] flex-1 space-y-2 overflow-y-auto" data-testid="cart-lines">
-        {cart.length === 0 ? (
+        {loading && cart.length === 0 ? (
+          <div className="flex h-full items-center justify-center py-8 text-sm text-secondary" data-testid="cart-loading">
+            Loading this table's order…
+          </div>
+        ) : cart.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center py-8 text-center text-sm text-secondary">
             <p className="font-semibold">No items added yet.</p>
             <p>Click on a menu item to start.</p>
@@ -96,7 +102,7 @@ export function CartPanel({ selectedTable, cart, figures, coupon, busy, onClear,
       </div>
 
       <div className="mt-3 flex flex-col gap-2">
-        <Button variant="primary" disabled={busy || cart.length === 0 || !selectedTable} onClick={onPlace} className="w-full py-3 text-base">
+        <Button variant="primary" disabled={busy || loading || cart.length === 0 || !selectedTable} onClick={onPlace} className="w-full py-3 text-base">
           {occupied ? 'Update Order' : 'Place Order'}
         </Button>
         {occupied && (

@@ -52,7 +52,7 @@ export function PosScreen() {
 
   const { restaurant, categories, items, tables, reload, replaceTablesOffline } = usePosData(restaurantId, category);
   const coupon = useCoupon(restaurantId);
-  useCartLoader({
+  const cartLoad = useCartLoader({
     restaurantId,
     selectedTableId,
     tables,
@@ -85,6 +85,8 @@ export function PosScreen() {
     previewOrder,
     previewMode,
     localOrdersPath,
+    loadedOrder: cartLoad.loaded,
+    cartLoading: cartLoad.loading,
   };
   const ctx = useMemo<PosContext>(
     () => ({
@@ -153,6 +155,7 @@ export function PosScreen() {
         figures={figures}
         coupon={coupon}
         busy={busy}
+        loading={cartLoad.loading}
         onClear={clearOrder}
         onQuantity={updateQuantity}
         onPlace={() => void run(placeOrder)}

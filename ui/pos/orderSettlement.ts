@@ -1,13 +1,10 @@
-// Completing a table's order with a payment method, online or offline.
-import { orderApi } from '../core/api';
-import { isOffline } from '../core/isOnline';
-import { enqueueCompletePayment, removeOfflineOrders, updateOfflineOrder } from '../core/offline';
+// Completing a table's order with a payment method, online or through the queue.
+import { completeOrder as completeTableOrder, refusalMessage } from '../core/orders/lifecycle';
+import { findKeptOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { Order, PaymentMethod } from '../core/types';
 import { ALERT, CONFIRM, LOG } from './messages';
-import { logLocally, tableOfOrder, withTableEmptied, type PosContext, type PreviewOrder } from './posContext';
-import { settleQueueFirst } from './settleQueue';
-import { findKeptOrder } from './useCartLoader';
+import { logLocally, tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
 
 /** Where the completion was started: the preview's button (the preview order) or the payment dialog (the selected table). */
 export type CompletionSource = 'preview' | 'table';
@@ -33,32 +30,27 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
   if (!window.confirm(CONFIRM.finalize(method))) return;
   // The preview order takes part only when it is the order being completed.
   const previewOrder = s.previewOrder?.id === orderId ? s.previewOrder : null;
-
-  if (isOffline()) {
-    const stored = updateOfflineOrder(orderId, (order) => completed(order, method));
-    const kept = previewOrder ?? stored ?? findKeptOrder(orderId, s.restaurantId);
-    const paid: PreviewOrder | null = kept ? { ...completed(kept, method), tableName: kept.tableName ?? tableName } : null;
-    const table = tableOfOrder(s, orderId);
-    if (table) ctx.replaceTablesOffline(withTableEmptied(s.tables, table.id));
-    enqueueCompletePayment({ id: orderId, paymentMethod: method });
-    await logLocally(paid ?? { status: 'COMPLETED', isFinalBill: true, paymentMethod: method }, s.localOrdersPath);
-    ctx.clearCart();
-    ctx.resetCoupon();
-    ctx.selectTable(null);
-    ctx.setPickerOpen(true);
-    if (paid) {
-      ctx.setPreviewOrder(paid);
-      ctx.setPreviewMode('bill');
-      ctx.setPreviewOpen(true);
-    }
-    return;
-  }
+  const table = tableOfOrder(s, orderId);
 
   try {
-    await settleQueueFirst();
-    const { data } = await orderApi.completePayment(orderId, { paymentMethod: method });
-    removeOfflineOrders(orderId);
-    const paid: PreviewOrder = { ...data, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
+    const result = await completeTableOrder(s.restaurantId, orderId, method, s.tables, table?.id);
+    if (result.via === 'queue') {
+      const kept = previewOrder ?? result.order ?? findKeptOrder(orderId, s.restaurantId);
+      const paid: PreviewOrder | null = kept ? { ...completed(kept, method), tableName: kept.tableName ?? tableName } : null;
+      ctx.replaceTablesOffline(result.tables);
+      await logLocally(paid ?? { status: 'COMPLETED', isFinalBill: true, paymentMethod: method }, s.localOrdersPath);
+      ctx.clearCart();
+      ctx.resetCoupon();
+      ctx.selectTable(null);
+      ctx.setPickerOpen(true);
+      if (paid) {
+        ctx.setPreviewOrder(paid);
+        ctx.setPreviewMode('bill');
+        ctx.setPreviewOpen(true);
+      }
+      return;
+    }
+    const paid: PreviewOrder = { ...result.order, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
     ctx.setPreviewOrder(paid);
     await logLocally(paid, s.localOrdersPath);
     ctx.clearCart();
@@ -70,6 +62,6 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
     ctx.setPreviewOpen(true);
   } catch (error) {
     console.error(LOG.completeFailed, error);
-    window.alert(ALERT.completeFailed);
+    window.alert(refusalMessage(error) ?? ALERT.completeFailed);
   }
 }

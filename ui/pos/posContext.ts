@@ -24,6 +24,10 @@ export interface PosSnapshot {
   previewOrder: PreviewOrder | null;
   previewMode: PreviewMode;
   localOrdersPath: string | null;
+  /** The version of the selected table's order the cart was loaded from (null: none, or not known). */
+  loadedOrder: Order | null;
+  /** True while the selected table's order is loading: the cart is empty and cannot be placed. */
+  cartLoading: boolean;
 }
 
 export interface PosEffects {
@@ -54,18 +58,6 @@ export async function logLocally(order: unknown, folder: string | null): Promise
   } catch (error) {
     console.error(LOG.localLogFailed, error);
   }
-}
-
-/** The table list with one table set "EMPTY" and without an order. */
-export function withTableEmptied(tables: Table[], tableId: string): Table[] {
-  return tables.map((table) =>
-    table.id === tableId ? { ...table, status: 'EMPTY', currentOrderId: null, current_order_id: null } : table,
-  );
-}
-
-/** The table list with one table "OCCUPIED" by the given order. */
-export function withTableOccupied(tables: Table[], tableId: string, orderId: string): Table[] {
-  return tables.map((table) => (table.id === tableId ? { ...table, status: 'OCCUPIED', currentOrderId: orderId } : table));
 }
 
 /** The table that holds this order, else the selected one. */

@@ -1,11 +1,13 @@
 // Moving a table's order, deleting it, and clearing a table.
-import { orderApi, tableApi } from '../core/api';
-import { isOffline } from '../core/isOnline';
-import { enqueueDeleteOrder, removeOfflineOrders } from '../core/offline';
+import {
+  clearTable as clearTableOnService,
+  deleteOrder,
+  refusalMessage,
+  transferOrder,
+} from '../core/orders/lifecycle';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, CONFIRM, LOG } from './messages';
-import { withTableEmptied, type PosContext } from './posContext';
-import { settleQueueFirst } from './settleQueue';
+import type { PosContext } from './posContext';
 
 const isStaff = (ctx: PosContext) => ctx.now().user?.role === 'STAFF';
 
@@ -13,13 +15,11 @@ export async function transferTable(ctx: PosContext, newTableId: string): Promis
   const table = ctx.now().selectedTable;
   const orderId = readCurrentOrderId(table);
   if (!table || !orderId) return;
-  if (isOffline()) {
-    window.alert(ALERT.transferOffline);
-    return;
-  }
   try {
-    await settleQueueFirst();
-    await orderApi.transferTable(orderId, { newTableId });
+    if ((await transferOrder(orderId, table.id, newTableId)) === 'offline') {
+      window.alert(ALERT.transferOffline);
+      return;
+    }
     ctx.setTransferOpen(false);
     ctx.setOccupiedOpen(false);
     ctx.selectTable(newTableId);
@@ -27,7 +27,7 @@ export async function transferTable(ctx: PosContext, newTableId: string): Promis
     window.alert(ALERT.transferred);
   } catch (error) {
     console.error(LOG.transferFailed, error);
-    window.alert(ALERT.transferFailed);
+    window.alert(refusalMessage(error) ?? ALERT.transferFailed);
   }
 }
 
@@ -38,37 +38,29 @@ export async function deleteOrderAndClearTable(ctx: PosContext): Promise<void> {
   }
   const s = ctx.now();
   const table = s.selectedTable;
-  if (!table) return;
+  if (!table || !s.restaurantId) return;
   const orderId = readCurrentOrderId(table);
   if (!orderId) {
     await clearTable(ctx);
     return;
   }
   if (!window.confirm(CONFIRM.deleteOrder)) return;
-
-  if (isOffline()) {
-    enqueueDeleteOrder({ id: orderId });
-    ctx.replaceTablesOffline(withTableEmptied(s.tables, table.id));
-    ctx.setOccupiedOpen(false);
-    ctx.selectTable(null);
-    ctx.clearCart();
-    ctx.resetCoupon();
-    window.alert(ALERT.deletedOffline);
-    return;
-  }
   try {
-    await settleQueueFirst();
-    await orderApi.remove(orderId);
-    removeOfflineOrders(orderId);
+    const result = await deleteOrder(s.restaurantId, orderId, s.tables, table.id);
     ctx.setOccupiedOpen(false);
     ctx.selectTable(null);
     ctx.clearCart();
     ctx.resetCoupon();
+    if (result.via === 'queue') {
+      ctx.replaceTablesOffline(result.tables);
+      window.alert(ALERT.deletedOffline);
+      return;
+    }
     await ctx.reload('operation');
     window.alert(ALERT.deleted);
   } catch (error) {
     console.error(LOG.deleteFailed, error);
-    window.alert(ALERT.deleteFailed);
+    window.alert(refusalMessage(error) ?? ALERT.deleteFailed);
   }
 }
 
@@ -80,18 +72,16 @@ export async function clearTable(ctx: PosContext): Promise<void> {
   }
   const s = ctx.now();
   const table = s.selectedTable;
-  if (!table) return;
-  if (isOffline()) {
-    ctx.replaceTablesOffline(withTableEmptied(s.tables, table.id));
-    ctx.setOccupiedOpen(false);
-    ctx.selectTable(null);
-    window.alert(ALERT.clearedOffline);
-    return;
-  }
+  if (!table || !s.restaurantId) return;
+  const listed = s.tables.find((candidate) => candidate.id === table.id) ?? table;
   try {
-    const listed = s.tables.find((candidate) => candidate.id === table.id);
-    if (listed) {
-      await tableApi.update(listed.id, { number: listed.number, capacity: listed.capacity, status: 'EMPTY', currentOrderId: null });
+    const result = await clearTableOnService(s.restaurantId, listed, s.tables);
+    if (result.via === 'local') {
+      ctx.replaceTablesOffline(result.tables);
+      ctx.setOccupiedOpen(false);
+      ctx.selectTable(null);
+      window.alert(ALERT.clearedOffline);
+      return;
     }
     await ctx.reload('operation');
     ctx.setOccupiedOpen(false);
@@ -99,6 +89,6 @@ export async function clearTable(ctx: PosContext): Promise<void> {
     window.alert(ALERT.cleared);
   } catch (error) {
     console.error(LOG.clearFailed, error);
-    window.alert(ALERT.clearFailed);
+    window.alert(refusalMessage(error) ?? ALERT.clearFailed);
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../core/types';
-import { markAllPrinted } from './kitchenBookkeeping';
+import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
 import { ticketFigures } from './ticketFigures';
 
 const order: Order = {

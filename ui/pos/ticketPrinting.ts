@@ -1,11 +1,9 @@
 // Printing the preview order: through the host's receipt printer when one is saved, else through the
 // web view's print dialog; and recording which quantities the kitchen has seen.
-import { orderApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal, printKOTLocal } from '../core/bridge';
-import { isOffline } from '../core/isOnline';
-import { enqueueMarkKotPrinted, readCache, updateOfflineOrder, writeCache } from '../core/offline';
+import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
+import { markKotPrinted as markOrderKotPrinted } from '../core/orders/lifecycle';
 import type { Order } from '../core/types';
-import { markAllPrinted } from './kitchenBookkeeping';
 import { ALERT, LOG } from './messages';
 import { errorText, type PosContext } from './posContext';
 import { posPrintJob } from './printJob';
@@ -17,21 +15,11 @@ export const PRINT_REDRAW_DELAY_MS = 150;
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** Marks every line of the order as printed: preview, offline store, active-orders cache, then the service or the queue. */
-export async function markKotPrinted(ctx: PosContext, orderId: string): Promise<void> {
+/** Marks every line of the order as printed: the preview at once, then the kept copies and the service or the queue. */
+export async function markKotPrinted(ctx: PosContext, order: Order): Promise<void> {
   try {
-    ctx.setPreviewOrder((current) => (current && current.id === orderId ? markAllPrinted(current) : current));
-    updateOfflineOrder(orderId, markAllPrinted);
-    const restaurantId = ctx.now().restaurantId;
-    if (restaurantId) {
-      // Keeps an order placed online and then updated offline from sending printed lines again.
-      const active = readCache<Order[]>('active_orders', restaurantId);
-      if (Array.isArray(active) && active.some((order) => order.id === orderId)) {
-        writeCache('active_orders', restaurantId, active.map((order) => (order.id === orderId ? markAllPrinted(order) : order)));
-      }
-    }
-    if (isOffline()) enqueueMarkKotPrinted({ id: orderId });
-    else await orderApi.markKOTPrinted(orderId);
+    ctx.setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
+    await markOrderKotPrinted(ctx.now().restaurantId, order);
   } catch (error) {
     console.error(LOG.markFailed, error);
   }
@@ -58,13 +46,13 @@ export async function printKot(ctx: PosContext): Promise<void> {
       window.alert(ALERT.kotFailed + errorText(error));
       return;
     }
-    await markKotPrinted(ctx, order.id);
+    await markKotPrinted(ctx, order);
     window.alert(ALERT.kotSent);
     return;
   }
   if (!printerName) window.alert(ALERT.noPrinter);
   await printPreviewInMode(ctx, 'kot');
-  await markKotPrinted(ctx, order.id);
+  await markKotPrinted(ctx, order);
 }
 
 export async function printBill(ctx: PosContext): Promise<void> {

@@ -1,8 +1,11 @@
-// Keeps the cart in step with the selected table: its order's lines (and coupon), or nothing.
-import { useEffect, useRef } from 'react';
+// Keeps the cart in step with the selected table: its order's lines (and coupon), or nothing. While the
+// table's order loads, the cart is empty and marked loading, so nothing of the previous table can be placed
+// on this one; the version loaded is kept as the base of the next change.
+import { useEffect, useRef, useState } from 'react';
 import { orderApi } from '../core/api';
 import { isOffline } from '../core/isOnline';
-import { findOfflineOrder, readCacheList } from '../core/offline';
+import { isQueuedFor, readQueue } from '../core/offline';
+import { findKeptOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Order } from '../core/types';
@@ -20,18 +23,17 @@ export interface CartLoaderDeps {
   restoreCoupon: (order: Order) => void;
 }
 
-/** The order with this id kept on this terminal: the offline order store, then the active-orders cache. */
-export function findKeptOrder(orderId: string, restaurantId: string | null | undefined): Order | undefined {
-  return (
-    findOfflineOrder(orderId) ??
-    (restaurantId ? readCacheList<Order>('active_orders', restaurantId).find((order) => order.id === orderId) : undefined)
-  );
+export interface CartLoad {
+  loading: boolean;
+  /** The order version the cart holds (null: the table has no order, or it could not be found). */
+  loaded: Order | null;
 }
 
-export function useCartLoader(deps: CartLoaderDeps): void {
+export function useCartLoader(deps: CartLoaderDeps): CartLoad {
   const { restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon } = deps;
   const lastTableId = useRef<string | null | undefined>(undefined);
   const latest = useRef(0);
+  const [state, setState] = useState<CartLoad>({ loading: false, loaded: null });
 
   useEffect(() => {
     const tableChanged = lastTableId.current !== selectedTableId;
@@ -42,6 +44,12 @@ export function useCartLoader(deps: CartLoaderDeps): void {
     const empty = () => {
       clearOrder();
       resetCoupon();
+      setState({ loading: false, loaded: null });
+    };
+    const show = (order: Order, lines: CartLine[]) => {
+      setOrder(lines);
+      restoreCoupon(order);
+      setState({ loading: false, loaded: order });
     };
 
     if (!selectedTableId || tables.list.length === 0) {
@@ -56,30 +64,36 @@ export function useCartLoader(deps: CartLoaderDeps): void {
       return;
     }
 
+    // While changes of the order wait in the queue, this terminal's copy is the newest one.
+    const kept = findKeptOrder(orderId, restaurantId);
+    if (kept?.items && isQueuedFor(readQueue(), orderId, table.id)) {
+      show(kept, cartFromStoredOrder(kept));
+      return;
+    }
+    if (isOffline()) {
+      console.error(LOG.cartFetchFailed);
+      if (kept?.items) show(kept, cartFromStoredOrder(kept));
+      else empty();
+      return;
+    }
+    clearOrder();
+    setState({ loading: true, loaded: null });
     void (async () => {
-      if (!isOffline()) {
-        try {
-          const { data } = await orderApi.findOne(orderId);
-          if (!current()) return;
-          if (data?.items) {
-            setOrder(cartFromServiceOrder(data));
-            restoreCoupon(data);
-          }
-          return;
-        } catch (error) {
-          if (!current()) return;
-          console.error(LOG.cartFetchFailed, error);
-        }
-      } else {
-        console.error(LOG.cartFetchFailed);
+      try {
+        const { data } = await orderApi.findOne(orderId);
+        if (!current()) return;
+        if (data?.items) show(data, cartFromServiceOrder(data));
+        else setState({ loading: false, loaded: null });
+        return;
+      } catch (error) {
+        if (!current()) return;
+        console.error(LOG.cartFetchFailed, error);
       }
-      const kept = findKeptOrder(orderId, restaurantId);
-      if (kept?.items) {
-        setOrder(cartFromStoredOrder(kept));
-        restoreCoupon(kept);
-      } else {
-        empty();
-      }
+      const fallback = findKeptOrder(orderId, restaurantId);
+      if (fallback?.items) show(fallback, cartFromStoredOrder(fallback));
+      else empty();
     })();
   }, [restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon]);
+
+  return state;
 }

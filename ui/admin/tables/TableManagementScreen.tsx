@@ -4,7 +4,17 @@ import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { errorMessage, orderApi, tableApi } from '../../core/api';
 import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
-import { findOfflineOrder, readCacheList } from '../../core/offline';
+import { isQueuedFor, readQueue } from '../../core/offline';
+import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';
+import { findKeptOrder } from '../../core/orders/keptOrders';
+import {
+  clearTable as clearTableOrder,
+  completeOrder,
+  deleteOrder as deleteTableOrder,
+  markKotPrinted as markOrderKotPrinted,
+  refusalMessage,
+  transferOrder,
+} from '../../core/orders/lifecycle';
 import { readCurrentOrderId } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
@@ -13,15 +23,7 @@ import { PaymentDialog } from '../../pos/PaymentDialog';
 import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
 import { FloorToolbar } from './FloorToolbar';
 import { FLOOR_TEXT } from './floorMessages';
-import {
-  addTableOffline,
-  deleteOrderOffline,
-  deleteTableOffline,
-  finalizeOffline,
-  freeTableLocally,
-  markKotPrintedLocally,
-  markLinesPrinted,
-} from './floorOffline';
+import { addTableOffline, deleteTableOffline } from './floorOffline';
 import { printFloorTicket } from './printFloorTicket';
 import { TableActionsDialog } from './TableActionsDialog';
 import { TableTicketPreview } from './TableTicketPreview';
@@ -96,18 +98,16 @@ export function TableManagementScreen() {
       setKotMode(asKot);
       const orderId = readCurrentOrderId(selectedTable);
       if (!orderId) return;
-      let order: Order | undefined;
-      if (!isOffline()) {
+      // While changes of the order wait in the queue, this terminal's copy is newer than the service's.
+      let order: Order | undefined = isQueuedFor(readQueue(), orderId) ? findKeptOrder(orderId, restaurantId) : undefined;
+      if (!order && !isOffline()) {
         try {
           order = (await orderApi.findOne(orderId)).data;
         } catch (error) {
           console.error('Failed online preview, trying offline cache...', error);
         }
       }
-      if (!order) {
-        order =
-          findOfflineOrder(orderId) ?? readCacheList<Order>('active_orders', restaurantId).find((o) => o.id === orderId);
-      }
+      order ??= findKeptOrder(orderId, restaurantId);
       if (!order) {
         window.alert(FLOOR_TEXT.billNotFound);
         return;
@@ -119,10 +119,8 @@ export function TableManagementScreen() {
 
   const markKotPrinted = async (order: Order) => {
     try {
-      setPreviewOrder((current) => (current && current.id === order.id ? markLinesPrinted(current) : current));
-      const offline = isOffline();
-      markKotPrintedLocally(order.id, offline);
-      if (!offline) await orderApi.markKOTPrinted(order.id);
+      setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
+      await markOrderKotPrinted(restaurantId, order, selectedTable?.id ?? order.tableId);
     } catch (error) {
       console.error('Failed to mark KOT as printed:', error);
     }
@@ -149,47 +147,44 @@ export function TableManagementScreen() {
       const order = previewOrder;
       if (!order) return;
       const tableLabel = selectedTable ? String(selectedTable.number) : undefined;
-      if (isOffline()) {
-        const tableId = selectedTable?.id ?? order.tableId ?? null;
-        const result = finalizeOffline(tables, tableId, order.id, method, restaurantId);
-        setTables(result.tables);
-        const completed = { ...(result.storedOrder ?? order), status: 'COMPLETED', paymentMethod: method, isFinalBill: true, isDraft: false };
-        setPaymentOpen(false);
-        setTicketOpen(false);
-        await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
-        window.alert(FLOOR_TEXT.finalizedOffline);
-        return;
-      }
+      const tableId = selectedTable?.id ?? order.tableId ?? null;
       try {
-        const { data } = await orderApi.completePayment(order.id, { paymentMethod: method });
+        const result = await completeOrder(restaurantId, order.id, method, tables, tableId);
         setPaymentOpen(false);
         setTicketOpen(false);
-        await logCompleted({ ...order, ...(data ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true });
+        if (result.via === 'queue') {
+          setTables(result.tables);
+          const completed = { ...(result.order ?? order), status: 'COMPLETED', paymentMethod: method, isFinalBill: true, isDraft: false };
+          await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
+          window.alert(FLOOR_TEXT.finalizedOffline);
+          return;
+        }
+        await logCompleted({ ...order, ...(result.order ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true });
         await reload();
         window.alert(FLOOR_TEXT.finalized);
       } catch (error) {
         console.error('Failed to finalize order:', error);
-        window.alert(FLOOR_TEXT.finalizeFailed);
+        window.alert(refusalMessage(error) ?? FLOOR_TEXT.finalizeFailed);
       }
     });
 
   const transfer = (target: Table) =>
     exclusive(async () => {
-      const orderId = readCurrentOrderId(selectedTable);
-      if (!orderId) return;
-      if (isOffline()) {
-        window.alert(FLOOR_TEXT.transferOffline);
-        return;
-      }
+      const table = selectedTable;
+      const orderId = readCurrentOrderId(table);
+      if (!table || !orderId) return;
       try {
-        await orderApi.transferTable(orderId, { newTableId: target.id });
+        if ((await transferOrder(orderId, table.id, target.id)) === 'offline') {
+          window.alert(FLOOR_TEXT.transferOffline);
+          return;
+        }
         setTransferOpen(false);
         dropSelection();
         await reload();
         window.alert(FLOOR_TEXT.transferred);
       } catch (error) {
         console.error('Failed to transfer table:', error);
-        window.alert(errorMessage(error, FLOOR_TEXT.transferFailed));
+        window.alert(refusalMessage(error) ?? errorMessage(error, FLOOR_TEXT.transferFailed));
       }
     });
 
@@ -198,19 +193,14 @@ export function TableManagementScreen() {
       window.alert(FLOOR_TEXT.staffClearTable);
       return;
     }
-    if (isOffline()) {
-      setTables(freeTableLocally(tables, table.id, restaurantId));
-      dropSelection();
-      window.alert(FLOOR_TEXT.clearedOffline);
-      return;
-    }
     try {
-      await tableApi.update(table.id, {
-        number: table.number,
-        capacity: table.capacity,
-        status: 'EMPTY',
-        currentOrderId: null,
-      });
+      const result = await clearTableOrder(restaurantId, table, tables);
+      if (result.via === 'local') {
+        setTables(result.tables);
+        dropSelection();
+        window.alert(FLOOR_TEXT.clearedOffline);
+        return;
+      }
       await reload();
       dropSelection();
       window.alert(FLOOR_TEXT.cleared);
@@ -234,20 +224,19 @@ export function TableManagementScreen() {
         return;
       }
       if (!window.confirm(FLOOR_TEXT.confirmDeleteOrder)) return;
-      if (isOffline()) {
-        setTables(deleteOrderOffline(tables, table.id, orderId, restaurantId));
-        dropSelection();
-        window.alert(FLOOR_TEXT.orderDeletedOffline);
-        return;
-      }
       try {
-        await orderApi.remove(orderId);
+        const result = await deleteTableOrder(restaurantId, orderId, tables, table.id);
         dropSelection();
+        if (result.via === 'queue') {
+          setTables(result.tables);
+          window.alert(FLOOR_TEXT.orderDeletedOffline);
+          return;
+        }
         await reload();
         window.alert(FLOOR_TEXT.orderDeleted);
       } catch (error) {
         console.error('Failed to delete order:', error);
-        window.alert(FLOOR_TEXT.deleteOrderFailed);
+        window.alert(refusalMessage(error) ?? FLOOR_TEXT.deleteOrderFailed);
       }
     });
 

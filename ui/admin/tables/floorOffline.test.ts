@@ -1,13 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { readCacheList, readOfflineOrders, readQueue, writeOfflineOrders, writeQueue } from '../../core/offline';
-import type { Table } from '../../core/types';
-import {
-  addTableOffline,
-  deleteOrderOffline,
-  deleteTableOffline,
-  finalizeOffline,
-  markKotPrintedLocally,
-} from './floorOffline';
+import { readCacheList, readQueue } from '../../core/offline';
+import { addTableOffline, deleteTableOffline } from './floorOffline';
 
 const RID = 'r1';
 const types = () => readQueue().map((entry) => [entry.type, entry.payload.id]);
@@ -37,51 +30,5 @@ describe('floor changes offline', () => {
   it('deleting a table the service knows queues DELETE_TABLE', () => {
     deleteTableOffline([{ id: 'srv', number: '1', status: 'EMPTY' }], 'srv', RID);
     expect(types()).toEqual([['DELETE_TABLE', 'srv']]);
-  });
-
-  const occupied: Table[] = [
-    { id: 't1', number: '1', capacity: 4, status: 'OCCUPIED', currentOrderId: 'o1' },
-    { id: 't2', number: '2', capacity: 2, status: 'EMPTY', currentOrderId: null },
-  ];
-
-  it('finalizing twice offline queues one payment, completes the stored order and frees the table', () => {
-    writeOfflineOrders([{ id: 'o1', status: 'PENDING', isDraft: true, items: [] }]);
-    const first = finalizeOffline(occupied, 't1', 'o1', 'UPI', RID);
-    finalizeOffline(first.tables, 't1', 'o1', 'CARD', RID);
-    expect(types()).toEqual([['COMPLETE_PAYMENT', 'o1']]);
-    expect(readQueue()[0].payload.paymentMethod).toBe('UPI');
-    expect(readOfflineOrders()[0]).toMatchObject({ status: 'COMPLETED', isFinalBill: true, isDraft: false });
-    expect(first.tables[0]).toMatchObject({ status: 'EMPTY', currentOrderId: null });
-    expect(readCacheList<Table>('tables', RID)[0]).toMatchObject({ status: 'EMPTY', currentOrderId: null });
-  });
-
-  it('deleting an order made offline drops its queued create and payment instead of queueing a delete', () => {
-    writeOfflineOrders([{ id: 'o1', status: 'COMPLETED', items: [] }, { id: 'o2', items: [] }]);
-    writeQueue([
-      { id: 'e1', type: 'CREATE_ORDER', payload: { id: 'o1' }, timestamp: 'x' },
-      { id: 'e2', type: 'MARK_KOT_PRINTED', payload: { id: 'o1' }, timestamp: 'x' },
-      { id: 'e3', type: 'COMPLETE_PAYMENT', payload: { id: 'o1' }, timestamp: 'x' },
-    ]);
-    deleteOrderOffline(occupied, 't1', 'o1', RID);
-    expect(types()).toEqual([['MARK_KOT_PRINTED', 'o1']]);
-    expect(readOfflineOrders().map((o) => o.id)).toEqual(['o2']);
-    deleteOrderOffline(occupied, 't1', 'srv-order', RID);
-    expect(types()).toEqual([
-      ['MARK_KOT_PRINTED', 'o1'],
-      ['DELETE_ORDER', 'srv-order'],
-    ]);
-  });
-
-  it('marks the stored order printed and queues the mark only offline', () => {
-    writeOfflineOrders([{ id: 'o1', items: [{ id: 'l', price: 1, quantity: '3', kotPrintedQuantity: 1 }] }]);
-    markKotPrintedLocally('o1', false);
-    expect(readOfflineOrders()[0].items?.[0].kotPrintedQuantity).toBe(3);
-    expect(readQueue()).toEqual([]);
-    markKotPrintedLocally('o1', true);
-    markKotPrintedLocally('o1', true);
-    expect(types()).toEqual([
-      ['MARK_KOT_PRINTED', 'o1'],
-      ['MARK_KOT_PRINTED', 'o1'],
-    ]);
   });
 });

@@ -1,4 +1,5 @@
 // The offline layer in one import: caches, queue, offline order store, replay and events.
+export * from './attention';
 export * from './cache';
 export * from './events';
 export * from './offlineOrders';
@@ -6,3 +7,4 @@ export * from './queue';
 export * from './replay';
 export * from './requeue';
 export * from './syncStatus';
+export { atomically, StorageFullError } from './storage';

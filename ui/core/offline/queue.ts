@@ -10,6 +10,8 @@ import type {
   CreateOrderPayload,
   CreateTablePayload,
   IdPayload,
+  MarkKotPrintedPayload,
+  OrderBase,
   MenuItemFields,
   SyncEntryType,
   SyncQueueEntry,
@@ -17,7 +19,7 @@ import type {
 } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
-import { readJsonArray, writeJson } from './storage';
+import { atomically, readJsonArray, writeJson } from './storage';
 
 /** The stored queue, oldest first (absent reads as empty). */
 export function readQueue(): SyncQueueEntry[] {
@@ -44,10 +46,61 @@ export function makeEntry(type: SyncEntryType | string, payload: SyncQueueEntry[
 const isFor = (type: string, recordId: string | undefined) => (entry: SyncQueueEntry) =>
   recordId !== undefined && recordId !== null && entry.type === type && entry.payload?.id === recordId;
 
+/** Entry types whose payload `id` is an order's id. */
+export const ORDER_ENTRY_TYPES: ReadonlySet<string> = new Set(['CREATE_ORDER', 'COMPLETE_PAYMENT', 'DELETE_ORDER', 'MARK_KOT_PRINTED']);
+
+/** True when the entry changes this order, or (when a table is named) places an order on or changes that table. */
+export function concernsOrder(entry: SyncQueueEntry, orderId: string | null | undefined, tableId?: string | null): boolean {
+  const id = entry.payload?.id;
+  if (orderId && ORDER_ENTRY_TYPES.has(entry.type) && id === orderId) return true;
+  if (!tableId) return false;
+  if (entry.type === 'CREATE_ORDER' && entry.payload?.tableId === tableId) return true;
+  return (entry.type === 'CREATE_TABLE' || entry.type === 'DELETE_TABLE') && id === tableId;
+}
+
+/** True when the queue holds a change of this order or its table. */
+export function isQueuedFor(queue: readonly SyncQueueEntry[], orderId: string | null | undefined, tableId?: string | null): boolean {
+  return queue.some((entry) => concernsOrder(entry, orderId, tableId));
+}
+
 /** Copy of the queue without its first entry matching `match` (unchanged when none matches). */
 function withoutFirst(queue: SyncQueueEntry[], match: (entry: SyncQueueEntry) => boolean): SyncQueueEntry[] {
   const at = queue.findIndex(match);
   return at < 0 ? queue : [...queue.slice(0, at), ...queue.slice(at + 1)];
+}
+
+/**
+ * A new order or an order change. It is folded into the order's queued create only when that create is
+ * the last queued change of the order and has never been sent: a create behind which a KOT mark waits, or
+ * which the service may already hold, keeps its payload, and the change queues behind it.
+ */
+function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueEntry[] {
+  const id = entry.payload.id;
+  if (id === undefined || id === null) return [...queue, entry];
+  let last = -1;
+  queue.forEach((queued, i) => {
+    if (ORDER_ENTRY_TYPES.has(queued.type) && queued.payload?.id === id) last = i;
+  });
+  const folded = last >= 0 && queue[last].type === 'CREATE_ORDER' && !queue[last].sent;
+  if (!folded) return [...queue, entry];
+  return queue.map((queued, i) => (i === last ? { ...queued, payload: entry.payload } : queued));
+}
+
+/**
+ * Deleting an order. When no change of it has ever reached the service and its first queued change made
+ * it (a new order), every queued change of it goes and nothing is sent; otherwise "DELETE_ORDER" is appended.
+ */
+function enqueueOrderDeletion(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueEntry[] {
+  const id = entry.payload.id;
+  const own = queue.filter((queued) => ORDER_ENTRY_TYPES.has(queued.type) && queued.payload?.id === id);
+  const first = own[0];
+  const neverSeen =
+    first !== undefined &&
+    first.type === 'CREATE_ORDER' &&
+    (first.base === undefined || first.base.revision === 0) &&
+    own.every((queued) => !queued.sent);
+  if (!neverSeen) return [...queue, entry];
+  return queue.filter((queued) => !own.includes(queued));
 }
 
 const MENU_ITEM_FIELDS: (keyof MenuItemFields)[] = ['name', 'price', 'categoryId', 'image', 'isAvailable'];
@@ -71,17 +124,12 @@ export function applyEnqueueRule(
   const id = payload.id;
   const append = () => [...queue, makeNew(type, payload)];
   switch (type) {
-    case 'CREATE_ORDER': {
-      const at = queue.findIndex(isFor('CREATE_ORDER', id));
-      if (at < 0) return append();
-      return queue.map((entry, i) => (i === at ? { ...entry, payload } : entry));
-    }
+    case 'CREATE_ORDER':
+      return enqueueOrderChange(queue, makeNew(type, payload));
     case 'COMPLETE_PAYMENT':
       return queue.some(isFor('COMPLETE_PAYMENT', id)) ? queue : append();
-    case 'DELETE_ORDER': {
-      if (!queue.some(isFor('CREATE_ORDER', id))) return append();
-      return withoutFirst(withoutFirst(queue, isFor('CREATE_ORDER', id)), isFor('COMPLETE_PAYMENT', id));
-    }
+    case 'DELETE_ORDER':
+      return enqueueOrderDeletion(queue, makeNew(type, payload));
     case 'DELETE_TABLE':
     case 'DELETE_CATEGORY':
     case 'DELETE_COUPON': {
@@ -111,21 +159,30 @@ export function applyEnqueueRule(
   }
 }
 
-/** Applies the enqueue rule of `type` to the stored queue, writes it back and sends "offline-order-queued". */
-export function enqueue(type: SyncEntryType, payload: SyncQueueEntry['payload']): void {
-  writeQueue(applyEnqueueRule(readQueue(), type, payload));
-  if (type === 'DELETE_ORDER') removeOfflineOrders(payload.id);
+/**
+ * Applies the enqueue rule of `type` to the stored queue, writes it back and sends "offline-order-queued".
+ * `extra` goes onto an appended entry (an order change's base). All writes happen or none do.
+ */
+export function enqueue(type: SyncEntryType, payload: SyncQueueEntry['payload'], extra: Partial<SyncQueueEntry> = {}): void {
+  atomically(() => {
+    writeQueue(applyEnqueueRule(readQueue(), type, payload, (t, p) => ({ ...makeEntry(t, p), ...extra })));
+    if (type === 'DELETE_ORDER') removeOfflineOrders(payload.id);
+  });
   notifyOfflineChange();
 }
 
-/** Queues an order placed or updated offline; a queued create of the same order gets the new payload in place. */
-export const enqueueCreateOrder = (payload: CreateOrderPayload) => enqueue('CREATE_ORDER', { ...payload });
+/**
+ * Queues an order placed or changed here: folded into the order's unsent queued create when that is its
+ * last queued change, else appended with `base`, the version the change was made on.
+ */
+export const enqueueCreateOrder = (payload: CreateOrderPayload, base?: OrderBase) =>
+  enqueue('CREATE_ORDER', { ...payload }, base ? { base } : {});
 /** Queues an offline payment unless one for the order is queued already. */
 export const enqueueCompletePayment = (payload: CompletePaymentPayload) => enqueue('COMPLETE_PAYMENT', { ...payload });
 /** Queues an offline deletion (or cancels the queued create and payment) and drops the order from the offline store. */
 export const enqueueDeleteOrder = (payload: IdPayload) => enqueue('DELETE_ORDER', { ...payload });
-/** Queues a kitchen-ticket mark, always appended. */
-export const enqueueMarkKotPrinted = (payload: IdPayload) => enqueue('MARK_KOT_PRINTED', { ...payload });
+/** Queues a kitchen-ticket mark (with the quantities the ticket covered), always appended. */
+export const enqueueMarkKotPrinted = (payload: MarkKotPrintedPayload) => enqueue('MARK_KOT_PRINTED', { ...payload });
 /** Queues a table created offline. */
 export const enqueueCreateTable = (payload: CreateTablePayload) => enqueue('CREATE_TABLE', { ...payload });
 /** Queues a table deletion, or cancels the table's queued create. */

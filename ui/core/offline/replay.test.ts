@@ -3,6 +3,7 @@ import type { SyncQueueEntry } from '../types';
 import { stubHttp, type StubHandler } from '../testing/stubHttp';
 import { readOfflineOrders, writeOfflineOrders } from './offlineOrders';
 import { readQueue, writeQueue } from './queue';
+import { readAttention } from './attention';
 import { isPermanentFailure, replay } from './replay';
 import { useSyncStatus } from './syncStatus';
 
@@ -58,22 +59,24 @@ describe('replay', () => {
     expect(synced).toBe(0);
   });
 
+  // What happens to the second of three entries: dropped (its purpose is met or it can never succeed),
+  // parked under "Needs attention" (refused, kept for a person), or the pass stops and it stays queued.
   it.each([
-    ['a 500 holding "DUPLICATE" in its message', { status: 500, data: { message: 'DUPLICATE key value' } }, ['e3']],
-    ['a 500 whose text body names a foreign key', { status: 500, data: 'violates Foreign Key rule' }, ['e3']],
-    ['a 500 with "dup_entry" under error', { status: 500, data: { error: 'ER_DUP_ENTRY' } }, ['e3']],
-    ['a 500 without a marker', { status: 500, data: { message: 'boom' } }, ['e2', 'e3']],
-    ['a 403', { status: 403, data: { message: 'duplicate' } }, ['e2', 'e3']],
-    ['a 401', { status: 401 }, ['e2', 'e3']],
-    ['a 409', { status: 409 }, ['e3']],
-    ['no answer at all', 'network-error' as const, ['e2', 'e3']],
-  ])('on the second entry, %s', async (_, reply, left) => {
+    ['a 500 holding "DUPLICATE" in its message', { status: 500, data: { message: 'DUPLICATE key value' } }, 'parked'],
+    ['a 500 whose text body names a foreign key', { status: 500, data: 'violates Foreign Key rule' }, 'parked'],
+    ['a 500 with "dup_entry" under error', { status: 500, data: { error: 'ER_DUP_ENTRY' } }, 'parked'],
+    ['a 500 without a marker', { status: 500, data: { message: 'boom' } }, 'stopped'],
+    ['a 403', { status: 403, data: { message: 'duplicate' } }, 'parked'],
+    ['a 401', { status: 401 }, 'stopped'],
+    ['a 409', { status: 409 }, 'parked'],
+    ['a 404 of a removal', { status: 404 }, 'dropped'],
+    ['no answer at all', 'network-error' as const, 'stopped'],
+  ] as const)('on the second entry, %s', async (_, reply, outcome) => {
     let n = 0;
     await run(() => (++n === 2 ? reply : { status: 200 }), [three[0], three[1], entry('e3', 'MARK_KOT_PRINTED', { id: 'o1' })]);
-    // Dropped: the pass goes on to the third entry; stopped: the third is never sent.
-    const dropped = left.length === 1;
-    expect(stub!.requests).toHaveLength(dropped ? 3 : 2);
-    expect(readQueue().map((e) => e.id)).toEqual(dropped ? [] : left);
+    expect(stub!.requests).toHaveLength(outcome === 'stopped' ? 2 : 3);
+    expect(readQueue().map((e) => e.id)).toEqual(outcome === 'stopped' ? ['e2', 'e3'] : []);
+    expect(readAttention().map((item) => item.id)).toEqual(outcome === 'parked' ? ['e2'] : []);
     expect(synced).toBe(1);
   });
 

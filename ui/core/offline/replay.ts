@@ -1,24 +1,36 @@
-// One replay pass over the sync queue: oldest first, client ids remapped to service ids by text
-// replacement, permanent failures discarded, the first transient failure ends the pass.
+// One replay pass over the sync queue: oldest first, client ids remapped to service ids, each entry re-read
+// right before it is sent and taken off only when it is still what was sent. Order changes carry their base
+// revision and an idempotency key; a change that meets another terminal's newer version is merged onto it
+// and sent again. What the service refuses for good goes to "Needs attention" instead of being dropped;
+// the first transient failure ends the pass.
 import type { AxiosError } from 'axios';
 import { couponApi, menuApi, orderApi, tableApi } from '../api';
+import { newId } from '../ids';
 import { isOffline } from '../isOnline';
-import type { SyncQueueEntry } from '../types';
+import { baseOf, mergeOrderChange } from '../orders/orderLines';
+import type { Order, OrderLinePayload, SyncQueueEntry } from '../types';
+import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
-import { removeOfflineOrders } from './offlineOrders';
-import { readQueue, writeQueue } from './queue';
+import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
+import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
 type Payload = SyncQueueEntry['payload'];
-type Call = (payload: Payload) => Promise<{ data?: unknown }>;
+type Call = (payload: Payload, entry: SyncQueueEntry) => Promise<{ data?: unknown }>;
 
 const idOf = (payload: Payload) => String(payload.id);
+
+/** The body of a queued order change: its payload plus base revision and idempotency key when it has them. */
+function orderChangeBody(payload: Payload, entry: SyncQueueEntry): Payload {
+  if (!entry.base) return payload;
+  return { ...payload, baseRevision: entry.base.revision ?? 0, changeId: entry.changeId ?? entry.id };
+}
 
 /** The service call that replays each entry type. */
 const REPLAY_CALLS: Record<string, Call> = {
   CREATE_TABLE: (p) => tableApi.create(p as never),
   DELETE_TABLE: (p) => tableApi.remove(idOf(p)),
-  CREATE_ORDER: (p) => orderApi.create(p as never),
+  CREATE_ORDER: (p, entry) => orderApi.create(orderChangeBody(p, entry) as never),
   COMPLETE_PAYMENT: (p) =>
     orderApi.completePayment(idOf(p), { paymentMethod: (p.paymentMethod as string) || 'CASH' }),
   CREATE_CATEGORY: (p) => menuApi.createCategory(p as never),
@@ -29,11 +41,24 @@ const REPLAY_CALLS: Record<string, Call> = {
   CREATE_COUPON: (p) => couponApi.create(p as never),
   DELETE_COUPON: (p) => couponApi.remove(idOf(p)),
   DELETE_ORDER: (p) => orderApi.remove(idOf(p)),
-  MARK_KOT_PRINTED: (p) => orderApi.markKOTPrinted(idOf(p)),
+  MARK_KOT_PRINTED: (p) =>
+    orderApi.markKOTPrinted(idOf(p), Array.isArray(p.items) ? (p.items as { menuItemId: string; quantity: number }[]) : undefined),
 };
 
 /** Entry types whose replay ends the order's life in the offline order store. */
 const CLOSES_OFFLINE_ORDER = new Set(['COMPLETE_PAYMENT', 'DELETE_ORDER']);
+/** Entry types whose purpose is met when the record is already gone. */
+const REMOVALS = new Set(['DELETE_TABLE', 'DELETE_CATEGORY', 'DELETE_MENU_ITEM', 'DELETE_COUPON', 'DELETE_ORDER']);
+/** How often one entry is merged onto a newer version and sent again within a pass. */
+const MAX_MERGES = 3;
+
+export const REASON = {
+  waitsForEarlier: 'Waits for an earlier change of this order that needs attention.',
+  paidElsewhere: 'This order was already paid on another terminal.',
+  notAllowed: (text: string) => `Not allowed for the signed-in user${text ? `: ${text}` : '.'}`,
+  refused: (status: number | undefined, text: string) => text || `Refused by the service (${status ?? 'no answer'}).`,
+  needsTable: 'The table of this order was deleted. Move the order to another table.',
+} as const;
 
 /** The payload with every client id of `idMap` replaced by its service id, anywhere in its JSON text. */
 export function remapPayload(payload: Payload, idMap: Map<string, string>): Payload {
@@ -61,6 +86,20 @@ export function failureText(error: unknown): string {
   return '';
 }
 
+/** The service's own sentence for a refusal: its `message`, else the failure text. */
+function refusalText(error: unknown): string {
+  const message = ((error as AxiosError)?.response?.data as { message?: unknown } | undefined)?.message;
+  return typeof message === 'string' && message ? message : failureText(error);
+}
+
+/** The `code` of a 409 answer about an order ("ORDER_GONE", "REVISION_CONFLICT", "ORDER_CLOSED"), and its current order. */
+export function orderConflict(error: unknown): { code: string; order?: Order } | null {
+  const response = (error as AxiosError)?.response;
+  if (response?.status !== 409) return null;
+  const body = response.data as { code?: unknown; order?: Order } | undefined;
+  return typeof body?.code === 'string' ? { code: body.code, order: body.order } : null;
+}
+
 const CONSTRAINT_MARKERS = /dup_entry|duplicate|foreign key|constraint/i;
 
 /** True for failures that can never succeed: a 4xx other than 401/403, or a 500 naming a constraint. */
@@ -70,24 +109,75 @@ export function isPermanentFailure(status: number | undefined, text: string): bo
   return status === 500 && CONSTRAINT_MARKERS.test(text);
 }
 
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+function storedEntry(id: string): SyncQueueEntry | undefined {
+  return readQueue().find((entry) => entry.id === id);
+}
+
+/** Rewrites one stored entry (no-op when it is gone). */
+function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry): SyncQueueEntry | undefined {
+  const queue = readQueue();
+  const at = queue.findIndex((entry) => entry.id === id);
+  if (at < 0) return undefined;
+  queue[at] = change(queue[at]);
+  writeQueue(queue);
+  return queue[at];
+}
+
 /** Takes one entry off the stored queue by re-reading it, so entries added meanwhile stay. */
 function takeOff(entry: SyncQueueEntry): void {
-  const queue = readQueue();
-  const at = queue.findIndex((stored) => stored.id === entry.id);
-  if (at >= 0) {
-    queue.splice(at, 1);
-    writeQueue(queue);
-  }
+  writeQueue(readQueue().filter((stored) => stored.id !== entry.id));
   refreshPendingCount();
 }
 
-function cleanOfflineOrders(stored: Payload, sent: Payload): void {
+/** A client id the service answered with another id: every stored entry behind gets the service id. */
+function persistRemap(clientId: string, serviceId: string): void {
+  const map = new Map([[clientId, serviceId]]);
+  writeQueue(readQueue().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
+}
+
+function cleanOfflineOrders(...ids: (string | undefined)[]): void {
   try {
-    removeOfflineOrders(stored.id as string | undefined, sent.id as string | undefined);
+    removeOfflineOrders(...ids);
   } catch (error) {
     console.error('Clean orders queue error:', error);
   }
 }
+
+/** After an order change reached the service: the stored copy is up to date, and a change queued on it learns its revision. */
+function afterOrderChange(sentId: string, answer: Order): void {
+  const orders = readOfflineOrders();
+  if (orders.some((order) => order.id === sentId || order.id === answer.id)) {
+    writeOfflineOrders(
+      orders.map((order) =>
+        order.id === sentId || order.id === answer.id ? { ...order, id: answer.id, revision: answer.revision, synced: true } : order,
+      ),
+    );
+  }
+  if (typeof answer.revision !== 'number') return;
+  const queue = readQueue();
+  const next = queue.find((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && entry.base);
+  if (next?.base && next.base.revision === null) {
+    rewriteEntry(next.id, (entry) => ({ ...entry, base: { ...entry.base!, revision: answer.revision! } }));
+  }
+}
+
+/** Drops every queued change of an order deleted on purpose elsewhere. */
+function dropOrder(orderId: string): void {
+  writeQueue(readQueue().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
+  cleanOfflineOrders(orderId);
+  refreshPendingCount();
+}
+
+/** True when an earlier change of this entry's order waits in "Needs attention". */
+function followsParkedChange(entry: SyncQueueEntry): boolean {
+  if (!ORDER_ENTRY_TYPES.has(entry.type)) return false;
+  const id = entry.payload?.id;
+  return readAttention().some((item) => item.kind === 'refused' && attentionOrderId(item) === id);
+}
+
+type Outcome = 'done' | 'again' | 'stop';
 
 let passRunning = false;
 
@@ -100,38 +190,110 @@ export async function replay(): Promise<void> {
   useSyncStatus.setState({ running: true });
   const idMap = new Map<string, string>();
   let takenOff = 0;
+
+  /** Sends one entry as stored right now; answers whether the pass goes on. */
+  const sendOne = async (entryId: string, merges: number): Promise<Outcome> => {
+    const entry = storedEntry(entryId);
+    if (!entry) return 'done';
+    const call = REPLAY_CALLS[entry.type];
+    if (!call) {
+      takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
+    if (followsParkedChange(entry)) {
+      parkEntry(entry, REASON.waitsForEarlier);
+      refreshPendingCount();
+      takenOff++;
+      return 'done';
+    }
+    // From here on the service may hold this change: its payload is frozen and its key fixed.
+    const frozen = rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id }))!;
+    const sent = remapPayload(frozen.payload ?? {}, idMap);
+    try {
+      const response = await call(sent, frozen);
+      const answer = response?.data as Order | null | undefined;
+      const answerId = answer?.id;
+      if (answerId !== undefined && answerId !== null && sent.id !== undefined && sent.id !== null && String(answerId) !== String(sent.id)) {
+        idMap.set(String(sent.id), String(answerId));
+        persistRemap(String(sent.id), String(answerId));
+      }
+      if (entry.type === 'CREATE_ORDER' && answer?.id) {
+        afterOrderChange(String(sent.id ?? answer.id), answer);
+        if (answer.needsTable) noteNeedsTable(frozen, answer.id, REASON.needsTable);
+      }
+      if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id as string | undefined, sent.id as string | undefined);
+      const now = storedEntry(entry.id);
+      if (now && !sameJson(remapPayload(now.payload, idMap), remapPayload(sent, idMap))) {
+        // Changed while it was on its way: the change stays queued, made on the version just sent.
+        rewriteEntry(entry.id, (stored) => ({
+          ...stored,
+          sent: false,
+          changeId: newId(),
+          base: stored.base && answer ? { revision: answer.revision ?? null, items: baseOf(answer).items } : stored.base,
+        }));
+        return merges < MAX_MERGES ? 'again' : 'done';
+      }
+      takeOff(entry);
+      takenOff++;
+      return 'done';
+    } catch (error) {
+      return onFailure(frozen, sent, error, merges);
+    }
+  };
+
+  const onFailure = (entry: SyncQueueEntry, sent: Payload, error: unknown, merges: number): Outcome => {
+    console.error('Sync error for item:', entry, error);
+    const status = (error as AxiosError)?.response?.status;
+    const text = failureText(error);
+    const conflict = orderConflict(error);
+    const orderId = sent.id as string | undefined;
+
+    if (conflict?.code === 'ORDER_GONE' || (REMOVALS.has(entry.type) && status === 404)) {
+      // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
+      if (orderId && ORDER_ENTRY_TYPES.has(entry.type)) dropOrder(orderId);
+      else takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
+    if (entry.type === 'MARK_KOT_PRINTED' && status === 404) {
+      takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
+    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && merges < MAX_MERGES) {
+      mergeOntoCurrent(entry, sent, conflict.order, idMap);
+      return 'again';
+    }
+    if (conflict?.code === 'ORDER_CLOSED') {
+      parkEntry(entry, REASON.paidElsewhere, status);
+      refreshPendingCount();
+      takenOff++;
+      return 'done';
+    }
+    if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
+      console.warn('Refused by the service; kept under "Needs attention":', entry, text);
+      parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
+      refreshPendingCount();
+      takenOff++;
+      return 'done';
+    }
+    if (isLegacyDuplicate(entry, status, text)) {
+      // A create of an order the service already holds, re-queued from the offline order store.
+      console.warn('Permanent error detected. Skipping and discarding this invalid item to unblock the queue:', entry, text);
+      takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
+    return 'stop';
+  };
+
   try {
-    for (const entry of queue) {
-      const call = REPLAY_CALLS[entry.type];
-      if (!call) {
-        takeOff(entry);
-        takenOff++;
-        continue;
-      }
-      const stored = entry.payload ?? {};
-      const sent = remapPayload(stored, idMap);
-      try {
-        const response = await call(sent);
-        const answerId = (response?.data as { id?: unknown } | null | undefined)?.id;
-        if (answerId !== undefined && answerId !== null && sent.id !== undefined && sent.id !== null && String(answerId) !== String(sent.id)) {
-          idMap.set(String(sent.id), String(answerId));
-        }
-        if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(stored, sent);
-        takeOff(entry);
-        takenOff++;
-      } catch (error) {
-        console.error('Sync error for item:', entry, error);
-        const status = (error as AxiosError)?.response?.status;
-        const text = failureText(error);
-        if (!isPermanentFailure(status, text)) break;
-        console.warn(
-          'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
-          entry,
-          text,
-        );
-        takeOff(entry);
-        takenOff++;
-      }
+    for (const { id } of queue) {
+      let merges = 0;
+      let outcome: Outcome = await sendOne(id, merges);
+      while (outcome === 'again') outcome = await sendOne(id, ++merges);
+      if (outcome === 'stop') break;
     }
     if (takenOff > 0) notifyOrdersSynced();
   } catch (error) {
@@ -140,6 +302,33 @@ export async function replay(): Promise<void> {
     passRunning = false;
     useSyncStatus.setState({ running: false });
   }
+}
+
+/** A create without a base (queued before revisions, or re-queued at start) whose id the service already has. */
+function isLegacyDuplicate(entry: SyncQueueEntry, status: number | undefined, text: string): boolean {
+  return entry.type === 'CREATE_ORDER' && !entry.base && status === 409 && /duplicate/i.test(text);
+}
+
+/**
+ * Another terminal changed the order since this change was made: my change (per menu item, relative to my
+ * base) is applied onto the current order, and the entry is stored as that merged change on the current
+ * revision, with a new key, before it is sent again.
+ */
+function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, idMap: Map<string, string>): void {
+  const items = mergeOrderChange(entry.base?.items ?? [], (sent.items as OrderLinePayload[]) ?? [], current.items ?? []);
+  const couponCode = (sent.couponCode as string | null | undefined) || current.couponCode || null;
+  if (sent.id && current.id && sent.id !== current.id) {
+    idMap.set(String(sent.id), current.id);
+    persistRemap(String(sent.id), current.id);
+  }
+  rewriteEntry(entry.id, (stored) => ({
+    ...stored,
+    payload: { ...stored.payload, id: current.id, tableId: current.tableId ?? stored.payload.tableId, items, couponCode },
+    base: baseOf(current),
+    changeId: newId(),
+    sent: true,
+  }));
+  console.warn('Order changed on another terminal; both changes kept:', current.id);
 }
 
 /** True while a replay pass runs. */

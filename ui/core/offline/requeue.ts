@@ -1,8 +1,10 @@
 // Start-up re-queue: every order in the offline order store gets a queued create (and its payment
-// when it was paid), unless a create for it is queued already.
+// when it was paid), unless a change of it is queued or waits for attention, or the service already holds
+// this version of it (marked `synced` by the replay).
 import type { Order, SyncQueueEntry } from '../types';
 import { OFFLINE_ORDERS_KEY, SYNC_QUEUE_KEY } from '../storageKeys';
-import { makeEntry, writeQueue } from './queue';
+import { attentionOrderId, readAttention } from './attention';
+import { makeEntry, ORDER_ENTRY_TYPES, writeQueue } from './queue';
 import { readJsonArrayStrict } from './storage';
 
 /** The "CREATE_ORDER" payload of a stored offline order. */
@@ -26,9 +28,10 @@ export function requeueOfflineOrders(): void {
     const orders = readJsonArrayStrict<Order>(OFFLINE_ORDERS_KEY);
     if (orders.length === 0) return;
     const queue = readJsonArrayStrict<SyncQueueEntry>(SYNC_QUEUE_KEY);
+    const parked = new Set(readAttention().map(attentionOrderId));
     for (const order of orders) {
-      const queued = queue.some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === order.id);
-      if (queued) continue;
+      const queued = queue.some((entry) => ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === order.id);
+      if (queued || parked.has(order.id) || order.synced === true) continue;
       queue.push(makeEntry('CREATE_ORDER', createOrderPayloadOf(order)));
       if (order.status === 'COMPLETED') {
         queue.push(makeEntry('COMPLETE_PAYMENT', { id: order.id, paymentMethod: order.paymentMethod || 'CASH' }));

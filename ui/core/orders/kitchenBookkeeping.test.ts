@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { OrderItem } from '../core/types';
+import type { OrderItem } from '../types';
 import { carriedKotPrinted, markAllPrinted, owedToKitchen } from './kitchenBookkeeping';
 
 const printed: OrderItem[] = [{ id: 'line-1', menuItemId: 'paneer', price: 100, quantity: 3, kotPrintedQuantity: 3 }];

@@ -1,16 +1,24 @@
 // The order this terminal builds itself when a table's order is placed or updated offline.
-import { readCurrentOrderId, readMoney } from '../core/readers';
-import type { CartLine } from '../core/store';
-import type { CreateOrderPayload, Order, OrderItem, SyncQueueEntry, Table } from '../core/types';
+import { readCurrentOrderId, readMoney } from '../readers';
+import type { CartLine } from '../store';
+import type { CreateOrderPayload, Order, OrderItem, Table } from '../types';
 import { carriedKotPrinted } from './kitchenBookkeeping';
-import type { CartFigures } from './pricing';
+
+
+/** The priced cart: subtotal, coupon discount, tax and total, unrounded. */
+export interface OrderFigures {
+  subtotal: number;
+  discount: number;
+  tax: number;
+  total: number;
+}
 
 export interface OfflineOrderInput {
   table: Table;
   restaurantId: string;
   cart: readonly CartLine[];
   couponCode: string | null;
-  figures: CartFigures;
+  figures: OrderFigures;
   /** Lines of the order's previous version, for the kitchen counts. */
   previousLines?: readonly OrderItem[];
   now: Date;
@@ -54,7 +62,7 @@ export function buildOfflineOrder(input: OfflineOrderInput): Order {
   };
 }
 
-/** The place request: the whole line list of the table's order. */
+/** The place request: the whole line list of the table's order (names kept for items deleted meanwhile). */
 export function placeRequest(
   restaurantId: string,
   tableId: string,
@@ -64,24 +72,20 @@ export function placeRequest(
   return {
     restaurantId,
     tableId,
-    items: cart.map((line) => ({ menuItemId: line.id, quantity: line.quantity, price: readMoney(line.price) })),
+    items: cart.map((line) => ({
+      menuItemId: line.id,
+      quantity: line.quantity,
+      price: readMoney(line.price),
+      ...(line.name ? { name: line.name } : {}),
+      ...(categoryName(line) ? { category: categoryName(line) } : {}),
+    })),
     couponCode,
   };
 }
 
-/**
- * The queued create of an order placed offline. A new order, or one whose create still waits in the
- * queue, carries its id. An order the service already has (the table's order, without a queued create)
- * goes without the id: the service refuses a second create of an id, but replaces the lines of the
- * table's open order when the create names none, exactly as for an update sent online.
- */
-export function offlineCreatePayload(
-  request: Omit<CreateOrderPayload, 'id'>,
-  orderId: string,
-  tablesOrderId: string | null,
-  queue: readonly SyncQueueEntry[],
-): Omit<CreateOrderPayload, 'id'> & { id?: string } {
-  const createQueued = queue.some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === orderId);
-  if (tablesOrderId === orderId && !createQueued) return { ...request };
-  return { ...request, id: orderId };
+function categoryName(line: CartLine): string | undefined {
+  const category = line.category;
+  if (typeof category === 'string') return category || undefined;
+  const name = (category as { name?: unknown } | null | undefined)?.name;
+  return typeof name === 'string' && name ? name : undefined;
 }

@@ -1,6 +1,6 @@
 // Which part of each line the kitchen has already seen, for orders rebuilt on this terminal offline.
-import { readQuantity } from '../core/readers';
-import type { Order, OrderItem } from '../core/types';
+import { readQuantity } from '../readers';
+import type { Order, OrderItem } from '../types';
 
 export interface CartKey {
   id: string;

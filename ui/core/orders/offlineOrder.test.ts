@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Table } from '../core/types';
-import { buildOfflineOrder, offlineCreatePayload, placeRequest, provisionalBillNumber } from './offlineOrder';
-import { priceCart } from './pricing';
+import type { Table } from '../types';
+import { buildOfflineOrder, placeRequest, provisionalBillNumber } from './offlineOrder';
 
 const cart = [
   { id: 'paneer', name: 'Paneer', price: 100, quantity: 2 },
@@ -15,7 +14,7 @@ function build(table: Table, random = 0.5) {
     restaurantId: 'r1',
     cart,
     couponCode: 'SAVE10',
-    figures: priceCart(cart, 10, 5),
+    figures: { subtotal: 350, discount: 35, tax: 15.75, total: 330.75 },
     previousLines: [{ id: 'old', menuItemId: 'paneer', price: 100, quantity: 3, kotPrintedQuantity: 3 }],
     now: new Date('2026-03-01T10:00:00.000Z'),
     newId: () => `uuid-${++n}`,
@@ -64,24 +63,8 @@ describe('offline order', () => {
     expect(placeRequest('r1', 't7', [{ id: 'm', name: 'M', price: '12.5' as unknown as number, quantity: 2 }], null)).toEqual({
       restaurantId: 'r1',
       tableId: 't7',
-      items: [{ menuItemId: 'm', quantity: 2, price: 12.5 }],
+      items: [{ menuItemId: 'm', quantity: 2, price: 12.5, name: 'M' }],
       couponCode: null,
     });
-  });
-});
-
-describe('queued create of an offline order', () => {
-  const request = placeRequest('r1', 't7', [{ id: 'm', name: 'M', price: 10, quantity: 1 }], null);
-  const entry = (type: string, id: string) => ({ id: `e-${id}`, type, payload: { id }, timestamp: '' });
-
-  it.each([
-    ['a new order carries its id', 'new-1', null, [], 'new-1'],
-    ['an order whose create still waits keeps its id', 'o-1', 'o-1', [entry('CREATE_ORDER', 'o-1')], 'o-1'],
-    ['an order the service has goes without id', 'o-1', 'o-1', [entry('MARK_KOT_PRINTED', 'o-1'), entry('CREATE_ORDER', 'o-2')], undefined],
-  ])('%s', (_case, orderId, tablesOrderId, queue, expectedId) => {
-    const payload = offlineCreatePayload(request, orderId, tablesOrderId, queue);
-    expect(payload.id).toBe(expectedId);
-    expect(payload.items).toEqual(request.items);
-    expect('id' in payload).toBe(expectedId !== undefined);
   });
 });

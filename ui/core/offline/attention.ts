@@ -1,0 +1,85 @@
+// "Needs attention": queued changes the service refused for good (or refused this user), and orders whose
+// table was deleted. Nothing a waiter entered is dropped silently: it waits here, visible from the sync
+// badge, until someone retries it, moves it to another table, or (an administrator) discards it.
+import { create } from 'zustand';
+import { ATTENTION_KEY } from '../storageKeys';
+import type { SyncQueueEntry } from '../types';
+import { notifyOfflineChange } from './events';
+import { readQueue, writeQueue } from './queue';
+import { atomically, readJsonArray, writeJson } from './storage';
+
+export type AttentionKind = 'refused' | 'needs-table';
+
+export interface AttentionItem {
+  /** The parked entry's id (for "needs-table": the order's id). */
+  id: string;
+  kind: AttentionKind;
+  /** The change as it was queued. */
+  entry: SyncQueueEntry;
+  /** Why it needs a person, in one sentence. */
+  reason: string;
+  /** The service's HTTP status, when it answered. */
+  status?: number;
+  at: string;
+}
+
+export const useAttention = create<{ items: AttentionItem[] }>()(() => ({ items: [] }));
+
+export function readAttention(): AttentionItem[] {
+  return readJsonArray<AttentionItem>(ATTENTION_KEY);
+}
+
+function writeAttention(items: AttentionItem[]): void {
+  writeJson(ATTENTION_KEY, items);
+  useAttention.setState({ items });
+}
+
+/** Reloads the shown list from storage (at start, and after another tab changed it). */
+export function refreshAttention(): void {
+  useAttention.setState({ items: readAttention() });
+}
+
+/** The order id an attention item is about, if any. */
+export function attentionOrderId(item: AttentionItem): string | undefined {
+  const type = item.entry.type;
+  if (type === 'CREATE_ORDER' || type === 'COMPLETE_PAYMENT' || type === 'DELETE_ORDER' || type === 'MARK_KOT_PRINTED') {
+    return item.entry.payload?.id as string | undefined;
+  }
+  return undefined;
+}
+
+/** Moves an entry off the stored queue into the list. */
+export function parkEntry(entry: SyncQueueEntry, reason: string, status?: number, kind: AttentionKind = 'refused'): void {
+  atomically(() => {
+    writeQueue(readQueue().filter((queued) => queued.id !== entry.id));
+    const items = readAttention().filter((item) => item.id !== entry.id);
+    writeAttention([...items, { id: entry.id, kind, entry, reason, status, at: new Date().toISOString() }]);
+  });
+}
+
+/** Adds a note that an order (already on the service) has no table any more. */
+export function noteNeedsTable(orderEntry: SyncQueueEntry, orderId: string, reason: string): void {
+  const items = readAttention().filter((item) => item.id !== orderId);
+  writeAttention([...items, { id: orderId, kind: 'needs-table', entry: orderEntry, reason, at: new Date().toISOString() }]);
+}
+
+/** Takes an item off the list (nothing else happens). */
+export function dropAttention(id: string): void {
+  writeAttention(readAttention().filter((item) => item.id !== id));
+}
+
+/**
+ * Puts a refused change back at the end of the queue for the next pass, with `change` applied to its
+ * payload (moving it to another table). It was refused, so the service does not hold it: it may be folded again.
+ */
+export function retryAttention(id: string, change: (payload: SyncQueueEntry['payload']) => SyncQueueEntry['payload'] = (p) => p): void {
+  const item = readAttention().find((candidate) => candidate.id === id);
+  if (!item || item.kind !== 'refused') return;
+  atomically(() => {
+    const entry: SyncQueueEntry = { ...item.entry, payload: change(item.entry.payload), sent: false };
+    delete entry.changeId;
+    writeQueue([...readQueue().filter((queued) => queued.id !== entry.id), entry]);
+    writeAttention(readAttention().filter((candidate) => candidate.id !== id));
+  });
+  notifyOfflineChange();
+}

@@ -1,0 +1,281 @@
+// The one order lifecycle of the terminal, used by the POS screen and the floor screen: place or update,
+// mark the kitchen ticket printed, complete, transfer, delete, clear. Each operation goes to the service,
+// or into the queue when the terminal is offline or an earlier change of the same order still waits there.
+// Offline writes happen all together or not at all; the screens only show the outcome.
+import { orderApi, tableApi } from '../api';
+import { newId } from '../ids';
+import { isOffline } from '../isOnline';
+import {
+  atomically,
+  enqueueCompletePayment,
+  enqueueCreateOrder,
+  enqueueDeleteOrder,
+  enqueueMarkKotPrinted,
+  orderConflict,
+  readCacheList,
+  removeOfflineOrders,
+  saveOfflineOrder,
+  StorageFullError,
+  updateOfflineOrder,
+  writeCache,
+} from '../offline';
+import { readCurrentOrderId } from '../readers';
+import type { CartLine } from '../store';
+import type { Order, OrderBase, PaymentMethod, Table } from '../types';
+import { markAllPrinted } from './kitchenBookkeeping';
+import { findKeptOrder } from './keptOrders';
+import { buildOfflineOrder, placeRequest, type OrderFigures } from './offlineOrder';
+import { baseOf, mergeOrderChange, printedQuantities } from './orderLines';
+import { mustQueue } from './settleQueue';
+
+export const ORDER_TEXT = {
+  notAvailableOffline: "This table's order is not available offline. Reconnect to update it.",
+  notLoaded: "This table's order has not loaded yet. Try again in a moment.",
+  merged: "This table's order was changed on another terminal. Both changes were kept.",
+  deletedElsewhere: "This table's order was deleted on another terminal.",
+  paidElsewhere: "This table's order was already paid on another terminal.",
+  transferWaits: "This table's order has changes waiting to sync. Transfer it once they have synced.",
+  storageFull: (error: StorageFullError) =>
+    `Could not save this change on the terminal: ${error.message}. Nothing was changed; the order is still on screen.`,
+} as const;
+
+/** An operation refused with a sentence for the user. */
+export class OrderRefusal extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'OrderRefusal';
+  }
+}
+
+/** The sentence to show for a failed operation, or null when the screen's own failure text fits. */
+export function refusalMessage(error: unknown): string | null {
+  if (error instanceof OrderRefusal) return error.message;
+  if (error instanceof StorageFullError) return ORDER_TEXT.storageFull(error);
+  return null;
+}
+
+/** The list with one table "OCCUPIED" by the given order. */
+export function withTableOccupied(tables: Table[], tableId: string, orderId: string): Table[] {
+  return tables.map((table) => (table.id === tableId ? { ...table, status: 'OCCUPIED', currentOrderId: orderId } : table));
+}
+
+/** The list with one table set "EMPTY" and without an order. */
+export function withTableEmptied(tables: Table[], tableId: string | null | undefined): Table[] {
+  return tables.map((table) =>
+    table.id === tableId ? { ...table, status: 'EMPTY', currentOrderId: null, current_order_id: null } : table,
+  );
+}
+
+function storeTables(restaurantId: string, tables: Table[]): Table[] {
+  writeCache('tables', restaurantId, tables);
+  return tables;
+}
+
+/** Quantities of the order kept in the active-orders cache marked printed, so an offline update carries them. */
+function markCachedOrderPrinted(restaurantId: string, orderId: string): void {
+  const active = readCacheList<Order>('active_orders', restaurantId);
+  if (active.some((order) => order.id === orderId)) {
+    writeCache('active_orders', restaurantId, active.map((order) => (order.id === orderId ? markAllPrinted(order) : order)));
+  }
+}
+
+// Keys of changes sent without an answer: pressing again with the same change reuses the key, so a change
+// the service applied but could not confirm is not applied twice.
+const unanswered = new Map<string, string>();
+
+function isNoAnswer(error: unknown): boolean {
+  const status = (error as { response?: { status?: number } })?.response?.status;
+  return status === undefined || status >= 500;
+}
+
+export interface PlaceInput {
+  restaurantId: string;
+  table: Table;
+  tables: Table[];
+  cart: readonly CartLine[];
+  couponCode: string | null;
+  figures: OrderFigures;
+  /** The version of the table's order the cart was loaded from; null when the table had none (or it is unknown). */
+  loaded: Order | null;
+  /** The order in the preview, a last source of kitchen counts. */
+  previewOrder?: Order | null;
+}
+
+export type PlaceResult =
+  | { via: 'service'; order: Order; merged: boolean }
+  | { via: 'queue'; order: Order; tables: Table[] };
+
+/** Places a new order on the table or updates the table's order with the whole cart. */
+export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
+  const { restaurantId, table } = input;
+  const orderId = readCurrentOrderId(table);
+  if (await mustQueue(orderId, table.id)) return placeIntoQueue(input, orderId);
+  if (orderId && !input.loaded) throw new OrderRefusal(ORDER_TEXT.notLoaded);
+
+  const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
+  const revision = input.loaded ? input.loaded.revision : 0;
+  const body = { ...request, ...(orderId ? { id: orderId } : {}), ...(typeof revision === 'number' ? { baseRevision: revision } : {}) };
+  const signature = JSON.stringify(body);
+  const changeId = unanswered.get(signature) ?? newId();
+  let merged = false;
+  let answer: Order;
+  try {
+    answer = (await orderApi.create({ ...body, changeId })).data;
+    unanswered.delete(signature);
+  } catch (error) {
+    if (isNoAnswer(error)) unanswered.set(signature, changeId);
+    else unanswered.delete(signature);
+    const conflict = orderConflict(error);
+    if (conflict?.code === 'ORDER_GONE') throw new OrderRefusal(ORDER_TEXT.deletedElsewhere);
+    if (conflict?.code === 'ORDER_CLOSED') throw new OrderRefusal(ORDER_TEXT.paidElsewhere);
+    if (conflict?.code !== 'REVISION_CONFLICT' || !conflict.order) throw error;
+    const current = conflict.order;
+    answer = (
+      await orderApi.create({
+        ...request,
+        id: current.id,
+        tableId: current.tableId ?? request.tableId,
+        items: mergeOrderChange(baseOf(input.loaded).items, request.items, current.items ?? []),
+        couponCode: request.couponCode || current.couponCode || null,
+        baseRevision: current.revision ?? 0,
+        changeId: newId(),
+      })
+    ).data;
+    merged = true;
+  }
+  const { data: order } = await orderApi.findOne(answer.id);
+  // The service holds the current version now; an older offline copy must not be shown or re-sent.
+  removeOfflineOrders(answer.id, orderId ?? undefined);
+  return { via: 'service', order, merged };
+}
+
+function placeIntoQueue(input: PlaceInput, orderId: string | null): PlaceResult {
+  const { restaurantId, table } = input;
+  const kept = orderId ? findKeptOrder(orderId, restaurantId) : undefined;
+  const previous = kept ?? (orderId && input.previewOrder?.id === orderId ? input.previewOrder : undefined);
+  const loaded = input.loaded ?? previous ?? null;
+  if (orderId && !loaded) throw new OrderRefusal(ORDER_TEXT.notAvailableOffline);
+  const order = buildOfflineOrder({
+    table,
+    restaurantId,
+    cart: input.cart,
+    couponCode: input.couponCode,
+    figures: input.figures,
+    previousLines: previous?.items,
+    now: new Date(),
+    newId,
+    random: Math.random,
+  });
+  // A new order is made on nothing; an update on the version the cart showed, whose revision is unknown
+  // (null) while that version itself still waits in the queue.
+  const base: OrderBase = orderId ? baseOf(loaded) : baseOf(null);
+  const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
+  const tables = atomically(() => {
+    saveOfflineOrder(order);
+    enqueueCreateOrder({ ...request, id: order.id }, base);
+    return storeTables(restaurantId, withTableOccupied(input.tables, table.id, order.id));
+  });
+  return { via: 'queue', order, tables };
+}
+
+/**
+ * Records that a kitchen ticket of `printed` went out: the kept copies at once, then the service, or the
+ * queue when the order's changes wait there (or the service did not answer: the kitchen has the ticket).
+ */
+export async function markKotPrinted(
+  restaurantId: string | null,
+  printed: Order,
+  tableId?: string | null,
+): Promise<'service' | 'queue'> {
+  const orderId = printed.id;
+  const items = printedQuantities(printed);
+  atomically(() => {
+    updateOfflineOrder(orderId, markAllPrinted);
+    if (restaurantId) markCachedOrderPrinted(restaurantId, orderId);
+  });
+  if (await mustQueue(orderId, tableId ?? printed.tableId)) {
+    enqueueMarkKotPrinted({ id: orderId, items });
+    return 'queue';
+  }
+  try {
+    await orderApi.markKOTPrinted(orderId, items);
+    return 'service';
+  } catch (error) {
+    if (!isNoAnswer(error)) throw error;
+    enqueueMarkKotPrinted({ id: orderId, items });
+    return 'queue';
+  }
+}
+
+const completed = <O extends Order>(order: O, method: string): O => ({
+  ...order,
+  status: 'COMPLETED',
+  paymentMethod: method,
+  isFinalBill: true,
+  isDraft: false,
+});
+
+export type CompleteResult =
+  | { via: 'service'; order: Order }
+  | { via: 'queue'; order: Order | undefined; tables: Table[] };
+
+/** Completes the order with a payment method and frees its table. */
+export async function completeOrder(
+  restaurantId: string,
+  orderId: string,
+  method: PaymentMethod,
+  tables: Table[],
+  tableId: string | null | undefined,
+): Promise<CompleteResult> {
+  if (await mustQueue(orderId, tableId)) {
+    return atomically(() => {
+      const stored = updateOfflineOrder(orderId, (order) => completed(order, method));
+      const next = tableId ? storeTables(restaurantId, withTableEmptied(tables, tableId)) : tables;
+      enqueueCompletePayment({ id: orderId, paymentMethod: method });
+      return { via: 'queue' as const, order: stored, tables: next };
+    });
+  }
+  const { data } = await orderApi.completePayment(orderId, { paymentMethod: method });
+  removeOfflineOrders(orderId);
+  return { via: 'service', order: data };
+}
+
+/** Deletes the order and frees its table (offline: the service never hears of an order it never saw). */
+export async function deleteOrder(
+  restaurantId: string,
+  orderId: string,
+  tables: Table[],
+  tableId: string,
+): Promise<{ via: 'service' } | { via: 'queue'; tables: Table[] }> {
+  if (await mustQueue(orderId, tableId)) {
+    return atomically(() => {
+      enqueueDeleteOrder({ id: orderId });
+      return { via: 'queue' as const, tables: storeTables(restaurantId, withTableEmptied(tables, tableId)) };
+    });
+  }
+  await orderApi.remove(orderId);
+  removeOfflineOrders(orderId);
+  return { via: 'service' };
+}
+
+/** Moves the order to an empty table; only online, and only once its queued changes have synced. */
+export async function transferOrder(orderId: string, tableId: string, newTableId: string): Promise<'done' | 'offline'> {
+  if (isOffline()) return 'offline';
+  if (await mustQueue(orderId, tableId)) {
+    if (isOffline()) return 'offline';
+    throw new OrderRefusal(ORDER_TEXT.transferWaits);
+  }
+  await orderApi.transferTable(orderId, { newTableId });
+  return 'done';
+}
+
+/** Frees a table that has no order: on the service, or offline in this terminal's list only. */
+export async function clearTable(
+  restaurantId: string,
+  table: Table,
+  tables: Table[],
+): Promise<{ via: 'service' } | { via: 'local'; tables: Table[] }> {
+  if (isOffline()) return { via: 'local', tables: storeTables(restaurantId, withTableEmptied(tables, table.id)) };
+  await tableApi.update(table.id, { number: table.number, capacity: table.capacity, status: 'EMPTY', currentOrderId: null });
+  return { via: 'service' };
+}
