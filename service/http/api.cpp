@@ -43,8 +43,10 @@ const char* status_reason(int status) {
   }
 }
 
-json error_body(int status, const std::string& message) {
-  return json{{"statusCode", status}, {"message", message}, {"error", status_reason(status)}};
+json error_body(int status, const std::string& message, const json& extra) {
+  json body{{"statusCode", status}, {"message", message}, {"error", status_reason(status)}};
+  for (const auto& member : extra.items()) body[member.key()] = member.value();
+  return body;
 }
 
 }  // namespace zk::service

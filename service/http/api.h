@@ -59,14 +59,21 @@ struct ApiResponse {
   static ApiResponse ok_text(std::string text) { return {200, std::nullopt, std::move(text)}; }
 };
 
-// A failure that ends a request with a status and a message for the caller.
+// A failure that ends a request with a status and a message for the caller, and optionally more members of the
+// error body (a machine-readable `code`, the record as it stands).
 class ApiError : public std::runtime_error {
  public:
   ApiError(int status, std::string message) : std::runtime_error(message), status_(status) {}
   int status() const { return status_; }
+  const json& extra() const { return extra_; }
+  ApiError& with(const std::string& key, json value) {
+    extra_[key] = std::move(value);
+    return *this;
+  }
 
  private:
   int status_;
+  json extra_ = json::object();
 };
 
 inline ApiError bad_request(const std::string& m) { return ApiError(400, m); }
@@ -79,7 +86,7 @@ inline ApiError conflict(const std::string& m) { return ApiError(409, m); }
 
 // The reason phrase of a status ("Bad Request").
 const char* status_reason(int status);
-// {statusCode, message, error}
-json error_body(int status, const std::string& message);
+// {statusCode, message, error}, then the members of extra (an object) in their order.
+json error_body(int status, const std::string& message, const json& extra = json::object());
 
 }  // namespace zk::service

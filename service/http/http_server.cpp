@@ -123,7 +123,7 @@ struct HttpServer::Impl {
         res.set_header("Content-Type", "application/json; charset=utf-8");
       }
     } catch (const ApiError& e) {
-      json body = error_body(e.status(), e.what());
+      json body = error_body(e.status(), e.what(), e.extra());
       if (is_upload) body["error"] = e.what();  // the upload dialog shows `error`
       send_json(res, e.status(), body);
     } catch (const db::DbError& e) {

@@ -1,5 +1,6 @@
 #include "service/resources/orders.h"
 
+#include <cctype>
 #include <map>
 
 #include "service/auth/access.h"
@@ -22,7 +23,55 @@ struct MenuSnapshot {
   double price;
 };
 
+constexpr const char* kDeletedItemName = "Deleted item";
+constexpr const char* kDeletedItemImage = "🍽️";
+
 const char* kTableLock = "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2";
+// Locks an order row for the rest of the transaction.
+const char* kOrderLock = "UPDATE orders SET revision = revision WHERE id = $1";
+
+// SQLite runs one write transaction at a time: nothing to lock.
+bool needs_row_locks(db::Connection& c) { return c.backend() == db::Backend::postgres; }
+
+ApiError order_gone() { return conflict("This order was deleted.").with("code", "ORDER_GONE"); }
+
+// A refused change, with the order as it stands so that the client can show or merge it.
+ApiError order_conflict(db::Connection& c, const std::string& id, const char* message, const char* code) {
+  ApiError e = conflict(message);
+  e.with("code", code).with("order", json::parse(views::order_json_text(c, id)));
+  return e;
+}
+
+// A change made on `base` applies only to an open order still at that revision.
+void check_base_revision(db::Connection& c, const std::string& id, const std::string& status, std::int64_t revision,
+                         std::int64_t base) {
+  if (status != "PENDING") throw order_conflict(c, id, "This order is already paid.", "ORDER_CLOSED");
+  if (revision != base) throw order_conflict(c, id, "This order was changed on another terminal.", "REVISION_CONFLICT");
+}
+
+size_t utf8_length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<std::string> capped_text(const json& obj, const char* key, size_t max_chars) {
+  auto t = in::optional_text(obj, key);
+  if (t && utf8_length(*t) > max_chars)
+    throw bad_request(std::string(key) + " must be at most " + std::to_string(max_chars) + " characters");
+  return t;
+}
+
+// Change ids: 1 to 64 of [A-Za-z0-9-].
+std::optional<std::string> change_id_of(const json& body) {
+  if (!in::has(body, "changeId")) return std::nullopt;
+  const auto& j = body.at("changeId");
+  bool ok = j.is_string() && !j.get_ref<const std::string&>().empty() && j.get_ref<const std::string&>().size() <= 64;
+  if (ok)
+    for (unsigned char ch : j.get_ref<const std::string&>()) ok = ok && (std::isalnum(ch) || ch == '-');
+  if (!ok) throw bad_request("changeId must be 1 to 64 letters, digits or '-'");
+  return j.get<std::string>();
+}
 
 // Frees a table when the given order is the one sitting on it.
 void free_table(db::Connection& c, const std::string& rid, const std::string& table_id, const std::string& order_id,
@@ -50,6 +99,9 @@ std::vector<LineInput> parse_lines(const json& body) {
     if (l.quantity < 1 || l.quantity > 100000) throw bad_request("quantity must be a whole number from 1");
     l.price = in::optional_number(it, "price");
     if (l.price && (*l.price < 0 || *l.price > 1e9)) throw bad_request("price must not be negative");
+    l.name = capped_text(it, "name", 200);
+    l.image = capped_text(it, "image", 2048);
+    l.category = capped_text(it, "category", 200);
     out.push_back(std::move(l));
   }
   return out;
@@ -59,6 +111,45 @@ db::Row order_row_for_caller(db::Connection& c, const ApiRequest& req) {
   auto row = views::load_order_row(c, req.param("id"));
   access::require_member(req.caller(), row.text(1));
   return row;
+}
+
+// The same inside a write transaction, read after locking the order so that it cannot change meanwhile.
+db::Row locked_order_for_caller(db::Connection& c, const ApiRequest& req) {
+  if (needs_row_locks(c)) c.execute(kOrderLock, {v(req.param("id"))});
+  return order_row_for_caller(c, req);
+}
+
+// Locks an order's table, then the order (writers that touch both take them in this order, so that none
+// deadlock), and reads the order.
+db::Row lock_table_then_order(db::Connection& c, const std::string& id) {
+  auto before = views::load_order_row(c, id);
+  if (!needs_row_locks(c)) return before;
+  c.execute(kTableLock, {v(before.text(1)), v(before.text(2))});
+  c.execute(kOrderLock, {v(id)});
+  auto row = views::load_order_row(c, id);
+  // Moved by a transfer in between (PostgreSQL only): start over.
+  if (row.text(2) != before.text(2)) throw db::DbError(db::DbError::Kind::retryable, "order moved during the change");
+  return row;
+}
+
+// What a kitchen ticket covered: menu item -> quantity; nullopt when it covered the whole order.
+std::optional<std::map<std::string, std::int64_t>> kot_coverage(const ApiRequest& req) {
+  const auto& body = req.body_json();
+  if (!body.is_object()) throw bad_request("The request body must be a JSON object");
+  if (!in::has(body, "items")) return std::nullopt;
+  const auto& items = body.at("items");
+  if (!items.is_array()) throw bad_request("items must be an array");
+  if (items.size() > 500) throw bad_request("A ticket holds at most 500 lines");
+  std::map<std::string, std::int64_t> out;
+  for (const auto& it : items) {
+    if (!it.is_object()) throw bad_request("Each item must be an object");
+    auto id = in::optional_id(it, "menuItemId");
+    if (!id) throw bad_request("Each item needs a menuItemId");
+    auto q = in::optional_integer(it, "quantity");
+    if (!q || *q < 0) throw bad_request("quantity must be a whole number from 0");
+    out[*id] += *q;
+  }
+  return out;
 }
 
 // Order range of a query date pair: each date covers its UTC day and its local day, whichever reaches further,
@@ -100,8 +191,17 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         "JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id "
         "WHERE m.restaurant_id = $1 AND m.id = $2",
         {v(rid), v(l.menu_item_id)});
-    if (rows.empty()) throw bad_request("Menu item not found: " + l.menu_item_id);
-    MenuSnapshot snap{rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
+    MenuSnapshot snap;
+    if (!rows.empty()) {
+      snap = {rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
+    } else {
+      // An item deleted since the order was taken: the line keeps what the client knew of it.
+      auto given = [](const std::optional<std::string>& t, const char* fallback) {
+        auto trimmed = t ? trim_copy(*t) : std::string();
+        return trimmed.empty() ? std::string(fallback) : trimmed;
+      };
+      snap = {given(l.name, kDeletedItemName), given(l.image, kDeletedItemImage), "", given(l.category, ""), 0.0};
+    }
     priced.push_back({l.price.value_or(snap.price), l.quantity});
     menu.push_back(std::move(snap));
   }
@@ -128,22 +228,92 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
       [&](db::Connection& c) {
         result.created = false;  // the transaction may run again after a conflict
         const std::int64_t now = input.created_at.value_or(now_ms());
-        // Locks the table row (PostgreSQL) and reads its label.
-        auto table = c.query(
-            "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2 RETURNING number",
-            {v(rid), v(input.table_id)});
-        if (table.empty()) throw not_found("Table not found");
-        const std::string table_number = table[0].text(0);
-        if (input.id && !c.query("SELECT 1 FROM orders WHERE id = $1", {v(*input.id)}).empty())
-          throw conflict("duplicate: an order with this id already exists");
+        // A change applied before changes nothing again and answers the order it made. The claim comes first:
+        // a concurrent duplicate waits for this transaction and then finds it.
+        if (input.change_id) {
+          auto claimed = c.execute(
+              "INSERT INTO applied_changes (restaurant_id, change_id, order_id, at) VALUES ($1, $2, '', $3) "
+              "ON CONFLICT (restaurant_id, change_id) DO NOTHING",
+              {v(rid), v(*input.change_id), v(now_ms())});
+          if (claimed == 0) {
+            auto applied = c.query("SELECT order_id FROM applied_changes WHERE restaurant_id = $1 AND change_id = $2",
+                                   {v(rid), v(*input.change_id)});
+            if (applied.empty() ||
+                c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(applied[0].text(0))})
+                    .empty())
+              throw order_gone();
+            result.order_id = applied[0].text(0);
+            return;
+          }
+        }
 
-        auto pending = c.query(
-            "SELECT id FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
-            {v(rid), v(input.table_id)});
         std::string order_id;
+        bool replace = false;
+        std::optional<std::string> occupied_table;  // the table to mark as holding the order
+        if (input.id) {
+          // Locked before it is read; a deleted order never comes back under its id.
+          auto found = c.query(
+              "UPDATE orders SET revision = revision WHERE id = $1 RETURNING restaurant_id, status, revision",
+              {v(*input.id)});
+          if (found.empty()) {
+            if (!c.query("SELECT 1 FROM deleted_orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(*input.id)})
+                     .empty())
+              throw order_gone();
+          } else {
+            if (!input.base_revision || found[0].text(0) != rid)
+              throw conflict("duplicate: an order with this id already exists");
+            // An update addressed by id: the order stays on its own table.
+            check_base_revision(c, *input.id, found[0].text(1), found[0].i64(2), *input.base_revision);
+            order_id = *input.id;
+            replace = true;
+          }
+        }
+        if (!replace) {
+          // Locks the table row (PostgreSQL) and reads its label. A deleted table still takes the orders
+          // taken on it (offline); they wait for a transfer.
+          auto table = c.query(
+              "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2 RETURNING number",
+              {v(rid), v(input.table_id)});
+          std::string table_number;
+          if (!table.empty()) {
+            table_number = table[0].text(0);
+            occupied_table = input.table_id;
+          } else {
+            auto gone = c.query("SELECT number FROM deleted_tables WHERE restaurant_id = $1 AND id = $2",
+                                {v(rid), v(input.table_id)});
+            if (gone.empty()) throw not_found("Table not found");
+            table_number = gone[0].text(0);
+          }
+          // The table's open order, locked; one that was paid or moved meanwhile no longer matches.
+          auto pending = c.query(
+              "UPDATE orders SET revision = revision WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING' "
+              "RETURNING id, revision",
+              {v(rid), v(input.table_id)});
+          if (!pending.empty()) {
+            order_id = pending[0].text(0);
+            if (input.base_revision)
+              check_base_revision(c, order_id, "PENDING", pending[0].i64(1), *input.base_revision);
+            replace = true;
+          } else {
+            order_id = input.id.value_or(new_uuid());
+            auto bill = c.query(
+                "UPDATE restaurants SET last_bill_number = last_bill_number + 1 WHERE id = $1 "
+                "RETURNING last_bill_number",
+                {v(rid)});
+            if (bill.empty()) throw not_found("Restaurant not found");
+            c.execute(
+                "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
+                "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
+                "updated_at, revision) VALUES ($1, $2, $3, $4, 'PENDING', $5, $6, $7, $8, $9, $10, $11, NULL, $12, "
+                "$12, 1)",
+                {v(rid), v(order_id), v(input.table_id), v(table_number), v(coupon), v(totals.subtotal),
+                 v(totals.discount), v(totals.tax), v(totals.total), v(totals.gst_rate), v(bill[0].i64(0)), v(now)});
+            result.created = true;
+          }
+        }
+
         std::map<std::string, std::int64_t> printed;  // menu item -> printed count still to hand out
-        if (!pending.empty()) {
-          order_id = pending[0].text(0);
+        if (replace) {
           for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity FROM order_items "
                                        "WHERE restaurant_id = $1 AND order_id = $2",
                                        {v(rid), v(order_id)}))
@@ -151,22 +321,10 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           c.execute("DELETE FROM order_items WHERE restaurant_id = $1 AND order_id = $2", {v(rid), v(order_id)});
           c.execute(
               "UPDATE orders SET coupon_code = $3, total_amount = $4, discount_amount = $5, tax_amount = $6, "
-              "final_amount = $7, gst_percentage = $8, updated_at = $9 WHERE restaurant_id = $1 AND id = $2",
+              "final_amount = $7, gst_percentage = $8, updated_at = $9, revision = revision + 1 "
+              "WHERE restaurant_id = $1 AND id = $2",
               {v(rid), v(order_id), v(coupon), v(totals.subtotal), v(totals.discount), v(totals.tax), v(totals.total),
                v(totals.gst_rate), v(now)});
-        } else {
-          order_id = input.id.value_or(new_uuid());
-          auto bill = c.query(
-              "UPDATE restaurants SET last_bill_number = last_bill_number + 1 WHERE id = $1 RETURNING last_bill_number",
-              {v(rid)});
-          if (bill.empty()) throw not_found("Restaurant not found");
-          c.execute(
-              "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
-              "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
-              "updated_at) VALUES ($1, $2, $3, $4, 'PENDING', $5, $6, $7, $8, $9, $10, $11, NULL, $12, $12)",
-              {v(rid), v(order_id), v(input.table_id), v(table_number), v(coupon), v(totals.subtotal),
-               v(totals.discount), v(totals.tax), v(totals.total), v(totals.gst_rate), v(bill[0].i64(0)), v(now)});
-          result.created = true;
         }
         for (size_t i = 0; i < input.items.size(); ++i) {
           const auto& l = input.items[i];
@@ -184,10 +342,14 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
                v(menu[i].image), v(menu[i].category_id), v(menu[i].category_name), v(priced[i].price),
                v(l.quantity), v(kept)});
         }
-        c.execute(
-            "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
-            "WHERE restaurant_id = $1 AND id = $2",
-            {v(rid), v(input.table_id), v(order_id), v(now)});
+        if (occupied_table)
+          c.execute(
+              "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
+              "WHERE restaurant_id = $1 AND id = $2",
+              {v(rid), v(*occupied_table), v(order_id), v(now)});
+        if (input.change_id)
+          c.execute("UPDATE applied_changes SET order_id = $3 WHERE restaurant_id = $1 AND change_id = $2",
+                    {v(rid), v(*input.change_id), v(order_id)});
         result.order_id = order_id;
       },
       /*retry_unique=*/true);
@@ -197,12 +359,12 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
 void complete(AppContext& app, const std::string& order_id, const std::string& method,
               std::optional<std::int64_t> at) {
   db::write_tx(app.db, [&](db::Connection& c) {
-    auto row = views::load_order_row(c, order_id);
+    auto row = lock_table_then_order(c, order_id);
     const std::string rid = row.text(1);
     const std::int64_t now = at.value_or(now_ms());
     auto changed = c.execute(
-        "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4 "
-        "WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
+        "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
+        "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
         {v(rid), v(order_id), v(method), v(now)});
     if (changed > 0) {
       free_table(c, rid, row.text(2), order_id, now);
@@ -258,6 +420,9 @@ void register_routes(Router& router, AppContext& app) {
     access::require_order_taker(req.caller(), input.restaurant_id);
     input.items = parse_lines(body);
     input.coupon_code = in::optional_text(body, "couponCode");
+    input.base_revision = in::optional_integer(body, "baseRevision");
+    if (input.base_revision && *input.base_revision < 0) throw bad_request("baseRevision must be a whole number from 0");
+    input.change_id = change_id_of(body);
     auto r = place(app, input);
     return order_answer(app, r.order_id, r.created ? 201 : 200);
   });
@@ -284,11 +449,38 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, req.param("id"));
   });
 
+  // A kitchen ticket was printed: for the whole order, or for the quantities of the menu items it names (each
+  // item's lines in order take what the ticket covered; printed counts never go down).
   router.add("POST", "/orders/:id/kot-printed", Access::signed_in, [&app](ApiRequest& req) {
+    auto covered = kot_coverage(req);
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = order_row_for_caller(c, req);
-      c.execute("UPDATE order_items SET kot_printed_quantity = quantity WHERE restaurant_id = $1 AND order_id = $2",
-                {v(row.text(1)), v(row.text(0))});
+      auto row = locked_order_for_caller(c, req);
+      const std::string rid = row.text(1), order_id = row.text(0);
+      std::int64_t changed = 0;
+      if (!covered) {
+        changed = c.execute(
+            "UPDATE order_items SET kot_printed_quantity = quantity "
+            "WHERE restaurant_id = $1 AND order_id = $2 AND kot_printed_quantity <> quantity",
+            {v(rid), v(order_id)});
+      } else {
+        auto left = *covered;
+        for (const auto& line : c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity FROM order_items "
+                                        "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
+                                        {v(rid), v(order_id)})) {
+          auto it = left.find(line.text(1));
+          if (it == left.end()) continue;
+          const std::int64_t take = std::min(line.i64(2), it->second);
+          it->second -= take;
+          if (take > line.i64(3))
+            changed += c.execute(
+                "UPDATE order_items SET kot_printed_quantity = $4 WHERE restaurant_id = $1 AND order_id = $2 "
+                "AND position = $3",
+                {v(rid), v(order_id), v(line.i64(0)), v(take)});
+        }
+      }
+      if (changed > 0)
+        c.execute("UPDATE orders SET revision = revision + 1 WHERE restaurant_id = $1 AND id = $2",
+                  {v(rid), v(order_id)});
     });
     return order_answer(app, req.param("id"));
   });
@@ -299,13 +491,19 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = order_row_for_caller(c, req);
       const std::string rid = row.text(1), order_id = row.text(0), old_table = row.text(2);
-      // Lock both tables in a fixed order so two transfers cannot deadlock.
+      // Lock both tables in a fixed order so two transfers cannot deadlock, then the order. Its old table may
+      // have been deleted meanwhile.
       auto first = std::min(old_table, new_table), second = std::max(old_table, new_table);
       c.execute(kTableLock, {v(rid), v(first)});
       if (c.execute(kTableLock, {v(rid), v(second)}) == 0 && second == new_table) throw not_found("Table not found");
       auto target = c.query("SELECT number, status FROM dining_tables WHERE restaurant_id = $1 AND id = $2",
                             {v(rid), v(new_table)});
       if (target.empty()) throw not_found("Table not found");
+      if (needs_row_locks(c)) {
+        c.execute(kOrderLock, {v(order_id)});
+        row = views::load_order_row(c, order_id);
+        if (row.text(2) != old_table) throw db::DbError(db::DbError::Kind::retryable, "order moved during the transfer");
+      }
       if (row.text(4) != "PENDING") throw conflict("Only an open order can be transferred");
       if (new_table == old_table) throw conflict("The order is already on this table");
       bool busy = !c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
@@ -313,8 +511,10 @@ void register_routes(Router& router, AppContext& app) {
                        .empty();
       if (target[0].text(1) != "EMPTY" || busy) throw conflict("The target table is not empty");
       const std::int64_t now = now_ms();
-      c.execute("UPDATE orders SET table_id = $3, table_number = $4, updated_at = $5 WHERE restaurant_id = $1 AND id = $2",
-                {v(rid), v(order_id), v(new_table), v(target[0].text(0)), v(now)});
+      c.execute(
+          "UPDATE orders SET table_id = $3, table_number = $4, updated_at = $5, revision = revision + 1 "
+          "WHERE restaurant_id = $1 AND id = $2",
+          {v(rid), v(order_id), v(new_table), v(target[0].text(0)), v(now)});
       free_table(c, rid, old_table, order_id, now);
       c.execute(
           "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
@@ -326,12 +526,19 @@ void register_routes(Router& router, AppContext& app) {
 
   router.add("DELETE", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = order_row_for_caller(c, req);
+      access::require_manager(req.caller(), order_row_for_caller(c, req).text(1));
+      // Read again under lock: a payment committed meanwhile must leave the ledger with the order.
+      auto row = lock_table_then_order(c, req.param("id"));
       const std::string rid = row.text(1), order_id = row.text(0);
-      access::require_manager(req.caller(), rid);
+      const std::int64_t now = now_ms();
       if (row.text(4) == "COMPLETED") ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
       c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(order_id)});
-      free_table(c, rid, row.text(2), order_id, now_ms());
+      // Remembered, so that a terminal replaying a change of it does not bring it back.
+      c.execute(
+          "INSERT INTO deleted_orders (restaurant_id, id, deleted_at) VALUES ($1, $2, $3) "
+          "ON CONFLICT (restaurant_id, id) DO NOTHING",
+          {v(rid), v(order_id), v(now)});
+      free_table(c, rid, row.text(2), order_id, now);
     });
     return ApiResponse::no_content();
   });

@@ -1,5 +1,6 @@
 // Orders: one PENDING order per table, replacement keeps the id and the printed counts, bill numbers per
-// restaurant, payment, transfer, deletion.
+// restaurant, payment, transfer, deletion. Every change of an order raises its revision; a change may name the
+// revision it was made on (refused when the order moved on) and carry an id that makes a retry change nothing.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,8 @@ struct LineInput {
   std::string menu_item_id;
   std::int64_t quantity = 1;
   std::optional<double> price;  // the menu price when absent
+  // What the client knew of the item; used only when the item no longer exists.
+  std::optional<std::string> name{}, image{}, category{};
 };
 
 struct PlaceInput {
@@ -24,11 +27,15 @@ struct PlaceInput {
   std::vector<LineInput> items;
   std::optional<std::string> coupon_code;
   std::optional<std::int64_t> created_at;  // only for seeding past data
+  // The revision the client's copy had (0: it knew of no order). When set, the change applies only to an open
+  // order still at that revision: the order `id` names, else the table's open order.
+  std::optional<std::int64_t> base_revision;
+  std::optional<std::string> change_id;  // applied at most once per restaurant
 };
 
 struct PlaceResult {
   std::string order_id;
-  bool created;  // false: an open order of the table was replaced
+  bool created;  // false: an open order was replaced, or the change had been applied before
 };
 
 PlaceResult place(AppContext& app, const PlaceInput& in);

@@ -106,12 +106,21 @@ void register_routes(Router& router, AppContext& app) {
   router.add("DELETE", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = table_row(c, req.param("id"));
-      access::require_manager(req.caller(), row.text(1));
+      const std::string rid = row.text(1), id = row.text(0);
+      access::require_manager(req.caller(), rid);
+      // Locked first, so that an order placed on it meanwhile is seen below.
+      c.execute("UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
       if (!c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
-                   {v(row.text(1)), v(row.text(0))})
+                   {v(rid), v(id)})
                .empty())
         throw conflict("This table has an open order; complete or delete the order first");
-      c.execute("DELETE FROM dining_tables WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+      if (c.execute("DELETE FROM dining_tables WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)}) == 0)
+        throw not_found("Table not found");
+      // Remembered with its label: orders taken on it offline are still accepted and wait for a transfer.
+      c.execute(
+          "INSERT INTO deleted_tables (restaurant_id, id, number, deleted_at) VALUES ($1, $2, $3, $4) "
+          "ON CONFLICT (restaurant_id, id) DO UPDATE SET number = excluded.number, deleted_at = excluded.deleted_at",
+          {v(rid), v(id), v(row.text(2)), v(now_ms())});
     });
     return ApiResponse::no_content();
   });

@@ -23,7 +23,8 @@ const char* const kCouponColumns =
 const char* const kOrderColumns =
     "o.id, o.restaurant_id, o.table_id, o.table_number, o.status, o.coupon_code, o.total_amount, o.discount_amount, "
     "o.tax_amount, o.final_amount, o.gst_percentage, o.bill_number, o.payment_method, o.created_at, o.updated_at, "
-    "o.completed_at";
+    "o.completed_at, o.revision, CASE WHEN o.status <> 'PENDING' THEN 0 WHEN EXISTS (SELECT 1 FROM dining_tables dt "
+    "WHERE dt.restaurant_id = o.restaurant_id AND dt.id = o.table_id) THEN 0 ELSE 1 END";
 
 static json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
 
@@ -126,6 +127,7 @@ class JsonWriter {
     out_.append(buf, end);
   }
   void integer(std::int64_t n) { out_ += std::to_string(n); }
+  void boolean(bool b) { out_ += b ? "true" : "false"; }
   void null() { out_ += "null"; }
   void begin_object() {
     out_ += '{';
@@ -213,6 +215,9 @@ void write_order(JsonWriter& w, const db::Row& r, const std::vector<const db::Ro
   w.key("created_at").text(created);
   w.key("updatedAt").text(iso_utc(r.i64(14)));
   if (!r.is_null(15)) w.key("completedAt").text(iso_utc(r.i64(15)));
+  w.key("revision").integer(r.i64(16));
+  // An open order whose table was deleted meanwhile: it waits for a transfer to a table.
+  if (r.i64(17) != 0) w.key("needsTable").boolean(true);
   w.key("items").begin_array();
   for (const auto* item : items) write_item(w, *item);
   w.end_array();

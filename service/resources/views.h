@@ -16,7 +16,7 @@ extern const char* const kTableColumns;       // t.
 extern const char* const kCategoryColumns;    // c.
 extern const char* const kMenuItemColumns;    // m. plus the category name as c.name
 extern const char* const kCouponColumns;      // k.
-extern const char* const kOrderColumns;       // o.
+extern const char* const kOrderColumns;       // o. plus whether an open order lacks its table
 
 json restaurant_json(const db::Row& r);
 json table_json(const db::Row& r);

@@ -177,6 +177,29 @@ const std::vector<Migration>& migrations() {
            "DROP TABLE order_items",
            "ALTER TABLE order_lines RENAME TO order_items",
        }},
+      // Changes from several terminals and offline replays: a revision per order, deleted orders and tables
+      // remembered, and the change ids already applied (a retried request changes nothing twice).
+      {3,
+       {
+           "ALTER TABLE orders ADD COLUMN revision BIGINT NOT NULL DEFAULT 1",
+           R"(CREATE TABLE deleted_orders (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL,
+                deleted_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id)))",
+           R"(CREATE TABLE deleted_tables (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL,
+                number TEXT NOT NULL,
+                deleted_at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id)))",
+           R"(CREATE TABLE applied_changes (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                change_id TEXT NOT NULL,
+                order_id TEXT NOT NULL,
+                at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, change_id)))",
+       }},
   };
   return kMigrations;
 }

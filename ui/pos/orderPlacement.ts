@@ -1,8 +1,5 @@
 // Placing (or updating) a table's order, and opening its bill or kitchen preview.
-import { orderApi } from '../core/api';
-import { isOffline } from '../core/isOnline';
-import { isQueuedFor, readQueue } from '../core/offline';
-import { findKeptOrder } from '../core/orders/keptOrders';
+import { loadTableOrder } from '../core/orders/keptOrders';
 import { ORDER_TEXT, placeOrder as placeTableOrder, refusalMessage } from '../core/orders/lifecycle';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
@@ -62,18 +59,9 @@ export async function openPreview(ctx: PosContext, mode: PreviewMode): Promise<v
   const table = s.selectedTable;
   const orderId = readCurrentOrderId(table);
   if (!table || !orderId) return;
-  // While changes of the order wait in the queue, this terminal's copy is newer than the service's.
-  let order: PreviewOrder | undefined = isQueuedFor(readQueue(), orderId) ? findKeptOrder(orderId, s.restaurantId) : undefined;
-  if (!order && !isOffline()) {
-    try {
-      order = (await orderApi.findOne(orderId)).data;
-    } catch (error) {
-      console.error(LOG.previewFailed, error);
-    }
-  } else if (!order) {
-    console.error(LOG.previewFailed);
-  }
-  order ??= findKeptOrder(orderId, s.restaurantId);
+  const { order } = await loadTableOrder(orderId, table.id, s.restaurantId, (error) =>
+    console.error(LOG.previewFailed, ...(error ? [error] : [])),
+  );
   if (!order) {
     window.alert(mode === 'bill' ? ALERT.previewBillFailed : ALERT.previewKotFailed);
     return;

@@ -2,10 +2,7 @@
 // table's order loads, the cart is empty and marked loading, so nothing of the previous table can be placed
 // on this one; the version loaded is kept as the base of the next change.
 import { useEffect, useRef, useState } from 'react';
-import { orderApi } from '../core/api';
-import { isOffline } from '../core/isOnline';
-import { isQueuedFor, readQueue } from '../core/offline';
-import { findKeptOrder } from '../core/orders/keptOrders';
+import { loadTableOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Order } from '../core/types';
@@ -64,35 +61,15 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
       return;
     }
 
-    // While changes of the order wait in the queue, this terminal's copy is the newest one.
-    const kept = findKeptOrder(orderId, restaurantId);
-    if (kept?.items && isQueuedFor(readQueue(), orderId, table.id)) {
-      show(kept, cartFromStoredOrder(kept));
-      return;
-    }
-    if (isOffline()) {
-      console.error(LOG.cartFetchFailed);
-      if (kept?.items) show(kept, cartFromStoredOrder(kept));
-      else empty();
-      return;
-    }
     clearOrder();
     setState({ loading: true, loaded: null });
-    void (async () => {
-      try {
-        const { data } = await orderApi.findOne(orderId);
+    void loadTableOrder(orderId, table.id, restaurantId, (error) => console.error(LOG.cartFetchFailed, ...(error ? [error] : []))).then(
+      ({ order, from }) => {
         if (!current()) return;
-        if (data?.items) show(data, cartFromServiceOrder(data));
-        else setState({ loading: false, loaded: null });
-        return;
-      } catch (error) {
-        if (!current()) return;
-        console.error(LOG.cartFetchFailed, error);
-      }
-      const fallback = findKeptOrder(orderId, restaurantId);
-      if (fallback?.items) show(fallback, cartFromStoredOrder(fallback));
-      else empty();
-    })();
+        if (order) show(order, from === 'service' ? cartFromServiceOrder(order) : cartFromStoredOrder(order));
+        else empty();
+      },
+    );
   }, [restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon]);
 
   return state;

@@ -4,9 +4,8 @@ import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { errorMessage, orderApi, tableApi } from '../../core/api';
 import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
-import { isQueuedFor, readQueue } from '../../core/offline';
 import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';
-import { findKeptOrder } from '../../core/orders/keptOrders';
+import { loadTableOrder } from '../../core/orders/keptOrders';
 import {
   clearTable as clearTableOrder,
   completeOrder,
@@ -98,16 +97,9 @@ export function TableManagementScreen() {
       setKotMode(asKot);
       const orderId = readCurrentOrderId(selectedTable);
       if (!orderId) return;
-      // While changes of the order wait in the queue, this terminal's copy is newer than the service's.
-      let order: Order | undefined = isQueuedFor(readQueue(), orderId) ? findKeptOrder(orderId, restaurantId) : undefined;
-      if (!order && !isOffline()) {
-        try {
-          order = (await orderApi.findOne(orderId)).data;
-        } catch (error) {
-          console.error('Failed online preview, trying offline cache...', error);
-        }
-      }
-      order ??= findKeptOrder(orderId, restaurantId);
+      const { order } = await loadTableOrder(orderId, selectedTable!.id, restaurantId, (error) =>
+        console.error('Failed online preview, trying offline cache...', ...(error ? [error] : [])),
+      );
       if (!order) {
         window.alert(FLOOR_TEXT.billNotFound);
         return;

@@ -5,7 +5,8 @@ import { create } from 'zustand';
 import { ATTENTION_KEY } from '../storageKeys';
 import type { SyncQueueEntry } from '../types';
 import { notifyOfflineChange } from './events';
-import { readQueue, writeQueue } from './queue';
+import { removeOfflineOrders } from './offlineOrders';
+import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { atomically, readJsonArray, writeJson } from './storage';
 
 export type AttentionKind = 'refused' | 'needs-table';
@@ -66,6 +67,24 @@ export function noteNeedsTable(orderEntry: SyncQueueEntry, orderId: string, reas
 /** Takes an item off the list (nothing else happens). */
 export function dropAttention(id: string): void {
   writeAttention(readAttention().filter((item) => item.id !== id));
+}
+
+/**
+ * Discards an item for good. A refused order change takes the order's offline copy with it when nothing
+ * else of that order is queued or waits here, so the start-up re-queue does not send it again.
+ */
+export function discardAttention(id: string): void {
+  atomically(() => {
+    const items = readAttention();
+    const item = items.find((candidate) => candidate.id === id);
+    const rest = items.filter((candidate) => candidate.id !== id);
+    const orderId = item?.kind === 'refused' ? attentionOrderId(item) : undefined;
+    if (orderId) {
+      const queued = readQueue().some((entry) => ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId);
+      if (!queued && !rest.some((other) => attentionOrderId(other) === orderId)) removeOfflineOrders(orderId);
+    }
+    writeAttention(rest);
+  });
 }
 
 /**

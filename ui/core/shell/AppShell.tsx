@@ -6,6 +6,7 @@ import { useSyncStatus } from '../offline/syncStatus';
 import { usePOSStore } from '../store';
 import { SearchBox } from '../ui/SearchBox';
 import { Spinner } from '../ui/Spinner';
+import { AttentionBadge } from './AttentionPanel';
 import { visibleEntries } from './navigation';
 import { UpdateDialog } from './UpdateDialog';
 import { useConnectivity } from './useConnectivity';
@@ -122,6 +123,7 @@ function Header({ online, onMenu }: { online: boolean; onMenu: () => void }) {
           </span>
         )}
         <SyncButton online={online} />
+        <AttentionBadge />
         <div className="hidden text-right sm:block">
           <p className="text-sm font-bold text-accent">{(user?.role as string) || 'Staff'}</p>
           <p className="text-[11px] font-semibold text-success">Live Now</p>

@@ -1,0 +1,236 @@
+// The order lifecycle against the real cloud service, with adversarial timing on the network between:
+// each case once lost, duplicated or misprinted an order line.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  readAttention,
+  readOfflineOrders,
+  readQueue,
+  replay,
+  requeueOfflineOrders,
+  StorageFullError,
+} from '../offline';
+import type { CartLine } from '../store';
+import type { Order, Table } from '../types';
+import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder } from './lifecycle';
+
+let service: LiveService;
+let seed: Seed;
+let net: Network;
+let disconnect: () => void;
+
+beforeAll(async () => {
+  if (!liveServiceAvailable) return;
+  service = await startLiveService();
+}, 60000);
+afterAll(async () => {
+  await service?.stop();
+});
+
+beforeEach(async () => {
+  if (!liveServiceAvailable) return;
+  seed = await seedLive(service);
+  net = new Network();
+  disconnect = connect(service, net);
+  localStorage.clear();
+  localStorage.setItem('token', seed.admin.token);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  disconnect?.();
+  vi.restoreAllMocks();
+});
+
+const admin = () => ({ token: seed.admin.token });
+const item = (name: string) => seed.items.find((candidate) => candidate.name === name)!;
+const line = (name: string, quantity: number): CartLine => ({ ...item(name), id: item(name).id, quantity });
+const figures = { subtotal: 0, discount: 0, tax: 0, total: 0 };
+
+async function tables(): Promise<Table[]> {
+  return (await service.request('GET', '/tables', { ...admin(), query: { restaurantId: seed.restaurantId } })).body;
+}
+async function table(number: string): Promise<Table> {
+  return (await tables()).find((candidate) => String(candidate.number) === number)!;
+}
+async function order(id: string): Promise<Order> {
+  return (await service.request('GET', `/orders/${id}`, admin())).body;
+}
+async function pending(): Promise<Order[]> {
+  return (await service.request('GET', '/orders', { ...admin(), query: { restaurantId: seed.restaurantId, status: 'PENDING' } })).body;
+}
+/** Quantities (and printed counts) per dish name. */
+function dishes(o: Order): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const l of o.items ?? []) out[String(l.name)] = `${l.quantity}/${l.kotPrintedQuantity ?? 0}`;
+  return out;
+}
+
+/** Places the cart on the table as this terminal sees it now (the table as given, the order as loaded). */
+function place(t: Table, cart: CartLine[], loaded: Order | null, list: Table[] = [t]) {
+  return placeOrder({ restaurantId: seed.restaurantId, table: t, tables: list, cart, couponCode: null, figures, loaded });
+}
+
+describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving', () => {
+  it('an online update waits behind a stuck queued create of the same order, and both arrive in order', async () => {
+    const t1 = await table('1');
+    net.online = false;
+    const first = await place(t1, [line('Paneer Tikka', 1)], null);
+    expect(first.via).toBe('queue');
+    net.online = true;
+    const stuck = net.rule((method, path) => (method === 'POST' && path === '/orders' ? 503 : undefined));
+    const occupied = first.via === 'queue' ? first.tables[0] : t1;
+    const second = await place(occupied, [line('Paneer Tikka', 1), line('Dal Makhani', 2)], first.order);
+    expect(second.via).toBe('queue');
+    expect(readQueue().map((e) => e.type)).toEqual(['CREATE_ORDER', 'CREATE_ORDER']);
+    stuck();
+    await replay();
+    expect(readQueue()).toEqual([]);
+    const open = await pending();
+    expect(open).toHaveLength(1);
+    expect(dishes(open[0])).toEqual({ 'Paneer Tikka': '1/0', 'Dal Makhani': '2/0' });
+  });
+
+  it('an edit made while the pass sends the same create is sent after it, not dropped', async () => {
+    const t2 = await table('2');
+    net.online = false;
+    const first = await place(t2, [line('Butter Naan', 2)], null);
+    net.online = true;
+    net.whileAnswering('POST', /^\/orders$/, async () => {
+      net.online = false;
+      const edited = first.via === 'queue' ? first.tables[0] : t2;
+      await place(edited, [line('Butter Naan', 4), line('Veg Spring Roll', 1)], readOfflineOrders()[0]);
+      net.online = true;
+    });
+    await replay();
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect(dishes((await pending())[0])).toEqual({ 'Butter Naan': '4/0', 'Veg Spring Roll': '1/0' });
+  });
+
+  it('a KOT printed while the create is still queued is recorded on the replayed order, so the kitchen gets it once', async () => {
+    const t3 = await table('3');
+    net.online = false;
+    const placed = await place(t3, [line('Dal Makhani', 3)], null);
+    net.online = true;
+    const stuck = net.rule((method, path) => (method === 'POST' && path === '/orders' ? 502 : undefined));
+    expect(await markKotPrinted(seed.restaurantId, placed.order, t3.id)).toBe('queue');
+    stuck();
+    await replay();
+    expect(dishes(await order(placed.order.id))).toEqual({ 'Dal Makhani': '3/3' });
+  });
+
+  it("an offline update of a table whose order this terminal does not hold is refused and nothing is queued", async () => {
+    const t4 = await table('4');
+    await service.request('POST', '/orders', { ...admin(), body: { restaurantId: seed.restaurantId, tableId: t4.id, items: [{ menuItemId: item('Paneer Tikka').id, quantity: 2 }] } });
+    net.online = false;
+    await expect(place(await table('4'), [line('Butter Naan', 1)], null)).rejects.toEqual(new OrderRefusal(ORDER_TEXT.notAvailableOffline));
+    expect(readQueue()).toEqual([]);
+    expect(readOfflineOrders()).toEqual([]);
+  });
+
+  it('a completed or deleted order is never sent again: no copy left to re-queue, and a deleted id is gone for good', async () => {
+    const t1 = await table('1');
+    net.online = false;
+    const paid = await place(t1, [line('Paneer Tikka', 1)], null);
+    net.online = true;
+    await replay();
+    await completeOrder(seed.restaurantId, paid.order.id, 'UPI', await tables(), t1.id);
+    requeueOfflineOrders();
+    expect(readQueue()).toEqual([]);
+
+    const t2 = await table('2');
+    net.online = false;
+    const gone = await place(t2, [line('Dal Makhani', 1)], null);
+    net.online = true;
+    await replay();
+    await deleteOrder(seed.restaurantId, gone.order.id, await tables(), t2.id);
+    const again = await service.request('POST', '/orders', {
+      ...admin(),
+      allowFailure: true,
+      body: { id: gone.order.id, restaurantId: seed.restaurantId, tableId: t2.id, items: [{ menuItemId: item('Dal Makhani').id, quantity: 1 }] },
+    });
+    expect(again.status).toBe(409);
+    expect(again.body.code).toBe('ORDER_GONE');
+    expect(await pending()).toEqual([]);
+  });
+
+  it('an update after a queued KOT mark stays behind the mark: only printed quantities are recorded as printed', async () => {
+    const t3 = await table('3');
+    net.online = false;
+    const placed = await place(t3, [line('Butter Naan', 2)], null);
+    await markKotPrinted(seed.restaurantId, placed.order, t3.id);
+    const list = placed.via === 'queue' ? placed.tables : [t3];
+    await place(list.find((t) => t.id === t3.id)!, [line('Butter Naan', 5)], readOfflineOrders()[0], list);
+    expect(readQueue().map((e) => e.type)).toEqual(['CREATE_ORDER', 'MARK_KOT_PRINTED', 'CREATE_ORDER']);
+    net.online = true;
+    await replay();
+    expect(dishes((await pending())[0])).toEqual({ 'Butter Naan': '5/2' });
+  });
+
+  it("an order whose dish or table was deleted meanwhile still reaches the service, and the table's loss needs attention", async () => {
+    const t4 = await table('4');
+    net.online = false;
+    const placed = await place(t4, [line('Veg Spring Roll', 2), line('Paneer Tikka', 1)], null);
+    await service.request('DELETE', `/menu-items/${item('Veg Spring Roll').id}`, admin());
+    await service.request('DELETE', `/tables/${t4.id}`, admin());
+    net.online = true;
+    await replay();
+    const kept = await order(placed.order.id);
+    expect(dishes(kept)).toEqual({ 'Veg Spring Roll': '2/0', 'Paneer Tikka': '1/0' });
+    expect(kept.needsTable).toBe(true);
+    expect(readAttention().map((a) => a.kind)).toEqual(['needs-table']);
+  });
+
+  it("two terminals updating one table: the second update keeps the first's lines and says so", async () => {
+    const a = new Terminal(seed.admin.token);
+    const b = new Terminal(seed.admin.token);
+    const t1 = await table('1');
+    const created = await a.run(() => place(t1, [line('Dal Makhani', 1)], null));
+    const occupied = await table('1');
+    const loaded = await order(created.order.id);
+    await a.run(() => place(occupied, [line('Dal Makhani', 1), line('Butter Naan', 2)], loaded));
+    const second = await b.run(() => place(occupied, [line('Dal Makhani', 2)], loaded));
+    expect(second).toMatchObject({ via: 'service', merged: true });
+    expect(dishes(await order(created.order.id))).toEqual({ 'Dal Makhani': '2/0', 'Butter Naan': '2/0' });
+
+    // The same through the queue: B's offline change merges onto A's newer version at replay.
+    const current = await order(created.order.id);
+    net.online = false;
+    await b.run(() => place(occupied, [line('Dal Makhani', 2), line('Butter Naan', 2), line('Paneer Tikka', 1)], current));
+    net.online = true;
+    await a.run(() => place(occupied, [line('Dal Makhani', 3), line('Butter Naan', 2)], current));
+    await b.run(() => replay());
+    expect(dishes(await order(created.order.id))).toEqual({ 'Dal Makhani': '3/0', 'Butter Naan': '2/0', 'Paneer Tikka': '1/0' });
+  });
+
+  it('a create whose answer is lost is not applied twice when the pass sends it again', async () => {
+    const t2 = await table('2');
+    net.online = false;
+    await place(t2, [line('Paneer Tikka', 2)], null);
+    net.online = true;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/orders' ? 'lost-answer' : undefined));
+    await replay();
+    lost();
+    await replay();
+    const open = await pending();
+    expect(open).toHaveLength(1);
+    expect(dishes(open[0])).toEqual({ 'Paneer Tikka': '2/0' });
+    expect(Number(open[0].billNumber)).toBe(1);
+  });
+
+  it('a full storage refuses the offline order with nothing half-written', async () => {
+    const t3 = await table('3');
+    net.online = false;
+    const before = { queue: localStorage.getItem('offline_sync_queue'), store: localStorage.getItem('offline_orders_queue') };
+    const setItem = Storage.prototype.setItem;
+    let writes = 0;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (++writes === 2) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    await expect(place(t3, [line('Butter Naan', 1)], null)).rejects.toBeInstanceOf(StorageFullError);
+    vi.mocked(Storage.prototype.setItem).mockRestore();
+    expect({ queue: localStorage.getItem('offline_sync_queue'), store: localStorage.getItem('offline_orders_queue') }).toEqual(before);
+  });
+});

@@ -1,0 +1,246 @@
+// "Needs attention": the queued changes the service refused and the orders left without a table, each
+// with what a person can do about it (retry, move to another table, or, for an administrator, discard).
+import { useEffect, useState } from 'react';
+import { AlertTriangle, ArrowRightLeft, RotateCcw, Trash2 } from 'lucide-react';
+import { orderApi, tableApi } from '../api';
+import { isOffline } from '../isOnline';
+import {
+  discardAttention,
+  dropAttention,
+  refreshAttention,
+  retryAttention,
+  useAttention,
+  type AttentionItem,
+} from '../offline/attention';
+import { loadWithCache, readCacheList, updateCacheList } from '../offline/cache';
+import { updateOfflineOrder } from '../offline/offlineOrders';
+import { failureText, replay } from '../offline/replay';
+import { usePOSStore } from '../store';
+import { ATTENTION_KEY } from '../storageKeys';
+import type { Table, User } from '../types';
+import { Button } from '../ui/Button';
+import { Modal } from '../ui/Modal';
+import { canMoveToTable, describeChange, emptyTables, type Names } from './attentionText';
+
+export const ATTENTION_TEXT = {
+  empty: 'Nothing needs attention.',
+  confirmDiscard: 'Discard this change for good? It will not reach the service.',
+  adminOnly: 'Only an administrator can discard a change.',
+  moveOffline: 'Moving an order to another table requires an online connection.',
+  moveFailed: 'Failed to move the order to another table.',
+  noTables: 'No empty tables available.',
+} as const;
+
+/** The restaurant the item belongs to: its own, else the signed-in user's. */
+function restaurantOf(item: AttentionItem, user: User | null): string | undefined {
+  const own = item.entry.payload?.restaurantId;
+  return typeof own === 'string' && own ? own : user?.restaurantId ?? undefined;
+}
+
+function namesOf(restaurantId: string | undefined): Names {
+  if (!restaurantId) return { tables: [], categories: [], menuItems: [], coupons: [] };
+  return {
+    tables: readCacheList('tables', restaurantId),
+    categories: readCacheList('categories', restaurantId),
+    menuItems: readCacheList('menu_items', restaurantId),
+    coupons: readCacheList('coupons', restaurantId),
+  };
+}
+
+/** The cached tables with the order on `tableId` and off any other table it held. */
+function seatInCache(restaurantId: string | undefined, orderId: string, tableId: string): void {
+  if (!restaurantId) return;
+  updateCacheList<Table>('tables', restaurantId, (tables) =>
+    tables.map((table) => {
+      if (table.id === tableId) return { ...table, status: 'OCCUPIED', currentOrderId: orderId };
+      if (table.currentOrderId === orderId) return { ...table, status: 'EMPTY', currentOrderId: null, current_order_id: null };
+      return table;
+    }),
+  );
+}
+
+function retry(item: AttentionItem): void {
+  retryAttention(item.id);
+  if (!isOffline()) void replay();
+}
+
+/** Places the order on `table`; answers whether it moved. */
+async function moveToTable(item: AttentionItem, table: Table, restaurantId: string | undefined): Promise<boolean> {
+  if (item.kind === 'needs-table') {
+    // The service holds this order already: it moves there, not through the queue.
+    if (isOffline()) {
+      window.alert(ATTENTION_TEXT.moveOffline);
+      return false;
+    }
+    try {
+      await orderApi.transferTable(item.id, { newTableId: table.id });
+    } catch (error) {
+      console.error('Failed to move the order to another table:', error);
+      window.alert(failureText(error) || ATTENTION_TEXT.moveFailed);
+      return false;
+    }
+    dropAttention(item.id);
+    seatInCache(restaurantId, item.id, table.id);
+    return true;
+  }
+  const orderId = item.entry.payload?.id;
+  retryAttention(item.id, (payload) => ({ ...payload, tableId: table.id }));
+  if (orderId) {
+    updateOfflineOrder(orderId, (order) => ({ ...order, tableId: table.id }));
+    seatInCache(restaurantId, orderId, table.id);
+  }
+  if (!isOffline()) void replay();
+  return true;
+}
+
+/** Discards an item for good, after asking; only an administrator may. */
+export function discardItem(item: AttentionItem, user: User | null): void {
+  if (user?.role !== 'ADMIN') {
+    window.alert(ATTENTION_TEXT.adminOnly);
+    return;
+  }
+  if (!window.confirm(ATTENTION_TEXT.confirmDiscard)) return;
+  discardAttention(item.id);
+}
+
+/** The restaurant's empty tables (cached at once, then as the service lists them when online). */
+function useEmptyTables(restaurantId: string | undefined): Table[] {
+  const [tables, setTables] = useState<Table[]>(() => (restaurantId ? readCacheList<Table>('tables', restaurantId) : []));
+  useEffect(() => {
+    if (!restaurantId || isOffline()) return;
+    let live = true;
+    void loadWithCache('tables', restaurantId, () => tableApi.findAll(restaurantId)).then(({ data }) => {
+      if (live && Array.isArray(data)) setTables(data);
+    });
+    return () => {
+      live = false;
+    };
+  }, [restaurantId]);
+  return emptyTables(tables);
+}
+
+function TableChoice({ item, restaurantId, onDone }: { item: AttentionItem; restaurantId: string | undefined; onDone: () => void }) {
+  const tables = useEmptyTables(restaurantId);
+  const [busy, setBusy] = useState(false);
+  const pick = async (table: Table) => {
+    setBusy(true);
+    const moved = await moveToTable(item, table, restaurantId);
+    setBusy(false);
+    if (moved) onDone();
+  };
+  return (
+    <div>
+      <p className="mb-5 text-sm text-secondary">Select an empty table for this order</p>
+      {tables.length === 0 ? (
+        <p className="py-6 text-center text-sm text-secondary">{ATTENTION_TEXT.noTables}</p>
+      ) : (
+        <div className="grid max-h-[50vh] grid-cols-3 gap-3 overflow-y-auto">
+          {tables.map((table) => (
+            <button
+              type="button"
+              key={table.id}
+              disabled={busy}
+              onClick={() => void pick(table)}
+              data-testid={`attention-table-${table.number}`}
+              className="flex flex-col items-center rounded-2xl border-2 border-line bg-surface p-3 font-bold hover:border-success disabled:opacity-60"
+            >
+              <span className="text-xl">{table.number}</span>
+              <span className="text-xs text-success">Empty</span>
+            </button>
+          ))}
+        </div>
+      )}
+      <Button variant="ghost" onClick={onDone} disabled={busy} className="mt-4 w-full">
+        Cancel
+      </Button>
+    </div>
+  );
+}
+
+/** The dialog listing every item under "Needs attention". */
+export function AttentionPanel({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const items = useAttention((state) => state.items);
+  const user = usePOSStore((state) => state.user);
+  const [moving, setMoving] = useState<AttentionItem | null>(null);
+  const isAdmin = user?.role === 'ADMIN';
+  const names = new Map<string | undefined, Names>();
+  const namesFor = (item: AttentionItem) => {
+    const restaurantId = restaurantOf(item, user);
+    if (!names.has(restaurantId)) names.set(restaurantId, namesOf(restaurantId));
+    return names.get(restaurantId)!;
+  };
+  const close = () => {
+    setMoving(null);
+    onClose();
+  };
+
+  return (
+    <Modal open={open} onClose={close} title={moving ? 'Move to table' : 'Needs attention'} width="max-w-2xl">
+      {moving ? (
+        <TableChoice item={moving} restaurantId={restaurantOf(moving, user)} onDone={() => setMoving(null)} />
+      ) : items.length === 0 ? (
+        <p className="py-6 text-center text-sm text-secondary">{ATTENTION_TEXT.empty}</p>
+      ) : (
+        <ul className="space-y-3">
+          {items.map((item) => (
+            <li key={item.id} data-testid={`attention-item-${item.id}`} className="rounded-2xl border border-line p-4">
+              <p className="font-bold text-accent">{describeChange(item, namesFor(item))}</p>
+              <p className="mt-1 text-sm text-secondary">{item.reason}</p>
+              <div className="mt-3 flex flex-wrap gap-2">
+                {item.kind === 'refused' && (
+                  <Button variant="outline" icon={<RotateCcw className="h-4 w-4" />} onClick={() => retry(item)}>
+                    Retry
+                  </Button>
+                )}
+                {canMoveToTable(item) && (
+                  <Button variant="outline" icon={<ArrowRightLeft className="h-4 w-4" />} onClick={() => setMoving(item)}>
+                    Move to table…
+                  </Button>
+                )}
+                {isAdmin && (
+                  <Button variant="danger" icon={<Trash2 className="h-4 w-4" />} onClick={() => discardItem(item, user)}>
+                    Discard
+                  </Button>
+                )}
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Modal>
+  );
+}
+
+/** The header's "N Need attention" button (shown while the list is not empty) and its dialog. */
+export function AttentionBadge() {
+  const count = useAttention((state) => state.items.length);
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    refreshAttention();
+    // Another window changed the list (a key of null: its storage was cleared).
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === ATTENTION_KEY || event.key === null) refreshAttention();
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, []);
+  return (
+    <>
+      {count > 0 && (
+        <button
+          type="button"
+          data-testid="attention-badge"
+          onClick={() => setOpen(true)}
+          className="flex items-center gap-2 rounded-xl border border-primary/30 bg-primary-light px-3 py-2 text-xs font-bold text-primary hover:bg-primary hover:text-white"
+        >
+          <AlertTriangle className="h-4 w-4" />
+          <span>
+            {count}
+            {' Need attention'}
+          </span>
+        </button>
+      )}
+      <AttentionPanel open={open} onClose={() => setOpen(false)} />
+    </>
+  );
+}

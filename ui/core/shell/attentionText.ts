@@ -1,0 +1,73 @@
+// One-line descriptions of the changes waiting under "Needs attention", and the tables one can move to.
+import type { AttentionItem } from '../offline/attention';
+import type { Category, Coupon, MenuItem, Table } from '../types';
+
+/** The cached lists a description takes its names from. */
+export interface Names {
+  tables: Table[];
+  categories: Category[];
+  menuItems: MenuItem[];
+  coupons: Coupon[];
+}
+
+const lines = (items: unknown) => {
+  const count = Array.isArray(items) ? items.length : 0;
+  return `${count} ${count === 1 ? 'line' : 'lines'}`;
+};
+
+const named = <T extends { id: string }>(list: T[], id: unknown, label: (record: T) => unknown, prefix: string, quote = true) => {
+  const record = list.find((candidate) => candidate.id === id);
+  const name = record ? label(record) : undefined;
+  if (name === undefined || name === null || name === '') return prefix;
+  return quote ? `${prefix} "${name}"` : `${prefix} ${name}`;
+};
+
+/** What the parked change does, in a few words. */
+export function describeChange(item: AttentionItem, names: Names): string {
+  const p = item.entry.payload ?? {};
+  if (item.kind === 'needs-table') return `Order with no table — ${lines(p.items)}`;
+  switch (item.entry.type) {
+    case 'CREATE_ORDER': {
+      const table = names.tables.find((candidate) => candidate.id === p.tableId);
+      return `Order for ${table ? `table ${table.number}` : 'a table'} — ${lines(p.items)}`;
+    }
+    case 'COMPLETE_PAYMENT':
+      return 'Payment of an order';
+    case 'DELETE_ORDER':
+      return 'Delete an order';
+    case 'MARK_KOT_PRINTED':
+      return 'Kitchen ticket mark';
+    case 'CREATE_TABLE':
+      return `New table ${p.number ?? ''}`.trim();
+    case 'DELETE_TABLE':
+      return named(names.tables, p.id, (table) => table.number, 'Delete table', false);
+    case 'CREATE_CATEGORY':
+      return p.name ? `New category "${p.name}"` : 'New category';
+    case 'DELETE_CATEGORY':
+      return named(names.categories, p.id, (category) => category.name, 'Delete category');
+    case 'CREATE_MENU_ITEM':
+      return p.name ? `New menu item "${p.name}"` : 'New menu item';
+    case 'UPDATE_MENU_ITEM':
+      return p.name ? `Change of menu item "${p.name}"` : named(names.menuItems, p.id, (menuItem) => menuItem.name, 'Change of menu item');
+    case 'DELETE_MENU_ITEM':
+      return named(names.menuItems, p.id, (menuItem) => menuItem.name, 'Delete menu item');
+    case 'CREATE_COUPON':
+      return p.code ? `New coupon ${p.code}` : 'New coupon';
+    case 'DELETE_COUPON':
+      return named(names.coupons, p.id, (coupon) => coupon.code, 'Delete coupon', false);
+    default:
+      return `Change ${item.entry.type}`;
+  }
+}
+
+/** True when the item is an order that can be placed on another table. */
+export function canMoveToTable(item: AttentionItem): boolean {
+  return item.kind === 'needs-table' || item.entry.type === 'CREATE_ORDER';
+}
+
+const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+
+/** The empty tables, by number ("2" before "10"). */
+export function emptyTables(tables: Table[]): Table[] {
+  return tables.filter((table) => table.status === 'EMPTY').sort((a, b) => collator.compare(String(a.number), String(b.number)));
+}

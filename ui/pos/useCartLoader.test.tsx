@@ -1,0 +1,60 @@
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { CartLine } from '../core/store';
+import { stubHttp } from '../core/testing/stubHttp';
+import type { Order, Table } from '../core/types';
+import { useCartLoader } from './useCartLoader';
+import type { TableList } from './usePosData';
+
+const tables: TableList = {
+  reason: 'open',
+  list: [
+    { id: 't5', number: '5', status: 'OCCUPIED', currentOrderId: 'o5' },
+    { id: 't7', number: '7', status: 'OCCUPIED', currentOrderId: 'o7' },
+  ] as Table[],
+};
+const served = (id: string, dish: string): Order => ({
+  id,
+  revision: 3,
+  items: [{ id: `${id}-l`, menuItemId: dish, menuItem: { name: dish }, price: 10, quantity: 2, kotPrintedQuantity: 0 }],
+});
+
+describe('cart of the selected table', () => {
+  let stub: ReturnType<typeof stubHttp> | undefined;
+  afterEach(() => {
+    stub?.restore();
+    vi.restoreAllMocks();
+  });
+
+  it("switching tables empties the cart and blocks placing until the new table's order has loaded", async () => {
+    let releaseSeven: () => void = () => {};
+    const sevenAnswered = new Promise<void>((resolve) => (releaseSeven = resolve));
+    stub = stubHttp(async (request) => {
+      if (request.path === '/orders/o7') await sevenAnswered;
+      const id = request.path.split('/').pop()!;
+      return { status: 200, data: served(id, id === 'o5' ? 'Tea' : 'Dosa') };
+    });
+    let cart: CartLine[] = [];
+    const deps = {
+      restaurantId: 'r1',
+      tables,
+      setOrder: (lines: CartLine[]) => (cart = lines),
+      clearOrder: () => (cart = []),
+      resetCoupon: () => {},
+      restoreCoupon: () => {},
+    };
+    const { result, rerender } = renderHook(({ selected }) => useCartLoader({ ...deps, selectedTableId: selected }), {
+      initialProps: { selected: 't5' as string | null },
+    });
+    await waitFor(() => expect(result.current.loaded?.id).toBe('o5'));
+    expect(cart.map((l) => l.id)).toEqual(['Tea']);
+
+    rerender({ selected: 't7' });
+    expect(result.current).toEqual({ loading: true, loaded: null });
+    expect(cart).toEqual([]);
+
+    await act(async () => releaseSeven());
+    await waitFor(() => expect(result.current).toMatchObject({ loading: false, loaded: { id: 'o7', revision: 3 } }));
+    expect(cart.map((l) => l.id)).toEqual(['Dosa']);
+  });
+});
