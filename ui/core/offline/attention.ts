@@ -89,16 +89,49 @@ export function discardAttention(id: string): void {
 
 /**
  * Puts a refused change back at the end of the queue for the next pass, with `change` applied to its
- * payload (moving it to another table). It was refused, so the service does not hold it: it may be folded again.
+ * payload, followed by the later refused changes of the same order in the order they were made. It was
+ * refused, so the service does not hold it: it may be folded again.
  */
-export function retryAttention(id: string, change: (payload: SyncQueueEntry['payload']) => SyncQueueEntry['payload'] = (p) => p): void {
-  const item = readAttention().find((candidate) => candidate.id === id);
+export function retryAttention(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry = (entry) => entry): void {
+  const items = readAttention();
+  const item = items.find((candidate) => candidate.id === id);
   if (!item || item.kind !== 'refused') return;
+  const orderId = attentionOrderId(item);
+  const followers = orderId
+    ? items.slice(items.indexOf(item) + 1).filter((other) => other.kind === 'refused' && attentionOrderId(other) === orderId)
+    : [];
+  const moving = [item, ...followers];
+  const unsent = (entry: SyncQueueEntry): SyncQueueEntry => {
+    const copy: SyncQueueEntry = { ...entry, sent: false };
+    delete copy.changeId;
+    return copy;
+  };
   atomically(() => {
-    const entry: SyncQueueEntry = { ...item.entry, payload: change(item.entry.payload), sent: false };
-    delete entry.changeId;
-    writeQueue([...readQueue().filter((queued) => queued.id !== entry.id), entry]);
-    writeAttention(readAttention().filter((candidate) => candidate.id !== id));
+    const entries = [unsent(change(item.entry)), ...followers.map((other) => unsent(other.entry))];
+    const ids = new Set(entries.map((entry) => entry.id));
+    writeQueue([...readQueue().filter((queued) => !ids.has(queued.id)), ...entries]);
+    writeAttention(readAttention().filter((candidate) => !moving.includes(candidate) && !moving.some((m) => m.id === candidate.id)));
   });
   notifyOfflineChange();
+}
+
+/**
+ * A refused order change as a change on another table. A new order simply gets the table. A change of an
+ * order the service holds (paid or closed meanwhile) becomes a new order there, holding only what this
+ * change added, under a new id.
+ */
+export function movedToTable(entry: SyncQueueEntry, tableId: string, newOrderId: () => string): SyncQueueEntry {
+  if (entry.type !== 'CREATE_ORDER') return entry;
+  const base = entry.base;
+  if (!base || base.revision === 0) return { ...entry, payload: { ...entry.payload, tableId } };
+  const before = new Map<string, number>();
+  for (const line of base.items) before.set(line.menuItemId, (before.get(line.menuItemId) ?? 0) + line.quantity);
+  const items = ((entry.payload.items as { menuItemId: string; quantity: number }[]) ?? [])
+    .map((line) => {
+      const kept = Math.min(before.get(line.menuItemId) ?? 0, line.quantity);
+      before.set(line.menuItemId, (before.get(line.menuItemId) ?? 0) - kept);
+      return { ...line, quantity: line.quantity - kept };
+    })
+    .filter((line) => line.quantity > 0);
+  return { ...entry, payload: { ...entry.payload, id: newOrderId(), tableId, items }, base: { revision: 0, items: [] } };
 }

@@ -320,6 +320,9 @@ function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, 
   if (sent.id && current.id && sent.id !== current.id) {
     idMap.set(String(sent.id), current.id);
     persistRemap(String(sent.id), current.id);
+    // This terminal's copy under the old id is not the order any more: re-sent at start it would
+    // replace the merged order's lines.
+    cleanOfflineOrders(String(sent.id));
   }
   rewriteEntry(entry.id, (stored) => ({
     ...stored,

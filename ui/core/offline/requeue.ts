@@ -32,7 +32,9 @@ export function requeueOfflineOrders(): void {
     for (const order of orders) {
       const queued = queue.some((entry) => ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === order.id);
       if (queued || parked.has(order.id) || order.synced === true) continue;
-      queue.push(makeEntry('CREATE_ORDER', createOrderPayloadOf(order)));
+      // Not known to have reached the service: sent as a new order, merged onto whatever order the
+      // table holds by then rather than replacing it.
+      queue.push({ ...makeEntry('CREATE_ORDER', createOrderPayloadOf(order)), base: { revision: 0, items: [] } });
       if (order.status === 'COMPLETED') {
         queue.push(makeEntry('COMPLETE_PAYMENT', { id: order.id, paymentMethod: order.paymentMethod || 'CASH' }));
       }

@@ -5,6 +5,7 @@ import { noteNeedsTable, parkEntry, readAttention, refreshAttention } from '../o
 import { readCacheList, writeCache } from '../offline/cache';
 import { readOfflineOrders, writeOfflineOrders } from '../offline/offlineOrders';
 import { readQueue, writeQueue } from '../offline/queue';
+import { isReplayRunning } from '../offline/replay';
 import { usePOSStore } from '../store';
 import { stubHttp, type StubHandler } from '../testing/stubHttp';
 import type { SyncQueueEntry, Table } from '../types';
@@ -115,6 +116,7 @@ describe('AttentionPanel', () => {
     // Online a pass starts at once (and stops at the 503 of the first entry); offline nothing is sent.
     if (isOnline) await waitFor(() => expect(calls()).toEqual(['DELETE /coupons/c1']));
     else expect(calls()).toEqual([]);
+    await waitFor(() => expect(isReplayRunning()).toBe(false));
   });
 
   it('Move to table offers the empty tables only and re-queues the order on the chosen one', async () => {

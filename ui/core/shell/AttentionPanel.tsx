@@ -3,11 +3,13 @@
 import { useEffect, useState } from 'react';
 import { AlertTriangle, ArrowRightLeft, RotateCcw, Trash2 } from 'lucide-react';
 import { orderApi, tableApi } from '../api';
+import { newId } from '../ids';
 import { isOffline } from '../isOnline';
 import {
   discardAttention,
   dropAttention,
   refreshAttention,
+  movedToTable,
   retryAttention,
   useAttention,
   type AttentionItem,
@@ -83,10 +85,11 @@ async function moveToTable(item: AttentionItem, table: Table, restaurantId: stri
     seatInCache(restaurantId, item.id, table.id);
     return true;
   }
-  const orderId = item.entry.payload?.id;
-  retryAttention(item.id, (payload) => ({ ...payload, tableId: table.id }));
+  const moved = movedToTable(item.entry, table.id, newId);
+  const orderId = moved.payload?.id;
+  retryAttention(item.id, () => moved);
   if (orderId) {
-    updateOfflineOrder(orderId, (order) => ({ ...order, tableId: table.id }));
+    if (orderId === item.entry.payload?.id) updateOfflineOrder(orderId, (order) => ({ ...order, tableId: table.id }));
     seatInCache(restaurantId, orderId, table.id);
   }
   if (!isOffline()) void replay();

@@ -1,0 +1,44 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { OrderBase, SyncQueueEntry } from '../types';
+import { movedToTable, parkEntry, readAttention, refreshAttention, retryAttention } from './attention';
+import { readQueue, writeQueue } from './queue';
+
+const entry = (id: string, type: string, payload: SyncQueueEntry['payload'], base?: SyncQueueEntry['base']): SyncQueueEntry => ({
+  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z', ...(base ? { base } : {}),
+});
+const lines = (...pairs: [string, number][]) => pairs.map(([menuItemId, quantity]) => ({ menuItemId, quantity, price: 100 }));
+
+beforeEach(() => {
+  localStorage.clear();
+  refreshAttention();
+});
+
+describe('refused order changes', () => {
+  it.each([
+    // A new order only changes table.
+    ['new order', { revision: 0, items: [] }, lines(['m0', 2]), 'o1', lines(['m0', 2])],
+    // An update of an order the service closed meanwhile: only what the update added, as a new order.
+    ['update of a paid order', { revision: 3, items: lines(['m0', 1]) }, lines(['m0', 2], ['m1', 1]), 'new', lines(['m0', 1], ['m1', 1])],
+  ] as [string, OrderBase, ReturnType<typeof lines>, string, ReturnType<typeof lines>][])('move to another table: %s', (_, base, items, expectedId, expectedItems) => {
+    const refused = entry('e1', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items }, base);
+    const moved = movedToTable(refused, 't7', () => 'new');
+    expect(moved.payload).toMatchObject({ id: expectedId, tableId: 't7', items: expectedItems });
+    expect(moved.base?.revision).toBe(0);
+  });
+
+  it("retry brings back the order's later refused changes after it, in order, as unsent changes", () => {
+    parkEntry({ ...entry('e1', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items: lines(['m0', 1]) }), sent: true, changeId: 'e1' }, 'Refused.', 403);
+    parkEntry(entry('e2', 'CREATE_TABLE', { id: 't9' }), 'Refused.', 403);
+    parkEntry(entry('e3', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: 1 }] }), 'Refused.', 403);
+    writeQueue([entry('q1', 'DELETE_COUPON', { id: 'c1' })]);
+
+    retryAttention('e1');
+
+    expect(readQueue().map((e) => [e.id, e.sent ?? false, e.changeId])).toEqual([
+      ['q1', false, undefined],
+      ['e1', false, undefined],
+      ['e3', false, undefined],
+    ]);
+    expect(readAttention().map((item) => item.id)).toEqual(['e2']);
+  });
+});
