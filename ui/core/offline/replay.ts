@@ -7,8 +7,9 @@ import type { AxiosError } from 'axios';
 import { couponApi, menuApi, orderApi, tableApi } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
-import { baseOf, mergeOrderChange } from '../orders/orderLines';
-import type { Order, OrderLinePayload, SyncQueueEntry } from '../types';
+import { baseOf, lineMenuItemId, mergeOrderChange } from '../orders/orderLines';
+import { readQuantity } from '../readers';
+import type { Order, OrderItem, OrderLinePayload, SyncQueueEntry } from '../types';
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
@@ -145,22 +146,54 @@ function cleanOfflineOrders(...ids: (string | undefined)[]): void {
   }
 }
 
-/** After an order change reached the service: the stored copy is up to date, and a change queued on it learns its revision. */
-function afterOrderChange(sentId: string, answer: Order): void {
+/**
+ * After an order change reached the service. A change queued behind it, made on this terminal's version of
+ * what was just sent, is moved onto the service's answer (which may hold another terminal's lines too).
+ * The stored copy becomes the service's version once nothing of the order waits any more.
+ */
+function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): void {
+  const next = readQueue().find(
+    (entry) => entry.id !== sentEntryId && entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && entry.base,
+  );
+  let pendingLines: OrderLinePayload[] | null = null;
+  if (next?.base && next.base.revision === null && typeof answer.revision === 'number' && answer.items) {
+    pendingLines = mergeOrderChange(next.base.items, (next.payload.items as OrderLinePayload[]) ?? [], answer.items);
+    rewriteEntry(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: pendingLines }, base: baseOf(answer) }));
+  }
   const orders = readOfflineOrders();
-  if (orders.some((order) => order.id === sentId || order.id === answer.id)) {
-    writeOfflineOrders(
-      orders.map((order) =>
-        order.id === sentId || order.id === answer.id ? { ...order, id: answer.id, revision: answer.revision, synced: true } : order,
-      ),
-    );
-  }
-  if (typeof answer.revision !== 'number') return;
-  const queue = readQueue();
-  const next = queue.find((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && entry.base);
-  if (next?.base && next.base.revision === null) {
-    rewriteEntry(next.id, (entry) => ({ ...entry, base: { ...entry.base!, revision: answer.revision! } }));
-  }
+  if (!orders.some((order) => order.id === sentId || order.id === answer.id)) return;
+  const settled = !next && typeof answer.revision === 'number' && !!answer.items;
+  writeOfflineOrders(
+    orders.map((order) => {
+      if (order.id !== sentId && order.id !== answer.id) return order;
+      if (settled) return { ...order, id: answer.id, items: answer.items, revision: answer.revision, synced: true };
+      // Still changing here: the copy is the queued change, now on top of the service's version.
+      const items = pendingLines ? asOrderLines(pendingLines, [...(answer.items ?? []), ...(order.items ?? [])]) : order.items;
+      return { ...order, id: answer.id, items };
+    }),
+  );
+}
+
+/** Payload lines as stored order lines, taking names, prices and printed counts from matching lines. */
+function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly OrderItem[]): OrderItem[] {
+  return lines.map((line) => {
+    const template = templates.find((candidate) => lineMenuItemId(candidate) === line.menuItemId);
+    const printed = Math.min(readQuantity(template?.kotPrintedQuantity), line.quantity);
+    return template
+      ? { ...template, quantity: line.quantity, kotPrintedQuantity: printed }
+      : { id: line.menuItemId, menuItemId: line.menuItemId, name: line.name, price: line.price, quantity: line.quantity, kotPrintedQuantity: 0 };
+  });
+}
+
+/** The copy of a merged-away order becomes this terminal's copy of the order it was merged into. */
+function renameOfflineCopy(fromId: string, toId: string): void {
+  const orders = readOfflineOrders();
+  if (!orders.some((order) => order.id === fromId)) return;
+  writeOfflineOrders(
+    orders
+      .filter((order) => order.id !== toId)
+      .map((order) => (order.id === fromId ? { ...order, id: toId, revision: undefined, synced: false } : order)),
+  );
 }
 
 /** Drops every queued change of an order deleted on purpose elsewhere. */
@@ -219,19 +252,33 @@ export async function replay(): Promise<void> {
         persistRemap(String(sent.id), String(answerId));
       }
       if (entry.type === 'CREATE_ORDER' && answer?.id) {
-        afterOrderChange(String(sent.id ?? answer.id), answer);
+        afterOrderChange(entry.id, String(sent.id ?? answer.id), answer);
         if (answer.needsTable) noteNeedsTable(frozen, answer.id, REASON.needsTable);
       }
       if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id as string | undefined, sent.id as string | undefined);
       const now = storedEntry(entry.id);
       if (now && !sameJson(remapPayload(now.payload, idMap), remapPayload(sent, idMap))) {
         // Changed while it was on its way: the change stays queued, made on the version just sent.
-        rewriteEntry(entry.id, (stored) => ({
-          ...stored,
-          sent: false,
-          changeId: newId(),
-          base: stored.base && answer ? { revision: answer.revision ?? null, items: baseOf(answer).items } : stored.base,
-        }));
+        // The newer payload was made on the one just sent: its difference goes onto the service's answer.
+        rewriteEntry(entry.id, (stored) => {
+          const rebased = stored.base && answer?.items && typeof answer.revision === 'number';
+          return {
+            ...stored,
+            sent: false,
+            changeId: newId(),
+            payload: rebased
+              ? {
+                  ...stored.payload,
+                  items: mergeOrderChange(
+                    (sent.items as OrderLinePayload[]) ?? [],
+                    (stored.payload.items as OrderLinePayload[]) ?? [],
+                    answer!.items!,
+                  ),
+                }
+              : stored.payload,
+            base: rebased ? baseOf(answer) : stored.base,
+          };
+        });
         return merges < MAX_MERGES ? 'again' : 'done';
       }
       takeOff(entry);
@@ -320,9 +367,7 @@ function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, 
   if (sent.id && current.id && sent.id !== current.id) {
     idMap.set(String(sent.id), current.id);
     persistRemap(String(sent.id), current.id);
-    // This terminal's copy under the old id is not the order any more: re-sent at start it would
-    // replace the merged order's lines.
-    cleanOfflineOrders(String(sent.id));
+    renameOfflineCopy(String(sent.id), current.id);
   }
   rewriteEntry(entry.id, (stored) => ({
     ...stored,

@@ -2,8 +2,10 @@
 // version of a table's order the terminal shows.
 import { orderApi } from '../api';
 import { isOffline } from '../isOnline';
-import { findOfflineOrder, isQueuedFor, readCacheList, readQueue } from '../offline';
+import { findOfflineOrder, isQueuedFor, readAttention, readCacheList, readQueue } from '../offline';
+import { readQuantity } from '../readers';
 import type { Order } from '../types';
+import { lineMenuItemId } from './orderLines';
 
 /** The order with this id kept on this terminal, or undefined. */
 export function findKeptOrder(orderId: string, restaurantId: string | null | undefined): Order | undefined {
@@ -11,6 +13,32 @@ export function findKeptOrder(orderId: string, restaurantId: string | null | und
     findOfflineOrder(orderId) ??
     (restaurantId ? readCacheList<Order>('active_orders', restaurantId).find((order) => order.id === orderId) : undefined)
   );
+}
+
+/**
+ * The order with the kitchen-ticket marks this terminal has not delivered yet: a copy loaded from the
+ * service (or a cache it refreshed) must not show dishes already printed here as owed to the kitchen.
+ */
+export function withUndeliveredMarks(order: Order): Order {
+  const marked = new Map<string, number>();
+  for (const entry of [...readQueue(), ...readAttention().map((item) => item.entry)]) {
+    if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== order.id || !Array.isArray(entry.payload.items)) continue;
+    for (const { menuItemId, quantity } of entry.payload.items as { menuItemId: string; quantity: number }[]) {
+      marked.set(menuItemId, Math.max(marked.get(menuItemId) ?? 0, quantity));
+    }
+  }
+  if (marked.size === 0 || !order.items) return order;
+  return {
+    ...order,
+    items: order.items.map((line) => {
+      const id = lineMenuItemId(line);
+      const left = marked.get(id);
+      if (left === undefined) return line;
+      const covered = Math.min(readQuantity(line.quantity), left);
+      marked.set(id, left - covered);
+      return { ...line, kotPrintedQuantity: Math.max(readQuantity(line.kotPrintedQuantity), covered) };
+    }),
+  };
 }
 
 export interface LoadedTableOrder {
@@ -29,6 +57,16 @@ export async function loadTableOrder(
   tableId: string,
   restaurantId: string | null | undefined,
   onFetchFailed: (error?: unknown) => void = () => {},
+): Promise<LoadedTableOrder> {
+  const found = await findTableOrder(orderId, tableId, restaurantId, onFetchFailed);
+  return found.order ? { ...found, order: withUndeliveredMarks(found.order) } : found;
+}
+
+async function findTableOrder(
+  orderId: string,
+  tableId: string,
+  restaurantId: string | null | undefined,
+  onFetchFailed: (error?: unknown) => void,
 ): Promise<LoadedTableOrder> {
   const kept = () => {
     const order = findKeptOrder(orderId, restaurantId);

@@ -12,6 +12,7 @@ import {
 import type { CartLine } from '../store';
 import type { Order, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+import { loadTableOrder } from './keptOrders';
 import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder } from './lifecycle';
 
 let service: LiveService;
@@ -232,5 +233,34 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     await expect(place(t3, [line('Butter Naan', 1)], null)).rejects.toBeInstanceOf(StorageFullError);
     vi.mocked(Storage.prototype.setItem).mockRestore();
     expect({ queue: localStorage.getItem('offline_sync_queue'), store: localStorage.getItem('offline_orders_queue') }).toEqual(before);
+  });
+
+  it("a KOT mark still queued counts when the table's order is loaded again from the service", async () => {
+    const t1 = await table('1');
+    const placed = await place(t1, [line('Paneer Tikka', 2)], null);
+    const noAnswer = net.rule((method, path) => (path.endsWith('/kot-printed') ? 'no-answer' : undefined));
+    expect(await markKotPrinted(seed.restaurantId, placed.order, t1.id)).toBe('queue');
+    const again = await loadTableOrder(placed.order.id, t1.id, seed.restaurantId);
+    expect(again.order?.items?.map((l) => l.kotPrintedQuantity)).toEqual([2]);
+    noAnswer();
+  });
+
+  it("an edit queued while its order's create is merged onto another terminal's order keeps that terminal's lines", async () => {
+    const t2 = await table('2');
+    await service.request('POST', '/orders', { ...admin(), body: { restaurantId: seed.restaurantId, tableId: t2.id, items: [{ menuItemId: item('Dal Makhani').id, quantity: 1, price: 260 }] } });
+    net.online = false;
+    const mine = await place(t2, [line('Butter Naan', 1)], null);
+    net.online = true;
+    net.whileAnswering('POST', /^\/orders$/, async () => {
+      net.online = false;
+      await place(mine.via === 'queue' ? mine.tables[0] : t2, [line('Butter Naan', 2)], readOfflineOrders()[0]);
+      net.online = true;
+    });
+    await replay();
+    await replay();
+    expect(readQueue()).toEqual([]);
+    const open = await pending();
+    expect(open).toHaveLength(1);
+    expect(dishes(open[0])).toEqual({ 'Dal Makhani': '1/0', 'Butter Naan': '2/0' });
   });
 });

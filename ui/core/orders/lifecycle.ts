@@ -11,7 +11,9 @@ import {
   enqueueCreateOrder,
   enqueueDeleteOrder,
   enqueueMarkKotPrinted,
+  isQueuedFor,
   orderConflict,
+  readQueue,
   readCacheList,
   removeOfflineOrders,
   saveOfflineOrder,
@@ -113,8 +115,10 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   if (orderId && !input.loaded) throw new OrderRefusal(ORDER_TEXT.notLoaded);
 
   const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
-  const revision = input.loaded ? input.loaded.revision : 0;
-  const body = { ...request, ...(orderId ? { id: orderId } : {}), ...(typeof revision === 'number' ? { baseRevision: revision } : {}) };
+  // A kept copy made on this terminal has no revision until its change synced: sent as made on nothing,
+  // the service answers with its current version and the change is merged onto it.
+  const revision = typeof input.loaded?.revision === 'number' ? input.loaded.revision : 0;
+  const body = { ...request, ...(orderId ? { id: orderId } : {}), baseRevision: revision };
   const signature = JSON.stringify(body);
   const changeId = unanswered.get(signature) ?? newId();
   let merged = false;
@@ -144,8 +148,11 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
     merged = true;
   }
   const { data: order } = await orderApi.findOne(answer.id);
-  // The service holds the current version now; an older offline copy must not be shown or re-sent.
-  removeOfflineOrders(answer.id, orderId ?? undefined);
+  // The service holds the current version now; an older offline copy must not be shown or re-sent. A copy
+  // changed offline while this request was on its way is newer, and its queued change is made on it.
+  if (!isQueuedFor(readQueue(), answer.id, table.id) && !(orderId && isQueuedFor(readQueue(), orderId, table.id))) {
+    removeOfflineOrders(answer.id, orderId ?? undefined);
+  }
   return { via: 'service', order, merged };
 }
 

@@ -171,9 +171,11 @@ export function connect(service: LiveService, net: Network): () => void {
 
 /**
  * One terminal of several sharing this test's window: its own local storage, swapped in while it works.
- * Only one terminal works at a time.
+ * A terminal may work while another waits in the middle of a request (a hook of `Network.whileAnswering`):
+ * the waiting one's storage is put back afterwards.
  */
 export class Terminal {
+  private static active: Terminal | null = null;
   private saved: Record<string, string> = {};
 
   constructor(token: string) {
@@ -181,16 +183,46 @@ export class Terminal {
   }
 
   async run<T>(work: () => Promise<T> | T): Promise<T> {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(this.saved)) localStorage.setItem(key, value);
+    const outer = Terminal.active;
+    if (outer === this) return await work();
+    outer?.save();
+    this.load();
+    Terminal.active = this;
     try {
       return await work();
     } finally {
-      this.saved = {};
-      for (let i = 0; i < localStorage.length; i++) {
-        const key = localStorage.key(i)!;
-        this.saved[key] = localStorage.getItem(key)!;
-      }
+      this.save();
+      Terminal.active = outer;
+      outer?.load();
+    }
+  }
+
+  /** Synchronous work on this terminal's storage (a look at its queue, say). */
+  peek<T>(work: () => T): T {
+    const outer = Terminal.active;
+    if (outer === this) return work();
+    outer?.save();
+    this.load();
+    Terminal.active = this;
+    try {
+      return work();
+    } finally {
+      this.save();
+      Terminal.active = outer;
+      outer?.load();
+    }
+  }
+
+  private load(): void {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(this.saved)) localStorage.setItem(key, value);
+  }
+
+  private save(): void {
+    this.saved = {};
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)!;
+      this.saved[key] = localStorage.getItem(key)!;
     }
   }
 }
