@@ -27,10 +27,27 @@ export function readJson<T>(key: string, fallback: T): T {
   }
 }
 
-/** Reads a JSON array; anything that is not an array reads as empty. */
+// The last parse of each array key: the queue and the order store are read many times per replayed
+// change, and parsing a day's queue each time made a pass quadratic. Entries are shared between reads
+// and frozen, so a change must build a new entry (as every writer does) rather than edit one.
+const parsedArrays = new Map<string, { text: string; value: readonly unknown[] }>();
+
+/** Reads a JSON array; anything that is not an array reads as empty. The array is the caller's own. */
 export function readJsonArray<T>(key: string): T[] {
+  const text = localStorage.getItem(key);
+  if (text === null) return [];
+  const known = parsedArrays.get(key);
+  if (known && known.text === text) return known.value.slice() as T[];
   const value = readJson<unknown>(key, []);
-  return Array.isArray(value) ? (value as T[]) : [];
+  if (!Array.isArray(value)) return [];
+  return rememberArray(key, text, value).slice() as T[];
+}
+
+function rememberArray(key: string, text: string, value: readonly unknown[]): readonly unknown[] {
+  const copy = value.slice();
+  for (const element of copy) if (element && typeof element === 'object') Object.freeze(element);
+  parsedArrays.set(key, { text, value: copy });
+  return copy;
 }
 
 // Values as they were before the first write of the running `atomically` block, per key.
@@ -45,6 +62,7 @@ export function writeJson(key: string, value: unknown): void {
   } catch (error) {
     throw new StorageFullError(key, error);
   }
+  if (Array.isArray(value)) rememberArray(key, text, value);
 }
 
 /**

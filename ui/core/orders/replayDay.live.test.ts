@@ -1,0 +1,75 @@
+// Benchmark, not part of the suite: a day offline (300 orders on 60 tables, with updates, kitchen-ticket
+// marks and payments: 1,000 queued changes) replayed to the real service in one pass. Prints the time.
+// Run with bench/pos/replay.sh (ZK_BENCH_REPLAY=1).
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { readQueue, replay } from '../offline';
+import type { CartLine } from '../store';
+import type { Table } from '../types';
+import { connect, liveServiceAvailable, Network, seedLive, startLiveService, type LiveService, type Seed } from '../testing/liveService';
+import { completeOrder, markKotPrinted, placeOrder } from './lifecycle';
+
+const ORDERS = 300;
+const TABLES = 60;
+const TARGET_S = 15;
+
+let service: LiveService;
+let seed: Seed;
+let disconnect: () => void;
+const net = new Network();
+
+const run = liveServiceAvailable && process.env.ZK_BENCH_REPLAY === '1';
+
+beforeAll(async () => {
+  if (!run) return;
+  service = await startLiveService();
+  seed = await seedLive(service, Array.from({ length: TABLES }, (_, i) => String(i + 1)));
+  disconnect = connect(service, net);
+  localStorage.clear();
+  localStorage.setItem('token', seed.admin.token);
+
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+}, 120000);
+afterAll(async () => {
+  disconnect?.();
+  await service?.stop();
+});
+
+describe.skipIf(!run)('a day offline', () => {
+  it('replays 1,000 queued changes', async () => {
+    net.online = false;
+    let tables: Table[] = (await service.request('GET', '/tables', { token: seed.admin.token, query: { restaurantId: seed.restaurantId } })).body;
+    const line = (i: number, quantity: number): CartLine => ({ ...seed.items[i % seed.items.length], id: seed.items[i % seed.items.length].id, quantity });
+    const figures = { subtotal: 0, discount: 0, tax: 0, total: 0 };
+    for (let n = 0; n < ORDERS; n++) {
+      const table = tables[n % TABLES];
+      const first = await placeOrder({ restaurantId: seed.restaurantId, table, tables, cart: [line(n, 1)], couponCode: null, figures, loaded: null });
+      if (first.via !== 'queue') throw new Error('expected the queue');
+      tables = first.tables;
+      await markKotPrinted(seed.restaurantId, first.order, table.id);
+      const occupied = tables.find((t) => t.id === table.id)!;
+      const second = await placeOrder({ restaurantId: seed.restaurantId, table: occupied, tables, cart: [line(n, 1), line(n + 1, 2)], couponCode: null, figures, loaded: first.order });
+      if (second.via !== 'queue') throw new Error('expected the queue');
+      // Two in three orders are paid and the table freed before the next guest sits down.
+      if (n % 3 !== 2 || n + TABLES >= ORDERS) {
+        const paid = await completeOrder(seed.restaurantId, second.order.id, 'CASH', second.tables, table.id);
+        tables = paid.via === 'queue' ? paid.tables : tables;
+      } else {
+        tables = second.tables;
+      }
+    }
+    const entries = readQueue().length;
+    net.online = true;
+    const started = performance.now();
+    // A pass ends at the first transient failure (a keep-alive connection the service closed while the
+    // terminal was offline); the terminal starts the next pass on its next trigger.
+    let passes = 0;
+    while (readQueue().length > 0 && passes < 5) {
+      passes++;
+      await replay();
+    }
+    const seconds = (performance.now() - started) / 1000;
+    console.info(`replay: ${entries} queued changes of ${ORDERS} orders in ${seconds.toFixed(2)} s over ${passes} passes, ${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left`);
+    expect(readQueue()).toEqual([]);
+  }, 600000);
+});
