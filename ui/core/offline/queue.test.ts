@@ -105,6 +105,21 @@ describe('enqueue rules', () => {
   });
 });
 
+describe('folding an order change into its unsent queued create', () => {
+  const line = (menuItemId: string, quantity: number) => ({ menuItemId, quantity, price: 20 });
+  // queued payload lines, the later change's base and lines, the folded lines
+  it.each([
+    ['made on the queued version: replaces it, removals included', [line('m1', 2), line('m2', 1)], [line('m1', 2), line('m2', 1)], [line('m1', 3)], [line('m1', 3)]],
+    ['made on an older version: adds only its own difference', [line('m1', 1), line('m2', 1)], [line('m1', 1)], [line('m1', 1), line('m3', 2)], [line('m1', 1), line('m2', 1), line('m3', 2)]],
+  ])('%s', (_, queuedLines, baseLines, laterLines, folded) => {
+    const queue: SyncQueueEntry[] = [{ id: 'e1', type: 'CREATE_ORDER', payload: order('o1', queuedLines), timestamp: 't', base: { revision: 1, items: [line('m1', 1)] } }];
+    const make = (t: string, p: SyncQueueEntry['payload']): SyncQueueEntry => ({ id: 'new', type: t, payload: p, timestamp: 'now', base: { revision: null, items: baseLines } });
+    const [entry] = applyEnqueueRule(queue, 'CREATE_ORDER', order('o1', laterLines), make);
+    expect(entry.payload.items).toEqual(folded);
+    expect(entry.base).toEqual(queue[0].base);
+  });
+});
+
 describe('stored queue', () => {
   beforeEach(() => localStorage.clear());
 

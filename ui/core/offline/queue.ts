@@ -1,6 +1,7 @@
 // The sync queue "offline_sync_queue" and the enqueue rule of each entry type. Every enqueue reads the
 // stored queue, applies its rule, writes it back and then sends "offline-order-queued".
 import { newId } from '../ids';
+import { mergeOrderChange } from '../orders/orderLines';
 import { SYNC_QUEUE_KEY } from '../storageKeys';
 import type {
   CompletePaymentPayload,
@@ -12,6 +13,7 @@ import type {
   IdPayload,
   MarkKotPrintedPayload,
   OrderBase,
+  OrderLinePayload,
   MenuItemFields,
   SyncEntryType,
   SyncQueueEntry,
@@ -83,7 +85,21 @@ function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncQueueEntry): Syn
   });
   const folded = last >= 0 && queue[last].type === 'CREATE_ORDER' && !queue[last].sent;
   if (!folded) return [...queue, entry];
-  return queue.map((queued, i) => (i === last ? { ...queued, payload: entry.payload } : queued));
+  return queue.map((queued, i) => (i === last ? { ...queued, payload: foldedPayload(queued, entry) } : queued));
+}
+
+/**
+ * The queued change with a later one folded in. A later change made on the queued version replaces it; one
+ * made on an older version (a screen loaded before the queued change was made) adds its own difference.
+ */
+function foldedPayload(queued: SyncQueueEntry, later: SyncQueueEntry): SyncQueueEntry['payload'] {
+  const queuedLines = (queued.payload.items as OrderLinePayload[] | undefined) ?? [];
+  const laterLines = (later.payload.items as OrderLinePayload[] | undefined) ?? [];
+  if (!later.base) return later.payload;
+  const merged = mergeOrderChange(later.base.items, laterLines, queuedLines.map((line) => ({ ...line, id: line.menuItemId })));
+  // Fields the merge does not carry (the category of a deleted dish) stay with their lines.
+  const items = merged.map((line) => ({ ...queuedLines.find((q) => q.menuItemId === line.menuItemId), ...line }));
+  return { ...later.payload, items };
 }
 
 /**

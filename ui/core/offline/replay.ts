@@ -7,7 +7,7 @@ import type { AxiosError } from 'axios';
 import { couponApi, menuApi, orderApi, tableApi } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
-import { baseOf, lineMenuItemId, mergeOrderChange } from '../orders/orderLines';
+import { baseOf, lineMenuItemId, mergeOrderChange, quantitiesByItem } from '../orders/orderLines';
 import { readQuantity } from '../readers';
 import type { Order, OrderItem, OrderLinePayload, SyncQueueEntry } from '../types';
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
@@ -185,15 +185,38 @@ function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly Or
   });
 }
 
+/**
+ * Kitchen-ticket marks of an order merged into `current` counted what this terminal printed of its own
+ * order; on the merged order they count on top of what `current` had printed already.
+ */
+function marksOnMergedOrder(mergedId: string, current: Order): void {
+  const printed = quantitiesByItem(
+    (current.items ?? []).map((line) => ({ menuItemId: lineMenuItemId(line), quantity: readQuantity(line.kotPrintedQuantity) })),
+  );
+  const queue = readQueue();
+  if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;
+  writeQueue(
+    queue.map((entry) => {
+      if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== mergedId || !Array.isArray(entry.payload.items)) return entry;
+      const items = (entry.payload.items as { menuItemId: string; quantity: number }[]).map((line) => ({
+        menuItemId: line.menuItemId,
+        quantity: line.quantity + (printed.get(line.menuItemId) ?? 0),
+      }));
+      return { ...entry, payload: { ...entry.payload, items } };
+    }),
+  );
+}
+
 /** The copy of a merged-away order becomes this terminal's copy of the order it was merged into. */
 function renameOfflineCopy(fromId: string, toId: string): void {
   const orders = readOfflineOrders();
   if (!orders.some((order) => order.id === fromId)) return;
-  writeOfflineOrders(
-    orders
-      .filter((order) => order.id !== toId)
-      .map((order) => (order.id === fromId ? { ...order, id: toId, revision: undefined, synced: false } : order)),
-  );
+  // A copy of the order merged into, made here meanwhile, already shows it more fully.
+  if (orders.some((order) => order.id === toId)) {
+    writeOfflineOrders(orders.filter((order) => order.id !== fromId));
+    return;
+  }
+  writeOfflineOrders(orders.map((order) => (order.id === fromId ? { ...order, id: toId, revision: undefined, synced: false } : order)));
 }
 
 /** Drops every queued change of an order deleted on purpose elsewhere. */
@@ -365,6 +388,7 @@ function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, 
   const items = mergeOrderChange(entry.base?.items ?? [], (sent.items as OrderLinePayload[]) ?? [], current.items ?? []);
   const couponCode = (sent.couponCode as string | null | undefined) || current.couponCode || null;
   if (sent.id && current.id && sent.id !== current.id) {
+    marksOnMergedOrder(String(sent.id), current);
     idMap.set(String(sent.id), current.id);
     persistRemap(String(sent.id), current.id);
     renameOfflineCopy(String(sent.id), current.id);
