@@ -17,5 +17,7 @@ export default defineConfig({
     setupFiles: ['./test-setup.ts'],
     // jsdom screen tests on a loaded 2-core machine can take several seconds each.
     testTimeout: 30000,
+    // Live-service set-up signs in (password hashing) and seeds a restaurant: slow when the machine is busy.
+    hookTimeout: 60000,
   },
 });
