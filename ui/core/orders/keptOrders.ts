@@ -7,12 +7,17 @@ import { readQuantity } from '../readers';
 import type { Order } from '../types';
 import { lineMenuItemId } from './orderLines';
 
-/** The order with this id kept on this terminal, or undefined. */
+/**
+ * The order with this id kept on this terminal, or undefined: this terminal's own copy while its changes
+ * are not known to the service, else the newer of that copy and the active-orders cache (loaded from the
+ * service, it also shows other terminals' changes and tickets).
+ */
 export function findKeptOrder(orderId: string, restaurantId: string | null | undefined): Order | undefined {
-  return (
-    findOfflineOrder(orderId) ??
-    (restaurantId ? readCacheList<Order>('active_orders', restaurantId).find((order) => order.id === orderId) : undefined)
-  );
+  const own = findOfflineOrder(orderId);
+  const cached = restaurantId ? readCacheList<Order>('active_orders', restaurantId).find((order) => order.id === orderId) : undefined;
+  if (!own) return cached;
+  if (!cached || !own.synced || typeof own.revision !== 'number') return own;
+  return typeof cached.revision === 'number' && cached.revision >= own.revision ? cached : own;
 }
 
 /**
