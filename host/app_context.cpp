@@ -10,7 +10,8 @@
 namespace zk {
 
 AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files,
-                             const EmbeddedTable& icons, const char* test_page_script_path) {
+                             const EmbeddedTable& icons, const char* test_page_script_path,
+                             const char* test_web_settings) {
   AppContext context;
   context.handlers = std::move(handlers);
   context.interface_files = &interface_files;
@@ -22,13 +23,19 @@ AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& inte
     if (!interface_files.find(entry)) throw std::runtime_error("the embedded interface has no " + entry);
     context.start_url = std::string(kInterfaceOrigin) + entry;
   }
-  context.page_globals = page_globals_script(kMessageChannel, kMainWindowLabel);
+  context.invocation_token = new_invocation_token();
+  context.page_globals = page_globals_script(kMessageChannel, kMainWindowLabel, context.invocation_token);
   if (test_page_script_path && *test_page_script_path) {
     std::ifstream in(test_page_script_path, std::ios::binary);
     if (!in) throw std::runtime_error(std::string("cannot read the test page script ") + test_page_script_path);
     std::ostringstream text;
     text << in.rdbuf();
     context.test_page_script = text.str();
+  }
+  if (test_web_settings && *test_web_settings) {
+    auto tuning = parse_web_view_tuning(test_web_settings);
+    if (auto* error = std::get_if<std::string>(&tuning)) throw std::runtime_error(*error);
+    context.web_tuning = std::get<WebViewTuning>(tuning);
   }
   return context;
 }

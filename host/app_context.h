@@ -6,8 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "host/command_types.h"
 #include "host/embedded_files.h"
+#include "host/external_uri_opener.h"
+#include "host/web_view_tuning.h"
 
 namespace zk {
 
@@ -16,8 +20,8 @@ inline constexpr const char* kInterfaceScheme = "zaykora";
 inline constexpr const char* kInterfaceOrigin = "zaykora://localhost";
 // Label of the only window and of its web view.
 inline constexpr const char* kMainWindowLabel = "main";
-// Test-only: a script file injected into the page after the host's globals, with the page's
-// console written to standard output. Never set in normal use.
+// Test builds only (ZK_TEST_PAGE_SCRIPT): a script file injected into the page after the host's
+// globals, with the page's console written to standard output. Release builds ignore it.
 inline constexpr const char* kTestPageScriptVariable = "ZAYKORA_TEST_PAGE_SCRIPT";
 
 struct AppContext {
@@ -25,14 +29,20 @@ struct AppContext {
   const EmbeddedTable* interface_files = nullptr;
   const EmbeddedTable* icons = nullptr;
   std::string start_url;
+  std::string invocation_token;  // carried by every invocation of this run's page globals
   std::string page_globals;
   std::optional<std::string> test_page_script;
+  // Opens the links that leave the interface; none: the desktop's default handler.
+  std::shared_ptr<ExternalUriOpener> uri_opener;
+  WebViewTuning web_tuning = shipped_web_view_tuning();
 };
 
 // Assembles the context; throws std::runtime_error when it cannot be used (no entry document in
-// the embedded files, an unreadable test script).
+// the embedded files, an unreadable test script, unreadable test web settings). The two test
+// settings are given in test builds only; null or empty means none.
 AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files,
-                             const EmbeddedTable& icons, const char* test_page_script_path);
+                             const EmbeddedTable& icons, const char* test_page_script_path,
+                             const char* test_web_settings = nullptr);
 
 }  // namespace zk
 

@@ -17,12 +17,12 @@ int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handler
   }
   nlohmann::json arguments = nlohmann::json::object();
   if (args.size() == 2) {
-    try {
-      arguments = nlohmann::json::parse(args[1]);
-    } catch (const nlohmann::json::parse_error& e) {
-      err << "invalid JSON arguments: " << e.what() << "\n";
+    auto parsed = parse_invocation_arguments(args[1]);
+    if (!parsed.ok()) {
+      err << "invalid JSON arguments: " << parsed.error << "\n";
       return 1;
     }
+    arguments = std::move(*parsed.value);
   }
 
   std::mutex mutex;

@@ -1,8 +1,19 @@
 #include "host/command_args.h"
 
+#include "host/json_limits.h"
+
 namespace zk {
 
 using nlohmann::json;
+
+Decoded<json> parse_invocation_arguments(std::string_view text) {
+  if (auto problem = json_nesting_problem(text)) return Decoded<json>::failure(*problem);
+  try {
+    return Decoded<json>::success(json::parse(text));
+  } catch (const json::exception& e) {  // a number too large for a double is out_of_range, not parse_error
+    return Decoded<json>::failure(e.what());
+  }
+}
 
 std::string describe_json_value(const json& value) {
   switch (value.type()) {

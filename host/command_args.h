@@ -34,6 +34,10 @@ struct Decoded {
   static Decoded failure(std::string e) { return {std::nullopt, std::move(e)}; }
 };
 
+// The JSON text of an invocation's arguments (from the page or the command line), parsed. Text that nests
+// deeper than kMaxJsonNesting is refused before it is parsed: decoding copies the values it takes.
+Decoded<nlohmann::json> parse_invocation_arguments(std::string_view text);
+
 // How the JSON reader names a value it found, e.g. "integer `5`", "string \"5\"", "null", "map".
 std::string describe_json_value(const nlohmann::json& value);
 

@@ -1,5 +1,9 @@
 #include "host/page_globals.h"
 
+#include <sodium.h>
+
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace zk {
@@ -10,13 +14,14 @@ std::string js_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Invocations travel as {command, args: JSON text} or {command, bytes: true}; the host answers
+// Invocations travel as {command, args: JSON text, token} or {command, bytes: true, token}; the host answers
 // with the JSON text {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 constexpr std::string_view kTemplate = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__HOST__')) return;
   var channel = window.webkit.messageHandlers[@CHANNEL@];
   var label = @LABEL@;
+  var token = @TOKEN@;
   var listeners = new Map();
   var nextListenerId = 1;
 
@@ -24,10 +29,10 @@ constexpr std::string_view kTemplate = R"JS((function () {
     return new Promise(function (resolve, reject) {
       var message;
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-        message = { command: String(command), bytes: true };
+        message = { command: String(command), bytes: true, token: token };
       } else {
         var text = JSON.stringify(args === undefined ? {} : args);
-        message = { command: String(command), args: text === undefined ? 'null' : text };
+        message = { command: String(command), args: text === undefined ? 'null' : text, token: token };
       }
       channel.postMessage(message).then(function (replyText) {
         var reply = JSON.parse(replyText);
@@ -90,11 +95,26 @@ void replace_all(std::string& text, std::string_view token, const std::string& v
 
 }  // namespace
 
-std::string page_globals_script(std::string_view channel, std::string_view label) {
+std::string page_globals_script(std::string_view channel, std::string_view label, std::string_view token) {
   std::string script(kTemplate);
   replace_all(script, "@CHANNEL@", js_string(channel));
   replace_all(script, "@LABEL@", js_string(label));
+  replace_all(script, "@TOKEN@", js_string(token));
   return script;
+}
+
+std::string new_invocation_token() {
+  if (sodium_init() < 0) throw std::runtime_error("the random number source could not be initialised");
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+bool invocation_token_matches(std::string_view expected, std::string_view received) {
+  return !expected.empty() && expected.size() == received.size() &&
+         sodium_memcmp(expected.data(), received.data(), expected.size()) == 0;
 }
 
 std::string page_reply_json(bool ok, const std::string& body) {

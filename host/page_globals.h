@@ -12,8 +12,16 @@ namespace zk {
 inline constexpr const char* kMessageChannel = "zaykoraInvoke";
 
 // `channel` is the message handler the page posts invocations to; `label` names both the
-// window and its web view.
-std::string page_globals_script(std::string_view channel, std::string_view label);
+// window and its web view. Every invocation carries `token`, which only this script holds: the
+// handler is reachable from any frame, but only the interface's main frame, where the script is
+// injected, can use it.
+std::string page_globals_script(std::string_view channel, std::string_view label, std::string_view token);
+
+// A fresh random token for one run of the window (64 hex digits).
+std::string new_invocation_token();
+
+// True when an invocation carried this run's token.
+bool invocation_token_matches(std::string_view expected, std::string_view received);
 
 // What the host sends back for one invocation; the page resolves with `value` or rejects with
 // the bare `error` text.

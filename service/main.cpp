@@ -1,5 +1,6 @@
 // zaykora-cloud: the REST service of the Zaykora terminals.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,6 +54,16 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Every open connection takes a descriptor: raise the soft limit as far as the connection cap needs.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    rlim_t want = static_cast<rlim_t>(settings.max_connections) + 256;
+    if (files.rlim_cur < want) {
+      files.rlim_cur = std::min(want, files.rlim_max);
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < want) settings.max_connections = std::max<int>(16, static_cast<int>(files.rlim_cur) - 256);
+  }
 
   try {
     init_crypto();
@@ -66,7 +77,12 @@ int main(int argc, char** argv) {
     if (settings.seed_demo) seed_demo(app, std::cout);
 
     Router router;
-    router.add("GET", "/health", Access::open, [](ApiRequest&) { return ApiResponse::ok({{"status", "ok"}}); });
+    // Answered on the event thread: liveness shows even while every worker is busy.
+    BodyRule instant;
+    instant.max_body = 0;
+    instant.instant = true;
+    router.add("GET", "/health", Access::open, [](ApiRequest&) { return ApiResponse::ok({{"status", "ok"}}); },
+               std::move(instant));
     register_all_routes(router, app);
     HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");
     int port = server.bind();

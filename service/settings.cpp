@@ -33,7 +33,15 @@ const Option kOptions[] = {
     {"--demo-staff-password", "ZK_DEMO_STAFF_PASSWORD", "demo STAFF password (default spicehub-staff)", false},
     {"--token-ttl-days", "ZK_TOKEN_TTL_DAYS", "sign-in token lifetime in days (default 30)", false},
     {"--upload-max-mb", "ZK_UPLOAD_MAX_MB", "largest release upload in MiB (default 512)", false},
-    {"--workers", "ZK_WORKERS", "HTTP worker threads (default 64)", false},
+    {"--workers", "ZK_WORKERS", "threads running request handlers (default 64)", false},
+    {"--queue-limit", "ZK_QUEUE_LIMIT", "requests waiting for a worker before 503 is answered (default 256)", false},
+    {"--max-connections", "ZK_MAX_CONNECTIONS", "open connections in all (default 4000)", false},
+    {"--per-address-connections", "ZK_PER_ADDRESS_CONNECTIONS",
+     "open connections per client address, 0 for no cap (default 32)", false},
+    {"--header-timeout", "ZK_HEADER_TIMEOUT", "seconds a client has to send a request head (default 10)", false},
+    {"--idle-timeout", "ZK_IDLE_TIMEOUT", "seconds of silence before a connection is closed (default 5)", false},
+    {"--trusted-proxies", "ZK_TRUSTED_PROXIES",
+     "addresses of reverse proxies whose X-Forwarded-For names the client, comma-separated", false},
 };
 
 std::string trim(const std::string& s) {
@@ -118,6 +126,27 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
     auto v = parse_int(value);
     if (!v || *v < 4 || *v > 1024) return "--workers needs a whole number from 4 to 1024";
     s.workers = static_cast<int>(*v);
+  } else if (flag == "--queue-limit" || flag == "--max-connections" || flag == "--per-address-connections" ||
+             flag == "--header-timeout" || flag == "--idle-timeout") {
+    struct Range {
+      int Settings::*field;
+      long long lo, hi;
+    };
+    const Range r = flag == "--queue-limit"          ? Range{&Settings::queue_limit, 1, 100000}
+                    : flag == "--max-connections"    ? Range{&Settings::max_connections, 16, 1000000}
+                    : flag == "--per-address-connections" ? Range{&Settings::per_address_connections, 0, 100000}
+                    : flag == "--header-timeout"     ? Range{&Settings::header_timeout_s, 1, 3600}
+                                                     : Range{&Settings::idle_timeout_s, 1, 3600};
+    auto v = parse_int(value);
+    if (!v || *v < r.lo || *v > r.hi)
+      return flag + " needs a whole number from " + std::to_string(r.lo) + " to " + std::to_string(r.hi);
+    s.*r.field = static_cast<int>(*v);
+  } else if (flag == "--trusted-proxies") {
+    s.trusted_proxies.clear();
+    std::stringstream ss(value);
+    std::string item;
+    while (std::getline(ss, item, ','))
+      if (!trim(item).empty()) s.trusted_proxies.push_back(trim(item));
   }
   return "";
 }

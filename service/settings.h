@@ -26,7 +26,14 @@ struct Settings {
   std::string demo_staff_password = "spicehub-staff";
   int token_ttl_days = 30;
   std::int64_t upload_max_bytes = 512LL * 1024 * 1024;
-  int workers = 64;
+  int workers = 64;                  // threads running request handlers
+  int queue_limit = 256;             // requests waiting for a worker; beyond it 503 at once
+  int max_connections = 4000;        // open connections in all
+  int per_address_connections = 32;  // open connections per client address (0: no cap)
+  int header_timeout_s = 10;         // a request head must be complete this long after the connection (or the
+                                     // previous answer) began waiting for it
+  int idle_timeout_s = 5;            // a connection with nothing sent for this long is closed
+  std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-For names the client; not capped
 };
 
 // The origin of the interface page inside the desktop host (its private URI scheme).

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Start-up benchmark of the terminal window against the platform's floor.
-#   bench/host/run.sh [PATH/TO/zaykora] [RUNS]
+#   bench/host/run.sh [PATH/TO/zaykora] [RUNS] [VARIANT...]
+# The program must be a test build (-DZK_TEST_PAGE_SCRIPT=ON): the page reports its timings through the test
+# page script, and each VARIANT is a web settings text passed as ZAYKORA_TEST_WEB_SETTINGS ("shipped" runs
+# the program's own settings; default variants: shipped and webkit-defaults).
 # For each program, RUNS times (default 5) on a private Xvfb display and session bus: the time from
 # process start to the page's first script and to its load event (the page reports both on the
 # console), and the peak resident memory (VmHWM) of the UI process and of its WebKit web and
 # network processes, read one second after the load. Prints every run and the median of each
-# figure for the host (showing its embedded interface) and for a bare WebKitGTK window (built here)
-# showing a static page (written here), with the host's ratio to that floor.
+# figure for the host (showing its embedded interface) in each variant and for a bare WebKitGTK window
+# (built here, default settings) showing a static page (written here), with the host's ratio to that floor.
 # Timings are wall-clock and move with the machine's load; compare runs made at the same time.
 set -euo pipefail
 
@@ -14,6 +17,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/bench/host"
 host_bin="$(realpath "${1:-$root/build/zaykora}")"
 runs="${2:-5}"
+shift $(( $# > 2 ? 2 : $# ))
+variants=("$@")
+[ ${#variants[@]} -gt 0 ] || variants=(shipped webkit-defaults)
 work="$(mktemp -d "${TMPDIR:-/tmp}/zk-host-bench.XXXXXX")"
 xvfb_pid=""
 bus_pid=""
@@ -50,16 +56,17 @@ hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 measure() {
   local name="$1"; shift
   local log="$work/$name.log"
+  local profile="${name#warmup-}"  # the warm-up run creates the profile its series then uses
   local start
   start=$(now_ms)
-  env DISPLAY="$display" HOME="$work/home-$name" XDG_DATA_HOME="$work/data-$name" \
-    XDG_CACHE_HOME="$work/cache-$name" NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
+  env DISPLAY="$display" HOME="$work/home-$profile" XDG_DATA_HOME="$work/data-$profile" \
+    XDG_CACHE_HOME="$work/cache-$profile" NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
   app_pid=$!
-  for _ in $(seq 1 3000); do
+  for _ in $(seq 1 6000); do
     grep -qs "BENCH LOADED" "$log" && break
     sleep 0.01
   done
-  grep -qs "BENCH LOADED" "$log" || { echo "$name: no load event within 30 s" >&2; cat "$log" >&2; exit 1; }
+  grep -qs "BENCH LOADED" "$log" || { echo "$name: no load event within 60 s" >&2; cat "$log" >&2; exit 1; }
   local page loaded
   page=$(grep -o "BENCH START [0-9]*" "$log" | head -n1 | awk '{print $3}')
   loaded=$(grep -o "BENCH LOADED [0-9]*" "$log" | head -n1 | awk '{print $3}')
@@ -81,29 +88,49 @@ measure() {
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 column_median() { awk -v c="$2" '{print $c}' "$work/$1.txt" | median; }
 
+# host_command VARIANT: the host's command line for one variant.
+host_command() {
+  local settings=()
+  [ "$1" = shipped ] || settings=(ZAYKORA_TEST_WEB_SETTINGS="$1")
+  echo env ZAYKORA_TEST_PAGE_SCRIPT="$here/load-script.js" "${settings[@]}" "$host_bin"
+}
+
 # One warm-up run each creates the profiles; then the runs alternate so that load on the machine
-# affects both alike.
-measure warmup-host env ZAYKORA_TEST_PAGE_SCRIPT="$here/load-script.js" "$host_bin"
-measure warmup-floor "$work/bare_window" "file://$work/static.html" "$work/data-warmup-floor/profile"
+# affects every program alike.
+for v in "${!variants[@]}"; do
+  measure "warmup-host$v" $(host_command "${variants[$v]}")
+done
+measure warmup-floor "$work/bare_window" "file://$work/static.html" "$work/data-floor/profile"
 rm -f "$work"/warmup-*.txt
 for i in $(seq 1 "$runs"); do
-  measure host env ZAYKORA_TEST_PAGE_SCRIPT="$here/load-script.js" "$host_bin"
+  for v in "${!variants[@]}"; do
+    measure "host$v" $(host_command "${variants[$v]}")
+  done
   measure floor "$work/bare_window" "file://$work/static.html" "$work/data-floor/profile"
 done
 
 echo "runs (page_ms load_ms ui_kB web_kB net_kB total_kB):"
-paste -d'|' "$work/host.txt" "$work/floor.txt" | sed 's/^/  host: /; s/|/   floor: /'
-printf "%-34s %12s %12s %8s\n" "median of $runs runs" "zaykora" "floor" "ratio"
-row() {  # row LABEL COLUMN DIVISOR UNIT
+for v in "${!variants[@]}"; do
+  echo "  host, ${variants[$v]}:"
+  sed 's/^/    /' "$work/host$v.txt"
+done
+echo "  floor:"
+sed 's/^/    /' "$work/floor.txt"
+
+row() {  # row NAME LABEL COLUMN DIVISOR UNIT
   local h f
-  h=$(column_median host "$2")
-  f=$(column_median floor "$2")
-  awk -v l="$1" -v h="$h" -v f="$f" -v d="$3" -v u="$4" \
-    'BEGIN {printf "%-34s %9.1f %-2s %9.1f %-2s %7.2fx\n", l, h/d, u, f/d, u, (f > 0 ? h/f : 0)}'
+  h=$(column_median "$1" "$3")
+  f=$(column_median floor "$3")
+  awk -v l="$2" -v h="$h" -v f="$f" -v d="$4" -v u="$5" \
+    'BEGIN {printf "  %-30s %9.1f %-2s %9.1f %-2s %7.2fx\n", l, h/d, u, f/d, u, (f > 0 ? h/f : 0)}'
 }
-row "start to first page script" 1 1 ms
-row "start to load event" 2 1 ms
-row "peak RSS, UI process" 3 1024 MB
-row "peak RSS, web process" 4 1024 MB
-row "peak RSS, network process" 5 1024 MB
-row "peak RSS, all three" 6 1024 MB
+for v in "${!variants[@]}"; do
+  echo
+  printf "zaykora, %s (median of %s runs)\n  %-30s %12s %12s %8s\n" "${variants[$v]}" "$runs" "" "zaykora" "floor" "ratio"
+  row "host$v" "start to first page script" 1 1 ms
+  row "host$v" "start to load event" 2 1 ms
+  row "host$v" "peak RSS, UI process" 3 1024 MB
+  row "host$v" "peak RSS, web process" 4 1024 MB
+  row "host$v" "peak RSS, network process" 5 1024 MB
+  row "host$v" "peak RSS, all three" 6 1024 MB
+done

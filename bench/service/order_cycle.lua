@@ -1,6 +1,6 @@
 -- A full table turn per order: POST /orders on a free table creates an order (new bill number), and the next
 -- request of the same wrk thread pays it (POST /orders/{id}/complete-payment), which frees the table again.
--- Environment: TOKEN, RESTAURANT, TABLES and ITEMS (comma-separated ids), WRK_THREADS.
+-- Environment: TOKEN, RESTAURANT, TABLES and ITEMS (comma-separated ids), PRICES (their prices), WRK_THREADS.
 local counter = 0
 local to_pay = {}
 
@@ -11,6 +11,7 @@ local split = dofile(here .. "terminal_threads.lua").split
 function init(args)
   tables = split(os.getenv("TABLES"))
   items = split(os.getenv("ITEMS"))
+  prices = split(os.getenv("PRICES"))
   restaurant = os.getenv("RESTAURANT")
   share = math.floor(#tables / tonumber(os.getenv("WRK_THREADS") or "2"))
   headers = {["Content-Type"] = "application/json", ["Authorization"] = "Bearer " .. os.getenv("TOKEN")}
@@ -23,10 +24,10 @@ function request()
   end
   counter = counter + 1
   local t = tables[(thread_index * share) + (counter % share) + 1]
-  local a = items[(counter % #items) + 1]
+  local ia = (counter % #items) + 1
   local body = string.format(
-    '{"restaurantId":"%s","tableId":"%s","items":[{"menuItemId":"%s","quantity":2,"price":150}],"couponCode":null}',
-    restaurant, t, a)
+    '{"restaurantId":"%s","tableId":"%s","items":[{"menuItemId":"%s","quantity":2,"price":%s}],"couponCode":null}',
+    restaurant, t, items[ia], prices[ia])
   return wrk.format("POST", "/api/orders", headers, body)
 end
 

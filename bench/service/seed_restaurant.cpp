@@ -111,14 +111,17 @@ int main(int argc, char** argv) {
   if (db->backend() == zk::db::Backend::postgres) db->conn().execute_script("ANALYZE");
   else db->conn().execute_script("ANALYZE");
 
-  std::string menu_ids, table_list;
+  std::string menu_ids, menu_prices, table_list;
   for (size_t i = 0; i < menu.size(); ++i) menu_ids += (i ? "," : "") + std::string("\"") + menu[i].id + "\"";
+  for (size_t i = 0; i < menu.size(); ++i)
+    menu_prices += (i ? "," : "") + std::to_string(static_cast<long long>(menu[i].price));
   for (size_t i = 0; i < table_ids.size(); ++i) table_list += (i ? "," : "") + std::string("\"") + table_ids[i] + "\"";
   // A full day of orders: yesterday in local time, named by its UTC date at local noon.
   std::string day = format_date(civil_from_days(today - 1));
   std::cout << "{\"restaurantId\":\"" << rid << "\",\"orders\":" << orders << ",\"day\":\"" << day
             << "\",\"admin\":\"bench@zaykora.test\",\"adminPassword\":\"bench-admin-pass\","
             << "\"staff\":\"bench-staff@zaykora.test\",\"staffPassword\":\"bench-staff-pass\","
-            << "\"menuItems\":[" << menu_ids << "],\"tables\":[" << table_list << "]}" << std::endl;
+            << "\"menuItems\":[" << menu_ids << "],\"prices\":[" << menu_prices << "],\"tables\":[" << table_list
+            << "]}" << std::endl;
   return 0;
 }

@@ -34,6 +34,59 @@
     });
   }
 
+  // An invocation posted straight to the message handler from a frame that is not the interface's main frame.
+  function invokeFromAFrame() {
+    return new Promise(function (resolve) {
+      window.addEventListener('message', function (event) {
+        if (event.data && 'frame' in event.data) resolve(event.data.frame);
+      });
+      var frame = document.createElement('iframe');
+      frame.sandbox = 'allow-scripts';
+      frame.srcdoc = '<script>' +
+        'var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zaykoraInvoke;' +
+        'if (!h) parent.postMessage({ frame: "no handler" }, "*");' +
+        'else h.postMessage({ command: "get_app_version", args: "{}" }).then(' +
+        '  function (r) { parent.postMessage({ frame: r }, "*"); },' +
+        '  function (e) { parent.postMessage({ frame: "rejected " + e }, "*"); });' +
+        '</scr' + 'ipt>';
+      document.body.appendChild(frame);
+    });
+  }
+
+  // Links that leave the interface are refused or handed to the desktop's handler; the page stays. The links
+  // followed here are followed by script; the ones shown at the end are clicked for real by the test, which
+  // then clicks "report".
+  function leaveTheInterface() {
+    var marker = 'page ' + Math.random();
+    window.zkE2eMarker = marker;
+    ['file:///etc/hostname', 'ftp://zaykora.example/x', 'tel:+911234567890', 'https://zaykora.example/help']
+      .forEach(function (href) {
+        var a = document.createElement('a');
+        a.href = href;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      });
+    return invokeFromAFrame().then(function (answer) {
+      report('framed invocation', answer);
+      return new Promise(function (resolve) {
+        var box = document.createElement('div');
+        box.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;background:#fff;margin:0;padding:0';
+        var cell = 'display:block;width:300px;height:40px;margin:0;padding:0;border:0';
+        box.innerHTML =
+          '<a href="mailto:support@zaykora.example?subject=Help" style="' + cell + '">mail</a>' +
+          '<a href="https://zaykora.example/new" target="_blank" style="' + cell + '">new window</a>' +
+          '<button id="zk-report" style="' + cell + '">report</button>';
+        document.body.appendChild(box);
+        document.getElementById('zk-report').addEventListener('click', function () {
+          report('stayed', { origin: location.origin, marker: window.zkE2eMarker === marker });
+          resolve();
+        });
+        console.log('E2E LINKS READY');
+      });
+    });
+  }
+
   window.addEventListener('load', function () {
     var invoke = window.__HOST__.core.invoke;
     var stored = localStorage.getItem('zk_e2e_marker');
@@ -68,6 +121,8 @@
       report('background command answered', 'ok' in r[9] || typeof r[9].rejected === 'string');
       r[6]();
       return listenTwice();
+    }).then(function () {
+      if (stored === null) return leaveTheInterface();
     }).then(function () {
       console.log('E2E DONE');
     }, function (error) {

@@ -1,8 +1,10 @@
 #include "host/files/order_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
-#include <unistd.h>
 
 #include "host/files/full_write.h"
 #include "host/printing/decimal_text.h"
@@ -53,6 +55,70 @@ std::string item_list(const Json& order) {
   return list;
 }
 
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The month's file opened for appending, or the complete error text.
+struct OpenedLog {
+  int fd = -1;
+  std::string error;
+};
+
+OpenedLog opened(int fd) {
+  if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    const auto error = last_error();
+    ::close(fd);
+    return {-1, "Failed to open CSV file: " + error.message()};
+  }
+  return {fd, {}};
+}
+
+// A file that does not exist yet is created with its header by exactly one writer: it is written
+// unnamed and linked into place, which fails when another writer's file got there first; folders
+// without unnamed files (FAT, network shares) create it exclusively instead. So the header is
+// written once, and only by the writer that created the file.
+OpenedLog open_month_file(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int fd = open_retrying(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) return {fd, {}};
+    if (errno != ENOENT) return {-1, "Failed to open CSV file: " + last_error().message()};
+
+    fd = open_retrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if ((error = write_all(fd, kOrderLogHeader))) {
+        ::close(fd);
+        return {-1, "Failed to write header: " + error.message()};
+      }
+      const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) return opened(fd);
+      const int link_errno = errno;
+      ::close(fd);
+      if (link_errno == EEXIST) continue;  // another writer created it: append to theirs
+    }
+
+    fd = open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {-1, "Failed to open CSV file: " + last_error().message()};
+    }
+    if ((error = write_all(fd, kOrderLogHeader))) {
+      ::close(fd);
+      return {-1, "Failed to write header: " + error.message()};
+    }
+    return {fd, {}};
+  }
+  // The name keeps appearing and vanishing (a dangling link, say).
+  return {-1, "Failed to open CSV file: " + std::make_error_code(std::errc::file_exists).message()};
+}
+
 }  // namespace
 
 std::string order_log_file_name(std::chrono::system_clock::time_point now) {
@@ -101,17 +167,9 @@ CommandOutcome save_order_locally(std::string_view order_json, const std::string
   if (error) return CommandOutcome::failure("Failed to create folder: " + error.message());
 
   const std::filesystem::path file = folder / order_log_file_name(now);
-  std::error_code ignored;
-  const bool existed = std::filesystem::exists(file, ignored);
-
-  const int fd = open_for_writing(file, FileMode::kAppend, error);
-  if (fd < 0) return CommandOutcome::failure("Failed to open CSV file: " + error.message());
-  if (!existed) {
-    if ((error = write_all(fd, kOrderLogHeader))) {
-      ::close(fd);
-      return CommandOutcome::failure("Failed to write header: " + error.message());
-    }
-  }
+  const OpenedLog log = open_month_file(folder, file);
+  if (log.fd < 0) return CommandOutcome::failure(log.error);
+  const int fd = log.fd;
   if ((error = write_all(fd, order_log_row(order.value)))) {
     ::close(fd);
     return CommandOutcome::failure("Failed to write order row: " + error.message());

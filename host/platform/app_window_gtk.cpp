@@ -13,7 +13,9 @@
 
 #include "build_config.h"
 #include "host/dispatcher.h"
+#include "host/navigation_policy.h"
 #include "host/page_globals.h"
+#include "host/platform/gio_uri_opener.h"
 #include "host/platform/main_thread.h"
 #include "host/task_pool.h"
 
@@ -36,7 +38,11 @@ struct MainWindowApp {
   WebKitWebView* view = nullptr;
   bool window_open = false;
 
-  explicit MainWindowApp(AppContext c) : context(std::move(c)) {}
+  std::shared_ptr<ExternalUriOpener> uri_opener;
+
+  explicit MainWindowApp(AppContext c)
+      : context(std::move(c)),
+        uri_opener(context.uri_opener ? context.uri_opener : std::make_shared<GioUriOpener>()) {}
 
   bool showing_interface() const {
     if (!window_open) return false;
@@ -84,12 +90,15 @@ void return_reply(const PendingReply& pending, const std::string& text) {
   webkit_script_message_reply_unref(pending.reply);
 }
 
-// One invocation from the page: {command, args: JSON text} or {command, bytes: true}.
+// One invocation from the page: {command, args: JSON text, token} or {command, bytes: true, token}. The
+// message handler can be reached from every frame; only the page globals of the interface's main frame hold
+// the token.
 gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* app = static_cast<MainWindowApp*>(data);
   const PendingReply pending = hold_reply(reply, message);
-  if (!app->showing_interface() || !jsc_value_is_object(message)) {
+  if (!app->showing_interface() || !jsc_value_is_object(message) ||
+      !invocation_token_matches(app->context.invocation_token, value_property_string(message, "token"))) {
     return_reply(pending, page_reply_json(false, "invocations are accepted only from the interface"));
     return TRUE;
   }
@@ -98,12 +107,12 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   if (value_property_true(message, "bytes")) {
     payload = InvocationPayload::bytes();
   } else {
-    try {
-      payload = InvocationPayload::from_json(nlohmann::json::parse(value_property_string(message, "args")));
-    } catch (const nlohmann::json::exception& e) {
-      return_reply(pending, page_reply_json(false, std::string("invalid invocation arguments: ") + e.what()));
+    auto parsed = parse_invocation_arguments(value_property_string(message, "args"));
+    if (!parsed.ok()) {
+      return_reply(pending, page_reply_json(false, "invalid invocation arguments: " + parsed.error));
       return TRUE;
     }
+    payload = InvocationPayload::from_json(std::move(*parsed.value));
   }
   app->dispatcher->dispatch(std::move(command), std::move(payload), [app, pending](const InvocationReply& answer) {
     std::string text = page_reply_json(answer.ok, answer.body);
@@ -173,6 +182,32 @@ gboolean refuse_external_file_drop(GtkWidget* widget, GdkDragContext* drag, gint
   return TRUE;
 }
 
+// The view stays on the interface: links that leave it go to the desktop's default handler or nowhere.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;  // responses: the default
+  auto* app = static_cast<MainWindowApp*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = raw ? raw : "";
+  switch (navigation_verdict(uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+    case NavigationVerdict::kLoad:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::kOpenExternally:
+      webkit_policy_decision_ignore(decision);
+      app->uri_opener->open(uri);
+      break;
+    case NavigationVerdict::kRefuse:
+      webkit_policy_decision_ignore(decision);
+      std::fprintf(stderr, "zaykora: refused to open %s\n", uri.substr(0, 200).c_str());
+      break;
+  }
+  return TRUE;
+}
+
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
   std::fprintf(stderr, "zaykora: the web process ended (%s)\n",
                reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
@@ -204,8 +239,27 @@ WebKitWebContext* create_web_context(MainWindowApp* app) {
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  const WebViewTuning& tuning = app->context.web_tuning;
+  WebKitMemoryPressureSettings* pressure = nullptr;
+  if (tuning.memory_limit_mb) {
+    pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, *tuning.memory_limit_mb);
+  }
+  auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                                      "memory-pressure-settings", pressure, nullptr));
+  if (pressure) webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data_manager);
+  switch (tuning.cache_model) {
+    case WebViewTuning::CacheModel::kWebBrowser:
+      webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+      break;
+    case WebViewTuning::CacheModel::kDocumentBrowser:
+      webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+      break;
+    case WebViewTuning::CacheModel::kDocumentViewer:
+      webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+      break;
+  }
 
   webkit_web_context_register_uri_scheme(web_context, kInterfaceScheme, on_scheme_request, app, nullptr);
   // Secure: the page is a secure context (crypto.randomUUID, clipboard). CORS-enabled: the page's
@@ -214,6 +268,24 @@ WebKitWebContext* create_web_context(MainWindowApp* app) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kInterfaceScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kInterfaceScheme);
   return web_context;
+}
+
+void apply_view_tuning(WebKitSettings* settings, const WebViewTuning& tuning) {
+  if (tuning.acceleration == WebViewTuning::Acceleration::kAlways) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  } else if (tuning.acceleration == WebViewTuning::Acceleration::kNever) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  webkit_settings_set_enable_page_cache(settings, tuning.back_forward_cache);
+  if (!tuning.media_and_webgl) {
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  }
 }
 
 void add_page_script(WebKitUserContentManager* manager, const std::string& source,
@@ -264,9 +336,10 @@ bool run_main_window(AppContext context, int* argc, char*** argv) {
   app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                            "user-content-manager", content_manager, nullptr));
   g_object_unref(content_manager);
-  if (app->context.test_page_script) {
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(app->view), TRUE);
-  }
+  WebKitSettings* settings = webkit_web_view_get_settings(app->view);
+  if (app->context.test_page_script) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  apply_view_tuning(settings, app->context.web_tuning);
+  g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
   g_signal_connect(app->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(app->view, "drag-motion", G_CALLBACK(refuse_external_file_drag), nullptr);
   g_signal_connect(app->view, "drag-drop", G_CALLBACK(refuse_external_file_drop), nullptr);

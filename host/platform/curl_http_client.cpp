@@ -18,11 +18,12 @@ constexpr int kMaxRedirects = 10;
 struct Transfer {
   CURL* handle = nullptr;
   const std::function<bool(const updater::HttpResponseHead&)>* on_head = nullptr;
-  const std::function<void(std::string_view)>* on_chunk = nullptr;
+  const std::function<bool(std::string_view)>* on_chunk = nullptr;
   bool has_location = false;  // the current response carries a Location header
   bool head_delivered = false;
   bool redirecting = false;  // a 3xx with Location: its body is dropped and the next address is fetched
   bool body_refused = false;  // on_head declined the body; the transfer was stopped on purpose
+  bool body_ended = false;    // on_chunk ended the transfer on purpose
 };
 
 long response_status(CURL* handle) {
@@ -62,7 +63,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (!t.head_delivered) deliver_head(t);
   if (t.redirecting) return len;
   if (t.body_refused) return 0;  // stops the transfer
-  (*t.on_chunk)(std::string_view(data, len));
+  if (!(*t.on_chunk)(std::string_view(data, len))) {
+    t.body_ended = true;
+    return 0;
+  }
   return len;
 }
 
@@ -70,13 +74,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 std::optional<std::string> CurlHttpClient::get(const updater::HttpRequest& request,
                                                const std::function<bool(const updater::HttpResponseHead&)>& on_head,
-                                               const std::function<void(std::string_view)>& on_chunk) {
+                                               const std::function<bool(std::string_view)>& on_chunk) {
   static std::once_flag global_init;
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   std::string url = request.url;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-    if (auto refused = updater::transport_refusal(url, hop == 0 ? "the request address" : "the redirect address"))
+    if (auto refused = updater::transport_refusal(url, hop == 0 ? "the request address" : "the redirect address",
+                                                  request.loopback_http_allowed))
       return refused;
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
@@ -104,9 +109,17 @@ std::optional<std::string> CurlHttpClient::get(const updater::HttpRequest& reque
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    // No progress for the stall time (connecting, waiting for the answer, or in the body) ends the transfer, so a
+    // stalled server cannot hold a background worker for ever.
+    const long stall_seconds = static_cast<long>(stall_timeout_.count());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, stall_seconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
 
     CURLcode rc = curl_easy_perform(h);
-    if (rc == CURLE_WRITE_ERROR && t.body_refused) return std::nullopt;
+    if (rc == CURLE_WRITE_ERROR && (t.body_refused || t.body_ended)) return std::nullopt;
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+      return "network error: the transfer made no progress for " + std::to_string(stall_seconds) + " s";
     if (rc != CURLE_OK) return "network error: " + std::string(error[0] ? error : curl_easy_strerror(rc));
     if (!t.head_delivered) deliver_head(t);
     if (!t.redirecting) return std::nullopt;

@@ -9,7 +9,7 @@
 namespace zk {
 
 // Raised whenever this interface or a type passed through it changes.
-inline constexpr int kGtkModuleInterfaceVersion = 1;
+inline constexpr int kGtkModuleInterfaceVersion = 2;
 inline constexpr const char* kGtkModuleFileName = "libzaykora-gtk.so";
 inline constexpr const char* kGtkModuleFactoryName = "zaykora_gtk_module";
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "build_config.h"
 #include "host/platform/command_wiring.h"
 #include "host/platform/context_thread.h"
 #include "host/platform/gtk_module_loader.h"
@@ -17,8 +18,10 @@ int run_host_application(int argc, char** argv, const EmbeddedTable& interface_f
   std::string failure;
   const bool ran = run_on_context_thread([&] {
     try {
-      context = build_app_context(make_command_handlers(), interface_files, icons,
-                                  std::getenv(kTestPageScriptVariable));
+      // Release builds ignore the variable: the script would run with full command access.
+      const char* test_page_script = config::kTestPageScript ? std::getenv(kTestPageScriptVariable) : nullptr;
+      const char* test_web_settings = config::kTestPageScript ? std::getenv(kTestWebSettingsVariable) : nullptr;
+      context = build_app_context(make_command_handlers(), interface_files, icons, test_page_script, test_web_settings);
     } catch (const std::exception& e) {
       failure = e.what();
     } catch (...) {
@@ -28,6 +31,9 @@ int run_host_application(int argc, char** argv, const EmbeddedTable& interface_f
   if (!ran) {
     std::cerr << "unable to create thread with 8MiB stack\n";
     return EXIT_FAILURE;
+  }
+  if (context && config::kTestPageScript && std::getenv(kTestWebSettingsVariable)) {
+    std::cerr << "zaykora: web settings " << describe_web_view_tuning(context->web_tuning) << "\n";
   }
   if (!context) {
     std::cerr << "the generated Host `Context` panicked during creation\n" << failure << "\n";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,16 @@
 #include <fstream>
 #include <iterator>
 
+extern char** environ;
+
 namespace zk {
 namespace {
+
+#ifndef MFD_EXEC
+constexpr unsigned kMemfdExec = 0x0010U;  // Linux 6.3: ask for an executable memory file explicitly
+#else
+constexpr unsigned kMemfdExec = MFD_EXEC;
+#endif
 
 std::string system_error(std::string_view what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
@@ -25,13 +34,71 @@ bool write_all(int fd, std::string_view data) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
+// An installer file descriptor above the standard ones (which the child replaces), or -1 with errno set.
+int above_standard_descriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return moved;
+}
+
+// The package in a sealed memory file: nothing can change it once it is checked and started. -1 with errno set.
+int memory_file(std::string_view package) {
+  int fd = memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
+  if (fd < 0 && errno == EINVAL) fd = memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  if (!write_all(fd, package) ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return above_standard_descriptors(fd);
+}
+
+// The package in a temporary file that is removed again before it starts: the open descriptor keeps it alive
+// for the installer alone. -1 with `error` set.
+int unnamed_temp_file(const std::filesystem::path& dir, std::string_view package, std::string& error) {
+  // A fresh file that no one else can have prepared: mkostemp creates it exclusively, readable by us alone.
+  std::string path = (dir / "zaykora-update-XXXXXX").string();
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = system_error("cannot create the installer file in " + dir.string(), errno);
+    return -1;
+  }
+  bool written = write_all(fd, package) && fchmod(fd, S_IRWXU) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  // Read-only from here on: a program still open for writing cannot be run.
+  int exec_fd = written ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (written && exec_fd < 0) err = errno;
+  ::unlink(path.c_str());
+  if (exec_fd < 0) {
+    error = system_error("cannot write the installer file " + path, err);
+    return -1;
+  }
+  exec_fd = above_standard_descriptors(exec_fd);
+  if (exec_fd < 0) error = system_error("cannot write the installer file " + path, errno);
+  return exec_fd;
+}
+
 // Runs in the forked installer process before exec: only async-signal-safe calls.
-[[noreturn]] void exec_installer(const char* path, char* const argv[], int report_fd) {
+[[noreturn]] void exec_installer(int installer_fd, char* const argv[], int report_fd) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -44,15 +111,53 @@ bool write_all(int fd, std::string_view data) {
     dup2(null_fd, STDERR_FILENO);
     if (null_fd > STDERR_FILENO) ::close(null_fd);
   }
-  // The installer inherits none of the program's other descriptors (sockets, the web view's pipes).
-#ifdef CLOSE_RANGE_CLOEXEC
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-  execv(path, argv);
+  // The installer inherits none of the program's other descriptors (sockets, the web view's pipes), only its own
+  // file: a script's interpreter reads it again through /dev/fd.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::fcntl(installer_fd, F_SETFD, 0);
+  fexecve(installer_fd, argv, environ);
   int err = errno;
   (void)!::write(report_fd, &err, sizeof err);
   _exit(127);
 }
+
+// Starts the installer from `installer_fd` as a grandchild in its own session, so that it outlives this program.
+// Answers 0 once it has started, else the errno of the failed start.
+int start_detached(int installer_fd, std::vector<char*>& argv) {
+  // The pipe closes on a successful exec and carries errno otherwise.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid_t middle = fork();
+  if (middle == 0) {
+    ::close(report[0]);
+    setsid();
+    pid_t installer = fork();
+    if (installer == 0) exec_installer(installer_fd, argv.data(), report[1]);
+    if (installer < 0) {
+      int err = errno;
+      (void)!::write(report[1], &err, sizeof err);
+    }
+    _exit(0);
+  }
+  int fork_errno = errno;
+  ::close(report[1]);
+  if (middle < 0) {
+    ::close(report[0]);
+    return fork_errno;
+  }
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  int child_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &child_errno, sizeof child_errno);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  return got > 0 ? child_errno : 0;
+}
+
+// The file system or the system's policy forbids running programs from there (noexec).
+bool refused_to_run(int err) { return err == EACCES || err == EPERM; }
 
 }  // namespace
 
@@ -71,8 +176,8 @@ std::vector<std::string> program_arguments() {
 }
 
 DetachedInstallerLauncher::DetachedInstallerLauncher(std::filesystem::path temp_dir,
-                                                     std::vector<std::string> own_arguments)
-    : temp_dir_(std::move(temp_dir)), own_arguments_(std::move(own_arguments)) {
+                                                     std::vector<std::string> own_arguments, Source source)
+    : temp_dir_(std::move(temp_dir)), own_arguments_(std::move(own_arguments)), source_(source) {
   if (temp_dir_.empty()) {
     std::error_code ec;
     temp_dir_ = std::filesystem::temp_directory_path(ec);
@@ -82,72 +187,46 @@ DetachedInstallerLauncher::DetachedInstallerLauncher(std::filesystem::path temp_
 
 std::optional<std::string> DetachedInstallerLauncher::install(std::string_view package,
                                                               const std::vector<std::string>& installer_args) {
-  // A fresh file that no one else can have prepared: mkostemp creates it exclusively, readable by us alone.
-  std::string path = (temp_dir_ / "zaykora-update-XXXXXX").string();
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return system_error("cannot create the installer file in " + temp_dir_.string(), errno);
-  bool written = write_all(fd, package) && fchmod(fd, S_IRWXU) == 0;
-  int write_errno = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    write_errno = errno;
-  }
-  if (!written) {
-    ::unlink(path.c_str());
-    return system_error("cannot write the installer file " + path, write_errno);
-  }
-
   // Everything the child needs is prepared before fork.
-  std::vector<std::string> args{path};
+  std::vector<std::string> args{"zaykora-update"};
   args.insert(args.end(), installer_args.begin(), installer_args.end());
   args.insert(args.end(), own_arguments_.begin(), own_arguments_.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  // The installer runs as a grandchild in its own session, so it outlives this program; the pipe closes on a
-  // successful exec and carries errno otherwise.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    int err = errno;
-    ::unlink(path.c_str());
-    return system_error("cannot start the installer", err);
-  }
-  pid_t middle = fork();
-  if (middle == 0) {
-    ::close(report[0]);
-    setsid();
-    pid_t installer = fork();
-    if (installer == 0) exec_installer(argv[0], argv.data(), report[1]);
-    if (installer < 0) {
-      int err = errno;
-      (void)!::write(report[1], &err, sizeof err);
+  bool memory_refused = false;
+  if (source_ == Source::kMemoryFirst) {
+    int fd = memory_file(package);
+    if (fd >= 0) {
+      int err = start_detached(fd, argv);
+      ::close(fd);
+      if (err == 0) {
+        // The installer replaces this program: end at once, without running the other threads' cleanup.
+        std::fflush(nullptr);
+        std::_Exit(0);
+      }
+      if (!refused_to_run(err)) return system_error("cannot start the installer", err);
+      memory_refused = true;
     }
-    _exit(0);
-  }
-  int fork_errno = errno;
-  ::close(report[1]);
-  if (middle < 0) {
-    ::close(report[0]);
-    ::unlink(path.c_str());
-    return system_error("cannot start the installer", fork_errno);
-  }
-  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  int child_errno = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &child_errno, sizeof child_errno);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got > 0) {
-    ::unlink(path.c_str());
-    return system_error("cannot start the installer", child_errno);
+    // No memory files here, or they may not be run: the temporary folder is the other place.
   }
 
-  // The installer replaces this program: end at once, without running the other threads' cleanup.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  std::string error;
+  int fd = unnamed_temp_file(temp_dir_, package, error);
+  if (fd < 0) return error;
+  int err = start_detached(fd, argv);
+  ::close(fd);
+  if (err == 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  if (refused_to_run(err)) {
+    return "cannot start the installer: this system does not allow programs to run from " +
+           std::string(memory_refused ? "memory or from " : "") + "the temporary folder " + temp_dir_.string() +
+           " (" + std::strerror(err) + ")";
+  }
+  return system_error("cannot start the installer", err);
 }
 
 }  // namespace zk

@@ -8,7 +8,9 @@ namespace zk {
 
 // std::to_chars is exact (it rounds the true binary value) and ignores the C locale, which
 // GTK switches to the user's, where the decimal separator may be a comma.
+// A negative zero (as from 0 × -5) is zero and prints without a sign.
 std::string fixed_decimals(double value, int decimals) {
+  if (value == 0) value = 0.0;
   std::array<char, 400> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::fixed, decimals);
@@ -17,6 +19,7 @@ std::string fixed_decimals(double value, int decimals) {
 }
 
 std::string shortest_decimal(double value) {
+  if (value == 0) value = 0.0;
   std::array<char, 400> buffer{};
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);

@@ -6,7 +6,8 @@
 namespace zk {
 
 // `decimals` fixed decimals, rounded to nearest with exact binary ties going to the even digit
-// (12.5 -> "12", 13.5 -> "14", 0.125 -> "0.12"); a leading minus for negatives; no grouping.
+// (12.5 -> "12", 13.5 -> "14", 0.125 -> "0.12"); a leading minus for negatives (not for a negative
+// zero); no grouping.
 std::string fixed_decimals(double value, int decimals);
 
 // Shortest decimal text that reads back as the same double, never in exponent form:

@@ -6,18 +6,20 @@
 
 namespace zk {
 
-std::vector<std::int64_t> kot_quantities(const Json& items) {
-  std::vector<std::int64_t> full;
-  std::vector<std::int64_t> pending;
+std::vector<std::uint64_t> kot_quantities(const Json& items) {
+  std::vector<std::uint64_t> full;
+  std::vector<std::uint64_t> pending;
   bool anything_new = false;
   if (items.is_array()) {
     for (const Json& item : items) {
       const std::int64_t quantity = order_int(item, "quantity").value_or(0);
       const std::int64_t printed = order_int(item, "kotPrintedQuantity").value_or(0);
-      // Compared rather than subtracted so that extreme values cannot overflow.
-      const std::int64_t left = quantity > printed ? quantity - printed : 0;
+      // When quantity > printed the true difference lies in 1..2^64-1, so unsigned wrap-around
+      // arithmetic gives it exactly.
+      const std::uint64_t left =
+          quantity > printed ? static_cast<std::uint64_t>(quantity) - static_cast<std::uint64_t>(printed) : 0;
       if (left > 0) anything_new = true;
-      full.push_back(quantity);
+      full.push_back(quantity > 0 ? static_cast<std::uint64_t>(quantity) : 0);
       pending.push_back(left);
     }
   }
@@ -39,9 +41,9 @@ std::string build_kot(const Json& order, const std::optional<std::string>& staff
   w.bold_off().single_rule();
 
   const Json& items = order_items(order);
-  const std::vector<std::int64_t> quantities = kot_quantities(items);
+  const std::vector<std::uint64_t> quantities = kot_quantities(items);
   for (std::size_t i = 0; i < quantities.size(); ++i) {
-    if (quantities[i] <= 0) continue;
+    if (quantities[i] == 0) continue;
     std::string quantity = "x";
     quantity += std::to_string(quantities[i]);
     w.text(two_column_line(upper_case(item_name(items[i])), quantity));

@@ -26,6 +26,11 @@ std::string json_error_description(const Json::exception& error) {
 
 ParsedOrder parse_order_json(std::string_view text) {
   ParsedOrder parsed;
+  // The JSON reader would skip a UTF-8 byte-order mark; RFC 8259 text does not begin with one.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    parsed.error = "parse error at line 1, column 1: a byte-order mark is not JSON text";
+    return parsed;
+  }
   try {
     parsed.value = Json::parse(text.begin(), text.end());
     parsed.ok = true;

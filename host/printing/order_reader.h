@@ -22,7 +22,8 @@ struct ParsedOrder {
 // The JSON reader's description of a fault, without its internal identifier.
 std::string json_error_description(const Json::exception& error);
 
-// One JSON document (only white space around it); a repeated member keeps its last value.
+// One JSON document (only white space around it, no byte-order mark); a repeated member keeps its
+// last value.
 ParsedOrder parse_order_json(std::string_view text);
 
 // The member `name` when `value` is an object holding it, else a null value. Lets nested lookups

@@ -1,28 +1,44 @@
 #include "host/printing/raw_job.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "host/files/full_write.h"
+#include "host/files/private_folder.h"
 #include "host/printing/print_capture.h"
 
 namespace zk {
 
-RawJobSettings raw_job_settings(const char* tmpdir, const char* capture_dir) {
+RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, uid_t uid) {
   RawJobSettings settings;
-  const std::filesystem::path temp = tmpdir && *tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
-  settings.job_file = temp / kJobFileName;
+  settings.private_folder = true;
+  // Only an absolute runtime folder counts (relative values are to be ignored).
+  if (runtime_dir && runtime_dir[0] == '/') {
+    settings.job_file = std::filesystem::path(runtime_dir) / kJobFileName;
+  } else {
+    const std::filesystem::path temp = tmpdir && *tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
+    settings.job_file = temp / ("zaykora-" + std::to_string(uid)) / kJobFileName;
+  }
   if (capture_dir && *capture_dir) settings.capture_dir = std::filesystem::path(capture_dir);
   return settings;
 }
 
 RawJobSettings raw_job_settings_from_environment() {
-  return raw_job_settings(std::getenv("TMPDIR"), std::getenv(kPrintCaptureVariable));
+  const uid_t uid = ::geteuid();
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime_dir && private_folder_problem(runtime_dir, uid)) runtime_dir = nullptr;
+  return raw_job_settings(runtime_dir, std::getenv("TMPDIR"), std::getenv(kPrintCaptureVariable), uid);
 }
 
 std::optional<std::string> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings,
                                         const std::string& printer_name, std::string_view bytes) {
-  // O_NOFOLLOW: the job file sits in a shared temporary folder, where a planted link must not
-  // redirect the write to another file.
+  if (settings.private_folder) {
+    if (auto problem = ensure_private_folder(settings.job_file.parent_path(), ::geteuid())) {
+      return "Failed to write temp file: " + *problem;
+    }
+  }
+  // O_NOFOLLOW: a link at the job file's name must not redirect the write to another file.
   if (auto error = write_whole_file(settings.job_file, bytes, FileMode::kPrivateNoFollow)) {
     return "Failed to write temp file: " + error.message();
   }

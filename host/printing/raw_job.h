@@ -1,6 +1,8 @@
 // send_raw_job: hands finished ticket bytes to one printer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,10 +18,15 @@ inline constexpr const char* kPrintCaptureVariable = "ZAYKORA_PRINT_CAPTURE_DIR"
 struct RawJobSettings {
   std::filesystem::path job_file;                   // overwritten by every job, never deleted
   std::optional<std::filesystem::path> capture_dir;  // when set, jobs are captured, not submitted
+  // The job file's folder is made (mode 0700) when missing and must belong to this user alone.
+  bool private_folder = false;
 };
 
-// The job file in $TMPDIR (else /tmp) and the capture folder from ZAYKORA_PRINT_CAPTURE_DIR.
-RawJobSettings raw_job_settings(const char* tmpdir, const char* capture_dir);
+// The job file lives in a folder of the user's own, so that accounts never share it: the runtime
+// folder (`runtime_dir`, $XDG_RUNTIME_DIR) when one is given as an absolute path, else the folder
+// "zaykora-<uid>" in $TMPDIR (else /tmp). The capture folder comes from ZAYKORA_PRINT_CAPTURE_DIR.
+RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, uid_t uid);
+// The same from the environment; a runtime folder that is not private to this user is not used.
 RawJobSettings raw_job_settings_from_environment();
 
 // Writes the job file (creating or truncating it), checks the printer, then either captures the

@@ -50,6 +50,7 @@ class InvokeTest : public ::testing::Test {
   InvokeResult invoke(const std::string& command, const std::string& json, bool capture) {
     const std::string program = std::string(ZK_BINARY_DIR) + "/zaykora";
     std::vector<std::string> env = {"CUPS_SERVER=" + scheduler_.socket_path(), "TMPDIR=" + work_.string(),
+                                    "XDG_RUNTIME_DIR=" + work_.string(),
                                     "TZ=IST-5:30", "HOME=" + work_.string(), "PATH=/usr/bin:/bin"};
     if (capture) env.push_back("ZAYKORA_PRINT_CAPTURE_DIR=" + (work_ / "capture").string());
     std::vector<char*> envp;

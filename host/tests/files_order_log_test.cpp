@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
+#include <atomic>
 #include <unistd.h>
 
 #include "host/files/order_log.h"
@@ -113,6 +116,34 @@ TEST(OrderLogTest, AnExistingEmptyFileGetsNoHeader) {
   std::ofstream(dir.path() / "LocalOrders" / "March_2025_Orders.csv").close();
   ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path().string(), kMarch).ok);
   EXPECT_EQ(read_file(dir.path() / "LocalOrders" / "March_2025_Orders.csv"), "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+}
+
+TEST(OrderLogTest, WritersRacingToCreateTheMonthsFileWriteOneHeaderFirst) {
+  // Each round, several writers start together on a month whose file does not exist yet.
+  constexpr int kRounds = 40;
+  constexpr int kWriters = 6;
+  test::TempDir dir("zk_log");
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path target = dir.path() / std::to_string(round);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> writers;
+    std::vector<CommandOutcome> outcomes(kWriters);
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        ready.fetch_add(1);
+        while (ready.load() < kWriters) std::this_thread::yield();
+        outcomes[w] = save_order_locally("{\"billNumber\":" + std::to_string(w) + "}", target.string(), kMarch);
+      });
+    }
+    for (auto& t : writers) t.join();
+    for (const auto& o : outcomes) ASSERT_TRUE(o.ok) << o.error;
+    const std::string log = read_file(target / "LocalOrders" / "March_2025_Orders.csv");
+    ASSERT_EQ(log.rfind(kHeader, 0), 0u) << "round " << round << ":\n" << log;
+    ASSERT_EQ(log.find(kHeader, 1), std::string::npos) << "round " << round << ":\n" << log;
+    EXPECT_EQ(log.size(), kHeader.size() + kWriters * std::string("0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n").size());
+    // The folder holds the month's file alone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(target / "LocalOrders"), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(OrderLogTest, EmptyFolderMeansTheCurrentDirectory) {

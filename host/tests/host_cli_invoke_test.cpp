@@ -56,6 +56,20 @@ TEST(CliInvoke, PrintsTheResultOrTheErrorText) {
     }
   }
   EXPECT_TRUE(run({"get_app_version", "{not json"}).err.starts_with("invalid JSON arguments: "));
+  // A number beyond the range of a double is refused like any other bad text.
+  EXPECT_EQ(run({"get_app_version", R"({"n":5e55555555})"}).err,
+            "invalid JSON arguments: [json.exception.out_of_range.406] number overflow parsing '5e55555555'\n");
+}
+
+TEST(CliInvoke, DeeplyNestedArgumentsAreRefusedBeforeTheyAreRead) {
+  CommandHandlers handlers;
+  handlers.save_csv_file = [](const std::string&, const std::string&) { return CommandOutcome::success(true); };
+  constexpr std::size_t kDepth = 1000000;
+  const std::string deep = R"({"content":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
+  const auto result = run({"save_csv_file", deep}, handlers);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "invalid JSON arguments: the JSON text nests deeper than 64 levels (at byte 75)\n");
 }
 
 TEST(CliInvoke, UpdateCommandsPrintTheirEventsAsJsonLinesOnStandardError) {

@@ -107,6 +107,20 @@ TEST_F(GtkModuleTest, CommandsWithoutWindowOrDialogNeverLoadGtkOrWebKit) {
   EXPECT_EQ(dialog.out, "null\n");
 }
 
+TEST_F(GtkModuleTest, OnlyTestBuildsReadTheTestPageScript) {
+  // A script that cannot be read stops a test build before the window; a release build never looks at it and
+  // fails only for the missing display.
+  const RunResult result = run(kBuiltProgram, {}, {"ZAYKORA_TEST_PAGE_SCRIPT=/nonexistent/page.js"});
+  EXPECT_EQ(result.status, 1);
+  if (config::kTestPageScript) {
+    EXPECT_EQ(result.err,
+              "the generated Host `Context` panicked during creation\n"
+              "cannot read the test page script /nonexistent/page.js\n");
+  } else {
+    EXPECT_EQ(result.err, "error while running host application\n");
+  }
+}
+
 TEST_F(GtkModuleTest, TheInstalledProgramFindsItsModule) {
   const fs::path prefix = work_ / "prefix";
   const std::string install = std::string(ZK_CMAKE_COMMAND) + " --install " + ZK_BINARY_DIR +

@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "host/app_context.h"
+#include "host/page_globals.h"
 #include "host/platform/context_thread.h"
 
 namespace zk {
@@ -52,6 +53,30 @@ TEST(AppContext, NeedsTheEntryDocumentAndOpensItOnThePrivateScheme) {
   context = build_app_context({}, interface_files, empty, script.c_str());
   EXPECT_EQ(context.test_page_script, "console.log('test')");
   std::filesystem::remove(script);
+
+  // Web settings: the shipped ones unless a test build names others.
+  EXPECT_EQ(context.web_tuning, shipped_web_view_tuning());
+  context = build_app_context({}, interface_files, empty, nullptr, "acceleration=always");
+  EXPECT_EQ(context.web_tuning.acceleration, WebViewTuning::Acceleration::kAlways);
+  EXPECT_THROW(build_app_context({}, interface_files, empty, nullptr, "cache=fast"), std::runtime_error);
+}
+
+TEST(AppContext, EachRunsPageGlobalsHoldTheirOwnInvocationToken) {
+  const EmbeddedFile with_entry[] = {{"/index.html", ""}};
+  const EmbeddedTable interface_files{with_entry, 1};
+  const EmbeddedTable empty{nullptr, 0};
+  const AppContext first = build_app_context({}, interface_files, empty, nullptr);
+  const AppContext second = build_app_context({}, interface_files, empty, nullptr);
+  EXPECT_EQ(first.invocation_token.size(), 64u);
+  EXPECT_NE(first.invocation_token, second.invocation_token);
+  EXPECT_NE(first.page_globals.find("var token = \"" + first.invocation_token + "\";"), std::string::npos);
+
+  const std::string& token = first.invocation_token;
+  EXPECT_TRUE(invocation_token_matches(token, token));
+  for (const std::string& other : {std::string(), second.invocation_token, token.substr(0, 63), token + "0"}) {
+    EXPECT_FALSE(invocation_token_matches(token, other)) << other;
+  }
+  EXPECT_FALSE(invocation_token_matches("", ""));
 }
 
 TEST(AppContext, OnlyTheInterfaceOriginCountsAsTheInterface) {

@@ -92,6 +92,8 @@ TEST(CustomerBillTest, TotalsDiscountAndTaxHalves) {
       {"", 12.0, totals("320.00", "", "6.0", "19.20", "358.40")},
       {"", 0.0, totals("320.00", "", "0.0", "0.00", "320.00")},
       {"", 18.0, totals("320.00", "", "9.0", "28.80", "377.60")},
+      // no GST on a negative taxable amount is a negative zero, printed as zero
+      {R"("discountAmount":400,)", 0.0, totals("320.00", "400.00", "0.0", "0.00", "-80.00")},
   };
   for (const Case& c : cases) {
     const Json order = parse(std::string("{") + c.extra + R"("items":)" + kTwoItems + "}");
@@ -122,6 +124,7 @@ TEST(CustomerBillTest, ItemLines) {
        std::string(20, 'S') + "  1" + "  " + "      5" + "  " + "       5\n", "5.00"},
       {R"([{"name":"Crème ₹","quantity":1,"price":5}])", "CRÈME ₹" + spaces(13) + "  1" + "  " + "      5" + "  " + "       5\n", "5.00"},
       {R"([{"price":-3.5,"quantity":-2}])", "UNKNOWN" + spaces(13) + " -2" + "  " + "     -4" + "  " + "       7\n", "7.00"},
+      {R"([{"name":"Tea","quantity":0,"price":-5}])", "TEA" + spaces(17) + "  0" + "  " + "     -5" + "  " + "       0\n", "0.00"},
   };
   for (const Case& c : cases) {
     const std::string bill = build_bill(parse(std::string(R"({"items":)") + c.items + "}"), {}, kEvening);

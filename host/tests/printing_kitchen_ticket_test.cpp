@@ -116,12 +116,26 @@ TEST(KitchenTicketTest, DateAndTimeComeFromTheOneReading) {
 }
 
 TEST(KitchenTicketTest, KotQuantities) {
-  EXPECT_EQ(kot_quantities(Json()), std::vector<std::int64_t>{});
-  EXPECT_EQ(kot_quantities(parse(R"([{"quantity":3,"kotPrintedQuantity":1},{"quantity":1,"kotPrintedQuantity":1}])")),
-            (std::vector<std::int64_t>{2, 0}));
-  // Extreme values must not overflow into a positive pending quantity.
-  EXPECT_EQ(kot_quantities(parse(R"([{"quantity":-9223372036854775808,"kotPrintedQuantity":9223372036854775807}])")),
-            (std::vector<std::int64_t>{INT64_MIN}));
+  EXPECT_EQ(kot_quantities(Json()), std::vector<std::uint64_t>{});
+  struct Case {
+    const char* items;
+    std::vector<std::uint64_t> quantities;
+  } cases[] = {
+      {R"([{"quantity":3,"kotPrintedQuantity":1},{"quantity":1,"kotPrintedQuantity":1}])", {2, 0}},
+      // Extreme values: the pending quantity is exact, never wrapped into a negative or small one.
+      {R"([{"quantity":-9223372036854775808,"kotPrintedQuantity":9223372036854775807}])", {0}},
+      {R"([{"quantity":9223372036854775807,"kotPrintedQuantity":-1}])", {9223372036854775808u}},
+      {R"([{"quantity":9223372036854775807,"kotPrintedQuantity":-9223372036854775808}])", {UINT64_MAX}},
+      {R"([{"quantity":1,"kotPrintedQuantity":-9223372036854775808},{"quantity":-4}])", {9223372036854775809u, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kot_quantities(parse(c.items)), c.quantities) << c.items;
+}
+
+TEST(KitchenTicketTest, HugePendingQuantityPrintsExactly) {
+  const std::string ticket = build_kot(
+      parse(R"({"items":[{"name":"Tea","quantity":9223372036854775807,"kotPrintedQuantity":-1}]})"), std::nullopt,
+      kMorning);
+  EXPECT_EQ(item_lines(ticket), "TEA" + spaces(25) + "x9223372036854775808\n");
 }
 
 }  // namespace

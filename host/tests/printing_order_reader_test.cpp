@@ -15,7 +15,8 @@ Json parse(const std::string& text) {
 TEST(OrderReaderTest, ParsesOneDocumentOnly) {
   EXPECT_TRUE(parse_order_json(" \n\t{\"a\":1}\r\n ").ok);
   EXPECT_TRUE(parse_order_json("[1,2]").ok);
-  for (const char* bad : {"", "{", "{\"a\":1} x", "{\"a\":1}{}", "{'a':1}", "{\"a\":1,}", "/*c*/{}", "{\"a\":\"\xFF\"}"}) {
+  for (const char* bad : {"", "{", "{\"a\":1} x", "{\"a\":1}{}", "{'a':1}", "{\"a\":1,}", "/*c*/{}", "{\"a\":\"\xFF\"}",
+                          "\xEF\xBB\xBF{}", "\xEF\xBB\xBF"}) {
     const ParsedOrder parsed = parse_order_json(bad);
     EXPECT_FALSE(parsed.ok) << bad;
     EXPECT_FALSE(parsed.error.empty()) << bad;

@@ -1,13 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include "host/updater/update_settings.h"
 #include "host/updater/update_url.h"
 
 namespace zk::updater {
 namespace {
 
+std::string base64(std::string_view data) {
+  std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+// A well-formed key setting: a comment line and "Ed" + key id + 32 key bytes.
+const std::string kKeySetting =
+    base64("untrusted comment: minisign public key\n" + base64("Ed" + std::string(8, '\x01') + std::string(32, '\x02')) + "\n");
+
 UpdaterSettings settings_with(std::string base_url, std::string version = "0.2.9004") {
   UpdaterSettings s;
+  s.public_key = kKeySetting;
   s.base_url = std::move(base_url);
   s.current_version = std::move(version);
   s.target = "linux";
@@ -51,12 +66,22 @@ TEST(UpdateAddress, PlainHttpOnlyToLoopback) {
       {"not a url", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(!transport_refusal(c.url, "the address").has_value(), c.allowed) << c.url;
-  EXPECT_EQ(*transport_refusal("http://updates.example.com/x", "the address"),
+  for (const auto& c : cases) {
+    EXPECT_EQ(!transport_refusal(c.url, "the address", true).has_value(), c.allowed) << c.url;
+    // With an endpoint that is not on loopback, plain HTTP goes nowhere.
+    const bool https = std::string_view(c.url).substr(0, 6) == "https:" || std::string_view(c.url).substr(0, 6) == "HTTPS:";
+    EXPECT_EQ(!transport_refusal(c.url, "the address", false).has_value(), c.allowed && https) << c.url;
+  }
+  EXPECT_EQ(*transport_refusal("http://updates.example.com/x", "the address", true),
             "the address `http://updates.example.com/x` must use HTTPS: plain HTTP is allowed only to loopback "
             "addresses");
-  EXPECT_EQ(*transport_refusal("nonsense", "the address"),
+  EXPECT_EQ(*transport_refusal("http://127.0.0.1:8080/x", "the address", false),
+            "the address `http://127.0.0.1:8080/x` must use HTTPS: plain HTTP to a loopback address is allowed only "
+            "when the update endpoint is itself on loopback");
+  EXPECT_EQ(*transport_refusal("nonsense", "the address", true),
             "the address `nonsense` is an invalid URL: an absolute http(s) address is required");
+  EXPECT_TRUE(is_loopback_url("https://[::1]/x"));
+  EXPECT_FALSE(is_loopback_url("https://updates.example.com/x"));
 }
 
 TEST(UpdateAddress, SetupProblems) {
@@ -66,6 +91,8 @@ TEST(UpdateAddress, SetupProblems) {
   };
   auto no_platform = settings_with("https://pos.example/api");
   no_platform.platform_keys.clear();
+  auto no_key = settings_with("https://pos.example/api");
+  no_key.public_key.clear();
   const Case cases[] = {
       {settings_with("https://pos.example/api"), std::nullopt},
       {settings_with("http://127.0.0.1:8080/api"), std::nullopt},
@@ -77,6 +104,7 @@ TEST(UpdateAddress, SetupProblems) {
        "the update endpoint `pos.example/api/updater/check/linux/0.2.9004` is an invalid URL: an absolute http(s) "
        "address is required"},
       {no_platform, "the updater does not support this platform"},
+      {no_key, "no release public key is configured"},
   };
   for (const auto& c : cases) EXPECT_EQ(setup_problem(c.settings), c.problem) << c.settings.base_url;
 }

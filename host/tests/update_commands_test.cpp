@@ -265,5 +265,98 @@ TEST_F(UpdateCommands, DownloadOutcomes) {
   }
 }
 
+TEST_F(UpdateCommands, StalledTransfersEndWithTheNetworkFailureText) {
+  CurlHttpClient quick(std::chrono::seconds(1));
+  const std::string stalled = "network error: the transfer made no progress for 1 s";
+  Events events;
+  RecordingLauncher launcher;
+
+  // The endpoint takes the request and never answers.
+  test::StallingServer silent;
+  auto s = settings();
+  s.base_url = silent.url("/api");
+  EXPECT_EQ(describe(check_update_available(s, quick)), "error " + kAvailabilityFailed + stalled);
+  EXPECT_EQ(describe(check_for_updates(s, quick, launcher, events.emitter())),
+            "error " + kInstallCheckFailed + stalled);
+  EXPECT_EQ(silent.requests(), 2);
+
+  // The download stops half way.
+  test::StallingServer halfway("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(1000, 'x'));
+  offer(halfway.url("/files/pkg.bin"), test::base64(prehashed_));
+  EXPECT_EQ(describe(check_for_updates(settings(), quick, launcher, events.emitter())),
+            "error Network error during download. Please check your internet connection and try again.\nDetail: " +
+                stalled);
+  ASSERT_FALSE(events.payloads.empty());
+  EXPECT_EQ(events.payloads.back()["downloaded"], 1000);
+  EXPECT_TRUE(launcher.packages.empty());
+}
+
+TEST_F(UpdateCommands, ManifestInputsAreBoundedBeforeTheyAreRead) {
+  const std::string notes(kMaxManifestBytes, 'x');
+  const std::string huge = R"({"version":"0.3.0","url":"https://x/p","signature":"s","notes":")" + notes + "\"}";
+  // Nested arrays under `platforms`, well inside the size limit.
+  constexpr std::size_t kDepth = 500000;
+  const std::string prefix = R"({"version":"0.3.0","platforms":{"linux-x86_64":)";
+  const std::string nested = prefix + std::string(kDepth, '[') + std::string(kDepth, ']') + "}}";
+  ASSERT_LT(nested.size(), kMaxManifestBytes);
+  struct Case {
+    const char* name;
+    Route check;
+    std::string detail;
+  } cases[] = {
+      {"over 1 MiB with Content-Length", Route{200, huge}, "the release manifest is larger than 1048576 bytes"},
+      {"over 1 MiB, chunked", Route{200, huge, "application/json", true},
+       "the release manifest is larger than 1048576 bytes"},
+      {"nested 500000 deep", Route{200, nested},
+       "invalid release manifest: the JSON text nests deeper than 64 levels (at byte " +
+           std::to_string(prefix.size() + 63) + ")"},
+  };
+  for (const auto& c : cases) {
+    server_.route(kCheckPath, c.check);
+    RecordingLauncher launcher;
+    EXPECT_EQ(describe(check_update_available(settings(), http_)), "error " + kAvailabilityFailed + c.detail)
+        << c.name;
+    EXPECT_EQ(describe(check_for_updates(settings(), http_, launcher, {})), "error " + kInstallCheckFailed + c.detail)
+        << c.name;
+  }
+}
+
+TEST_F(UpdateCommands, ThePublicKeyIsDecodedBeforeAnyRequest) {
+  offer(server_.url("/files/pkg.bin"), test::base64(prehashed_));
+  server_.route("/files/pkg.bin", Route{200, package_, "application/octet-stream"});
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "no release public key is configured"},
+      {"not base64!", "invalid public key for signature verification: the setting is not base64 text"},
+      {test::base64("just one line"), "invalid public key for signature verification: expected a comment line and "
+                                      "a key line"},
+      {test::base64("untrusted comment: minisign public key\nRWQ=\n"),
+       "invalid public key for signature verification: the key line is not base64 of an Ed25519 key"},
+  };
+  for (const auto& [key, description] : cases) {
+    auto s = settings();
+    s.public_key = key;
+    RecordingLauncher launcher;
+    EXPECT_EQ(describe(check_update_available(s, http_)), "error Updater init error: " + description) << key;
+    EXPECT_EQ(describe(check_for_updates(s, http_, launcher, {})), "error Updater init error: " + description) << key;
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(UpdateCommands, PlainHttpToLoopbackOnlyWhenTheEndpointIsOnLoopback) {
+  server_.route("/files/pkg.bin", Route{200, package_, "application/octet-stream"});
+  auto remote = settings();
+  remote.base_url = "https://updates.example.com/api";
+  AvailableUpdate update{"0.3.0", std::nullopt, std::nullopt, server_.url("/files/pkg.bin"), test::base64(prehashed_)};
+  RecordingLauncher launcher;
+  EXPECT_EQ(download_and_install(remote, update, http_, launcher, {}),
+            "the request address `" + server_.url("/files/pkg.bin") +
+                "` must use HTTPS: plain HTTP to a loopback address is allowed only when the update endpoint is "
+                "itself on loopback");
+  EXPECT_TRUE(server_.requests().empty());
+  // With the endpoint on loopback the same address is fetched.
+  EXPECT_EQ(download_and_install(settings(), update, http_, launcher, {}), std::nullopt);
+  EXPECT_EQ(launcher.packages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zk::updater

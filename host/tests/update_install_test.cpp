@@ -33,11 +33,14 @@ class UpdateInstall : public ::testing::Test {
     fs::create_directory(install_dir_);
   }
 
-  // A stand-in installer: records its path, its arguments and its session id, then ends.
+  // A stand-in installer: records its path, its arguments, its session id and whether its own file can be
+  // changed, and a copy of that file, then ends.
   std::string recording_script() const {
     std::string rec = record_.string();
     return "#!/bin/sh\n"
-           "{ printf '%s\\n' \"$0\" \"$@\"; read -r _ _ _ _ _ sid _ < /proc/$$/stat; echo \"sid=$sid\"; } > '" +
+           "cat \"$0\" > '" + rec + ".content'\n"
+           "if (printf x >> \"$0\") 2>/dev/null; then w=writable; else w=sealed; fi\n"
+           "{ printf '%s\\n' \"$0\" \"$@\"; read -r _ _ _ _ _ sid _ < /proc/$$/stat; echo \"sid=$sid\"; echo \"$w\"; } > '" +
            rec + ".tmp' && mv '" + rec + ".tmp' '" + rec + "'\n";
   }
 
@@ -53,20 +56,33 @@ class UpdateInstall : public ::testing::Test {
     server_.route(kCheckPath, Route{200, manifest.dump()});
   }
 
-  std::vector<std::string> probe_args(const fs::path& temp_dir) const {
-    return {server_.url("/api"), keys_.key_setting(), temp_dir.string()};
+  std::vector<std::string> probe_args(const fs::path& temp_dir, bool temp_file_only = false) const {
+    std::vector<std::string> args{server_.url("/api"), keys_.key_setting(), temp_dir.string()};
+    if (temp_file_only) args.push_back("temp-file-only");
+    return args;
   }
 
   struct ProbeRun {
     int exit_code;
     std::vector<std::string> stderr_lines;
   };
-  ProbeRun run_probe(const fs::path& temp_dir) {
-    std::vector<std::string> args{ZK_UPDATE_PROBE};
-    for (auto& a : probe_args(temp_dir)) args.push_back(a);
+  // Runs the probe, after `prefix` (a program that runs the rest of its arguments) when one is given.
+  ProbeRun run_probe(const fs::path& temp_dir, bool temp_file_only = false,
+                     const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> args = prefix;
+    args.push_back(ZK_UPDATE_PROBE);
+    for (auto& a : probe_args(temp_dir, temp_file_only)) args.push_back(a);
     fs::path err = dir_.path() / "probe.err";
     int code = test::run_program(args, err);
     return {code, lines_of(test::read_file(err))};
+  }
+
+  // The stand-in installer's record once it has run (it runs on its own after the program has ended).
+  std::vector<std::string> wait_for_record() const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(record_) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(record_) ? lines_of(test::read_file(record_)) : std::vector<std::string>{};
   }
 
   test::TempDir dir_;
@@ -79,27 +95,57 @@ class UpdateInstall : public ::testing::Test {
 TEST_F(UpdateInstall, GoodPackageStartsTheInstallerDetachedAndTheProgramExitsZero) {
   const std::string script = recording_script();
   offer(script, script);
-  auto run = run_probe(install_dir_);
-  ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.stderr_lines);
-  ASSERT_FALSE(run.stderr_lines.empty());
-  auto last = nlohmann::json::parse(run.stderr_lines.back());
-  EXPECT_EQ(last["event"], "update-progress");
-  EXPECT_EQ(last["payload"]["downloaded"], script.size());
+  struct Case {
+    const char* name;
+    bool temp_file_only;
+  };
+  for (const Case& c : {Case{"from a sealed memory file", false}, Case{"from a temporary file", true}}) {
+    fs::remove(record_);
+    auto run = run_probe(install_dir_, c.temp_file_only);
+    ASSERT_EQ(run.exit_code, 0) << c.name << ::testing::PrintToString(run.stderr_lines);
+    ASSERT_FALSE(run.stderr_lines.empty());
+    auto last = nlohmann::json::parse(run.stderr_lines.back());
+    EXPECT_EQ(last["event"], "update-progress");
+    EXPECT_EQ(last["payload"]["downloaded"], script.size());
 
-  // The installer runs on its own after the program has ended.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(record_) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(record_)) << "the stand-in installer did not run";
-  auto record = lines_of(test::read_file(record_));
-  ASSERT_EQ(record.size(), 9u) << ::testing::PrintToString(record);
-  EXPECT_EQ(fs::path(record[0]).parent_path(), install_dir_);
-  EXPECT_EQ(fs::path(record[0]).filename().string().rfind("zaykora-update-", 0), 0u);
-  std::vector<std::string> expected{"/P", "/R", "/UPDATE", "/ARGS"};
-  for (auto& a : probe_args(install_dir_)) expected.push_back(a);
-  EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end() - 1), expected);
-  EXPECT_NE(record.back(), "sid=" + std::to_string(getsid(0))) << "the installer shares the test's session";
-  EXPECT_EQ(test::read_file(record[0]), script);
+    auto record = wait_for_record();
+    ASSERT_FALSE(record.empty()) << c.name << ": the stand-in installer did not run";
+    std::vector<std::string> expected{"/P", "/R", "/UPDATE", "/ARGS"};
+    for (auto& a : probe_args(install_dir_, c.temp_file_only)) expected.push_back(a);
+    ASSERT_EQ(record.size(), expected.size() + 3) << ::testing::PrintToString(record);
+    // Started from its open file, never from a name in a folder.
+    EXPECT_EQ(record[0].rfind("/dev/fd/", 0), 0u) << record[0];
+    EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end() - 2), expected) << c.name;
+    EXPECT_NE(record[record.size() - 2], "sid=" + std::to_string(getsid(0))) << "the installer shares the test's session";
+    if (!c.temp_file_only) {
+      EXPECT_EQ(record.back(), "sealed");
+    }
+    EXPECT_EQ(test::read_file(record_.string() + ".content"), script) << c.name;
+    EXPECT_TRUE(is_empty_dir(install_dir_)) << c.name << ": an installer file was left behind";
+  }
+}
+
+TEST_F(UpdateInstall, AFolderThatMayNotRunProgramsGetsAClearText) {
+  // A private mount namespace with a noexec folder (needs the right to mount; skipped elsewhere).
+  const fs::path noexec = dir_.path() / "noexec";
+  fs::create_directory(noexec);
+  const std::vector<std::string> in_noexec_mount = {
+      "unshare", "-m", "sh", "-c", "mount -t tmpfs -o noexec,mode=0700 zk-noexec \"$0\" && exec \"$@\"",
+      noexec.string()};
+  std::vector<std::string> probe_mount = in_noexec_mount;
+  probe_mount.push_back("true");
+  if (test::run_program(probe_mount) != 0) GTEST_SKIP() << "cannot mount a noexec folder here";
+
+  const std::string script = recording_script();
+  offer(script, script);
+  auto run = run_probe(noexec, true, in_noexec_mount);
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_GE(run.stderr_lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(run.stderr_lines.end() - 2, run.stderr_lines.end()),
+            (std::vector<std::string>{"Update installation failed.",
+                                      "Detail: cannot start the installer: this system does not allow programs to "
+                                      "run from the temporary folder " + noexec.string() + " (Permission denied)"}));
+  EXPECT_FALSE(fs::exists(record_));
 }
 
 TEST_F(UpdateInstall, FailuresStartNothingAndKeepTheProgramRunning) {
@@ -112,6 +158,7 @@ TEST_F(UpdateInstall, FailuresStartNothingAndKeepTheProgramRunning) {
     std::string served;
     fs::path temp_dir;
     std::vector<std::string> error;  // the answer text, line by line
+    bool temp_file_only = false;
   };
   const Case cases[] = {
       {"tampered", script, tampered, install_dir_,
@@ -120,14 +167,15 @@ TEST_F(UpdateInstall, FailuresStartNothingAndKeepTheProgramRunning) {
         "Detail: The signature verification failed"}},
       {"not a program", "plain data\n", "plain data\n", install_dir_,
        {"Update installation failed.", "Detail: cannot start the installer: Exec format error"}},
-      {"temp folder missing", script, script, dir_.path() / "missing",
+      {"temp folder missing, no memory file", script, script, dir_.path() / "missing",
        {"Update installation failed.",
         "Detail: cannot create the installer file in " + (dir_.path() / "missing").string() +
-            ": No such file or directory"}},
+            ": No such file or directory"},
+       true},
   };
   for (const auto& c : cases) {
     offer(c.signed_package, c.served);
-    auto run = run_probe(c.temp_dir);
+    auto run = run_probe(c.temp_dir, c.temp_file_only);
     EXPECT_EQ(run.exit_code, 1) << c.name;
     ASSERT_GE(run.stderr_lines.size(), 2u) << c.name;
     EXPECT_EQ(std::vector<std::string>(run.stderr_lines.end() - 2, run.stderr_lines.end()), c.error) << c.name;

@@ -1,7 +1,11 @@
 // Real parts for the update tests: a loopback HTTP server, minisign keys and signatures, temp folders.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +13,8 @@
 
 #include "host/tests/test_files.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +142,9 @@ class LoopbackServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // Until it runs, a stop would be missed and the destructor would wait for ever.
+    for (int i = 0; i < 10000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server_.is_running()) throw std::runtime_error("the loopback server did not start");
   }
   ~LoopbackServer() {
     server_.stop();
@@ -190,6 +199,63 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::map<std::string, Route> routes_;
   std::vector<RecordedRequest> requests_;
+};
+
+// A peer that stalls: a server on 127.0.0.1 that accepts every connection, reads the request, sends `prefix`
+// (possibly nothing) and then nothing more until it is destroyed.
+class StallingServer {
+ public:
+  explicit StallingServer(std::string prefix = {}) : prefix_(std::move(prefix)) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listen_fd_, 8) != 0 || ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on loopback");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~StallingServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int requests() const { return requests_; }
+
+ private:
+  void run() {
+    std::vector<int> clients;
+    while (!stop_) {
+      pollfd p{listen_fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      clients.push_back(client);
+      // The request head, then the prefix; the connection stays open and silent.
+      std::string request;
+      char buffer[4096];
+      while (!stop_ && request.find("\r\n\r\n") == std::string::npos) {
+        pollfd c{client, POLLIN, 0};
+        if (::poll(&c, 1, 50) <= 0) continue;
+        ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      ++requests_;
+      if (!prefix_.empty()) (void)!::write(client, prefix_.data(), prefix_.size());
+    }
+    for (int c : clients) ::close(c);
+  }
+
+  std::string prefix_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::thread thread_;
 };
 
 }  // namespace zk::test

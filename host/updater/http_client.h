@@ -14,6 +14,9 @@ namespace zk::updater {
 struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent as given, nothing added
+  // Plain HTTP to loopback hosts is allowed (for this address and every redirect); only when the update
+  // endpoint is itself on loopback.
+  bool loopback_http_allowed = false;
 };
 
 struct HttpResponseHead {
@@ -25,12 +28,14 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // Sends a GET and follows redirects, each address obeying the loopback/HTTPS rule. `on_head` sees the final
-  // response's status and length before any body; answering false skips the body. `on_chunk` gets every body
-  // chunk as it arrives. Answers nothing on success, or the description of a transport failure.
+  // Sends a GET and follows redirects, each address obeying the loopback/HTTPS rule (transport_refusal). `on_head`
+  // sees the final response's status and length before any body; answering false skips the body. `on_chunk` gets
+  // every body chunk as it arrives; answering false ends the transfer there. A transfer that makes no progress
+  // for the client's stall time fails. Answers nothing on success (or when a callback ended it), or the
+  // description of a transport failure.
   virtual std::optional<std::string> get(const HttpRequest& request,
                                          const std::function<bool(const HttpResponseHead&)>& on_head,
-                                         const std::function<void(std::string_view)>& on_chunk) = 0;
+                                         const std::function<bool(std::string_view)>& on_chunk) = 0;
 };
 
 }  // namespace zk::updater

@@ -1,5 +1,7 @@
 #include "host/updater/update_manifest.h"
 
+#include "host/json_limits.h"
+
 namespace zk::updater {
 namespace {
 
@@ -21,7 +23,13 @@ std::variant<std::optional<std::string>, std::string> optional_text(const json& 
 
 }  // namespace
 
+std::string manifest_too_large_description() {
+  return "the release manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes";
+}
+
 std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body) {
+  if (body.size() > kMaxManifestBytes) return manifest_too_large_description();
+  if (auto problem = json_nesting_problem(body)) return "invalid release manifest: " + *problem;
   json doc;
   try {
     doc = json::parse(body);

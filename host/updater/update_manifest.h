@@ -32,7 +32,12 @@ struct AvailableUpdate {
   std::string signature;
 };
 
-// A manifest, or the reader's description of why the body is not one.
+// The largest manifest body read; a longer one is refused without being parsed.
+inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+std::string manifest_too_large_description();
+
+// A manifest, or the reader's description of why the body is not one. Bodies over kMaxManifestBytes
+// and JSON that nests deeper than kMaxJsonNesting are refused before they are parsed.
 std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body);
 
 // The package for the first platform key the manifest holds (from `platforms`, or from the top level when the

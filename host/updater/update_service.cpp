@@ -17,19 +17,29 @@ const std::vector<std::string> kInstallerSwitches = {"/P", "/R", "/UPDATE", "/AR
 CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http) {
   if (auto problem = setup_problem(settings)) return SetupFailure{*problem};
 
-  HttpRequest request{check_url(settings), {{"Accept", "application/json"}}};
+  HttpRequest request{check_url(settings), {{"Accept", "application/json"}}, loopback_http_allowed(settings)};
   int status = 0;
+  bool too_large = false;
   std::string body;
   auto transport_error = http.get(
       request,
       [&](const HttpResponseHead& head) {
         status = head.status;
-        return is_success(status) && status != 204;
+        if (head.content_length && *head.content_length > kMaxManifestBytes) too_large = true;
+        return is_success(status) && status != 204 && !too_large;
       },
-      [&](std::string_view chunk) { body.append(chunk); });
+      [&](std::string_view chunk) {
+        if (chunk.size() > kMaxManifestBytes - body.size()) {
+          too_large = true;
+          return false;
+        }
+        body.append(chunk);
+        return true;
+      });
   if (transport_error) return CheckFailure{*transport_error};
   if (status == 204) return NoUpdate{};
   if (!is_success(status)) return CheckFailure{std::string(kNoReleaseJson)};
+  if (too_large) return CheckFailure{manifest_too_large_description()};
 
   auto parsed = parse_manifest(body);
   if (auto* err = std::get_if<std::string>(&parsed)) return CheckFailure{*err};
@@ -46,7 +56,9 @@ CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http)
 std::optional<std::string> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update,
                                                 HttpClient& http, InstallerLauncher& launcher,
                                                 const EventEmitter& emit) {
-  HttpRequest request{update.url, {{"Accept", "application/octet-stream"}, {"User-Agent", settings.user_agent}}};
+  HttpRequest request{update.url,
+                      {{"Accept", "application/octet-stream"}, {"User-Agent", settings.user_agent}},
+                      loopback_http_allowed(settings)};
   std::optional<int> failed_status;
   std::optional<std::uint64_t> total;
   std::uint64_t downloaded = 0;
@@ -65,6 +77,7 @@ std::optional<std::string> download_and_install(const UpdaterSettings& settings,
         package.append(chunk);
         downloaded += chunk.size();
         if (emit) emit(kProgressEvent, progress_payload(downloaded, total));
+        return true;
       });
   if (transport_error) return transport_error;
   if (failed_status) return download_status_description(*failed_status);

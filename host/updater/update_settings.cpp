@@ -4,6 +4,7 @@
 
 #include "build_config.h"
 #include "host/updater/semver.h"
+#include "host/updater/update_signature.h"
 #include "host/updater/update_url.h"
 
 namespace zk::updater {
@@ -58,8 +59,16 @@ std::optional<std::string> setup_problem(const UpdaterSettings& settings) {
     return std::string("the updater does not support this platform");
   auto version = parse_semver(settings.current_version);
   if (auto* err = std::get_if<std::string>(&version)) return "the running version is unusable: " + *err;
-  return transport_refusal(check_url(settings), "the update endpoint");
+  if (auto refused = transport_refusal(check_url(settings), "the update endpoint", loopback_http_allowed(settings)))
+    return refused;
+  // Decoded now, so that a bad key is reported before anything is downloaded.
+  if (settings.public_key.empty()) return std::string("no release public key is configured");
+  auto key = decode_public_key(settings.public_key);
+  if (auto* err = std::get_if<std::string>(&key)) return *err;
+  return std::nullopt;
 }
+
+bool loopback_http_allowed(const UpdaterSettings& settings) { return is_loopback_url(check_url(settings)); }
 
 std::string check_url(const UpdaterSettings& settings) {
   return fill_endpoint(settings.base_url + std::string(kCheckPathTemplate), settings.target, settings.arch,

@@ -21,8 +21,11 @@ struct UpdaterSettings {
 UpdaterSettings build_updater_settings();
 
 // Why the facility cannot be set up with these settings (no endpoint, unsupported platform, malformed or
-// insecure endpoint, unreadable running version), or nothing.
+// insecure endpoint, unreadable running version, missing or undecodable public key), or nothing.
 std::optional<std::string> setup_problem(const UpdaterSettings& settings);
+
+// Plain HTTP to loopback is allowed for this facility's requests: its endpoint is itself on loopback.
+bool loopback_http_allowed(const UpdaterSettings& settings);
 
 // The endpoint URL of one check.
 std::string check_url(const UpdaterSettings& settings);

@@ -81,12 +81,20 @@ bool is_loopback_host(std::string_view host) {
   return false;
 }
 
-std::optional<std::string> transport_refusal(std::string_view url, std::string_view what) {
+bool is_loopback_url(std::string_view url) {
   auto parts = parse_http_url(url);
-  if (!parts) return std::string(what) + " `" + std::string(url) + "` is an invalid URL: an absolute http(s) address is required";
-  if (parts->scheme == "http" && !is_loopback_host(parts->host))
-    return std::string(what) + " `" + std::string(url) +
-           "` must use HTTPS: plain HTTP is allowed only to loopback addresses";
+  return parts && is_loopback_host(parts->host);
+}
+
+std::optional<std::string> transport_refusal(std::string_view url, std::string_view what, bool loopback_http_allowed) {
+  auto parts = parse_http_url(url);
+  const std::string named = std::string(what) + " `" + std::string(url) + "`";
+  if (!parts) return named + " is an invalid URL: an absolute http(s) address is required";
+  if (parts->scheme != "http") return std::nullopt;
+  if (!is_loopback_host(parts->host)) return named + " must use HTTPS: plain HTTP is allowed only to loopback addresses";
+  if (!loopback_http_allowed)
+    return named + " must use HTTPS: plain HTTP to a loopback address is allowed only when the update endpoint is "
+                   "itself on loopback";
   return std::nullopt;
 }
 

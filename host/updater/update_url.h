@@ -28,8 +28,12 @@ std::optional<UrlParts> parse_http_url(std::string_view url);
 // 127.0.0.0/8, ::1 and "localhost".
 bool is_loopback_host(std::string_view host);
 
-// Why a request to this address is refused (not an absolute http(s) URL, or plain HTTP to a host that is not
-// loopback), or nothing when it may be sent. `what` names the address in the description.
-std::optional<std::string> transport_refusal(std::string_view url, std::string_view what);
+// True for an absolute http(s) URL whose host is loopback.
+bool is_loopback_url(std::string_view url);
+
+// Why a request to this address is refused, or nothing when it may be sent: it must be an absolute http(s) URL,
+// and plain HTTP is allowed only to a loopback host, and only when `loopback_http_allowed` (the update endpoint
+// is itself on loopback). `what` names the address in the description.
+std::optional<std::string> transport_refusal(std::string_view url, std::string_view what, bool loopback_http_allowed);
 
 }  // namespace zk::updater

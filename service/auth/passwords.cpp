@@ -2,25 +2,72 @@
 
 #include <sodium.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <semaphore>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace zk::service {
 namespace {
 
-// Argon2id takes 64 MiB per hash; at most two run at once on this service so a burst of sign-ins cannot
-// exhaust memory.
-std::counting_semaphore<2>& hash_slots() {
-  static std::counting_semaphore<2> slots(2);
-  return slots;
-}
+// Argon2id takes 64 MiB and tens of milliseconds of one core per hash. The hashing threads live for the whole
+// process (they are never joined: the process ends with them).
+class HashQueue {
+ public:
+  HashQueue() {
+    for (int i = 0; i < kHashThreads; ++i) std::thread([this] { run(); }).detach();
+  }
+  bool has_room() {
+    std::lock_guard<std::mutex> g(m_);
+    return static_cast<int>(waiting_.size()) < kHashQueue;
+  }
+  template <class T>
+  T run_job(std::function<T()> fn) {
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
+    auto result = task->get_future();
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (static_cast<int>(waiting_.size()) >= kHashQueue) throw HashingBusy();
+      waiting_.emplace_back([task] { (*task)(); });
+    }
+    cv_.notify_one();
+    return result.get();
+  }
 
-struct SlotGuard {
-  SlotGuard() { hash_slots().acquire(); }
-  ~SlotGuard() { hash_slots().release(); }
+ private:
+  void run() {
+    // Niceness 10: hashes take what the processor has to spare first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return !waiting_.empty(); });
+        job = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> waiting_;
 };
+
+HashQueue& hash_queue() {
+  static auto* q = new HashQueue;
+  return *q;
+}
 
 std::string& decoy_hash() {
   static std::string h;
@@ -34,18 +81,22 @@ void init_crypto() {
   if (decoy_hash().empty()) decoy_hash() = hash_password(random_password(24));
 }
 
+bool hashing_has_room() { return hash_queue().has_room(); }
+
 std::string hash_password(const std::string& password) {
-  char out[crypto_pwhash_STRBYTES];
-  SlotGuard g;
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-    throw std::runtime_error("password hashing ran out of memory");
-  return out;
+  return hash_queue().run_job<std::string>([&password] {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+      throw std::runtime_error("password hashing ran out of memory");
+    return std::string(out);
+  });
 }
 
 bool verify_password(const std::string& password, const std::string& stored_hash) {
-  SlotGuard g;
-  return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
+  return hash_queue().run_job<bool>([&] {
+    return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
+  });
 }
 
 void verify_password_decoy(const std::string& password) { (void)verify_password(password, decoy_hash()); }

@@ -1,12 +1,27 @@
 // Password hashing with Argon2id (libsodium crypto_pwhash_str), random tokens and their stored hashes.
+// Hashes run on two dedicated threads at a lowered scheduling priority (a burst of sign-ins cannot take the
+// processor from order taking); at most kHashQueue more wait for them, and past that the call fails at once
+// with HashingBusy, which the API answers with 429.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace zk::service {
 
+inline constexpr int kHashThreads = 2;
+inline constexpr int kHashQueue = 16;
+
+class HashingBusy : public std::runtime_error {
+ public:
+  HashingBusy() : std::runtime_error("Too many sign-in attempts at once. Please try again shortly.") {}
+};
+
 // Must be called once before any other function here.
 void init_crypto();
+
+// Whether a hash asked for now would find a place in the queue (a hint: the queue may fill meanwhile).
+bool hashing_has_room();
 
 std::string hash_password(const std::string& password);
 bool verify_password(const std::string& password, const std::string& stored_hash);

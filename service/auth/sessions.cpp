@@ -4,6 +4,11 @@
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 
+#include <sodium.h>
+
+#include <mutex>
+#include <unordered_map>
+
 namespace zk::service::sessions {
 
 using db::v;
@@ -55,31 +60,112 @@ void revoke_all(db::Connection& c, const std::string& user_id, const std::string
   c.execute("DELETE FROM sessions WHERE user_id = $1 AND token_hash <> $2", {v(user_id), v(except_hash)});
 }
 
-json login(AppContext& app, const std::string& email, const std::string& password) {
-  const std::string key = normalize_email(email);
-  const std::int64_t now = now_ms();
-  auto& c = app.db.conn();
-  auto failures = c.query("SELECT COUNT(*) FROM login_failures WHERE email_key = $1 AND at > $2",
-                          {v(key), v(now - kFailureWindowMs)});
-  if (!failures.empty() && failures[0].i64(0) >= kMaxFailures)
-    throw ApiError(429, "Too many failed sign-in attempts. Please try again later.");
+namespace {
 
-  auto rows = c.query(std::string("SELECT ") + kUserColumns + ", u.password_hash FROM users u WHERE u.email_key = $1",
-                      {v(key)});
-  bool ok = false;
-  if (rows.empty())
-    verify_password_decoy(password);
-  else
-    ok = verify_password(password, rows[0].text(7));
-  if (!ok) {
-    db::write_tx(app.db, [&](db::Connection& tx) {
-      tx.execute("INSERT INTO login_failures (email_key, at) VALUES ($1, $2)", {v(key), v(now)});
-      tx.execute("DELETE FROM login_failures WHERE email_key = $1 AND at <= $2", {v(key), v(now - kFailureWindowMs)});
-    });
-    throw unauthorized("Invalid email or password");
+struct Count {
+  std::int64_t attempts = 0;
+  std::int64_t window_start = 0;
+};
+
+// Counts one attempt under `key` in the current window and answers the count, atomically on both backends
+// (the row is locked by the upsert).
+Count count_attempt(db::Connection& c, const std::string& key, std::int64_t now) {
+  auto rows = c.query(
+      "INSERT INTO login_throttle (key, window_start, attempts) VALUES ($1, $2, 1) "
+      "ON CONFLICT (key) DO UPDATE SET "
+      "attempts = CASE WHEN login_throttle.window_start <= $3 THEN 1 ELSE login_throttle.attempts + 1 END, "
+      "window_start = CASE WHEN login_throttle.window_start <= $3 THEN $2 ELSE login_throttle.window_start END "
+      "RETURNING attempts, window_start",
+      {v(key), v(now), v(now - kFailureWindowMs)});
+  if (rows.empty()) return {};
+  return {rows[0].i64(0), rows[0].i64(1)};
+}
+
+// Client addresses this process has seen over their limit, with the end of their window: later attempts from
+// them are refused from memory, without a database write (a flood from a throttled address costs almost
+// nothing). Per-account counts are always read from the database, which stays the one record.
+class BlockedKeys {
+ public:
+  bool blocked(const std::string& key, std::int64_t now) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = until_.find(key);
+    if (it == until_.end()) return false;
+    if (it->second > now) return true;
+    until_.erase(it);
+    return false;
   }
+  void block(const std::string& key, std::int64_t until) {
+    std::lock_guard<std::mutex> g(m_);
+    if (until_.size() >= 100000) until_.clear();  // a bound on memory; the database still counts
+    until_[key] = until;
+  }
+
+ private:
+  std::mutex m_;
+  std::unordered_map<std::string, std::int64_t> until_;
+};
+
+BlockedKeys& blocked_keys() {
+  static BlockedKeys keys;
+  return keys;
+}
+
+void give_back(db::Connection& c, const std::string& key) {
+  c.execute("UPDATE login_throttle SET attempts = attempts - 1 WHERE key = $1 AND attempts > 0", {v(key)});
+}
+
+ApiError throttled() { return ApiError(429, "Too many failed sign-in attempts. Please try again later."); }
+
+}  // namespace
+
+void screen_sign_in(const std::string& client_address) {
+  if (blocked_keys().blocked("a " + client_address, now_ms())) throw throttled();
+  if (!hashing_has_room()) throw ApiError(429, HashingBusy().what());
+}
+
+json login(AppContext& app, const std::string& email, const std::string& password, const std::string& client_address) {
+  const std::string key = normalize_email(email);
+  const std::string address_key = "a " + client_address;
+  const std::string account_key = "u " + client_address + " " + key;
+  const std::int64_t now = now_ms();
+  auto& blocked = blocked_keys();
+  if (blocked.blocked(address_key, now)) throw throttled();
+  // A full hashing queue refuses before anything is counted.
+  if (!hashing_has_room()) throw ApiError(429, HashingBusy().what());
+  Count by_address, by_account;
+  db::write_tx(app.db, [&](db::Connection& tx) {
+    by_address = count_attempt(tx, address_key, now);
+    by_account = count_attempt(tx, account_key, now);
+    // Now and then, forget the windows that have ended.
+    if (randombytes_uniform(64) == 0)
+      tx.execute("DELETE FROM login_throttle WHERE window_start <= $1", {v(now - kFailureWindowMs)});
+  });
+  if (by_address.attempts > kMaxFailuresPerAddress) blocked.block(address_key, by_address.window_start + kFailureWindowMs);
+  if (by_address.attempts > kMaxFailuresPerAddress || by_account.attempts > kMaxFailuresPerAccount) throw throttled();
+
+  auto rows = app.db.conn().query(
+      std::string("SELECT ") + kUserColumns + ", u.password_hash FROM users u WHERE u.email_key = $1", {v(key)});
+  bool ok = false;
+  try {
+    if (rows.empty())
+      verify_password_decoy(password);
+    else
+      ok = verify_password(password, rows[0].text(7));
+  } catch (const HashingBusy&) {
+    // Not checked, so not a failure.
+    db::write_tx(app.db, [&](db::Connection& tx) {
+      give_back(tx, address_key);
+      give_back(tx, account_key);
+    });
+    throw ApiError(429, HashingBusy().what());
+  }
+  if (!ok) throw unauthorized("Invalid email or password");
   std::string token;
-  db::write_tx(app.db, [&](db::Connection& tx) { token = issue(tx, app, rows[0].text(0)); });
+  db::write_tx(app.db, [&](db::Connection& tx) {
+    token = issue(tx, app, rows[0].text(0));
+    give_back(tx, address_key);
+    tx.execute("DELETE FROM login_throttle WHERE key = $1", {v(account_key)});
+  });
   return json{{"user", user_json(rows[0])},
               {"access_token", token},
               {"token_type", "Bearer"},

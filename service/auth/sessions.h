@@ -9,7 +9,12 @@
 
 namespace zk::service::sessions {
 
-inline constexpr int kMaxFailures = 10;
+// Sign-in throttle, per 15 minutes: at most 10 failed attempts for one account from one client address, and
+// at most 30 from one address over all accounts. An attempt counts (reserves its place) before its password is
+// checked, and a successful one gives its place back, so parallel attempts cannot pass the limit; an account
+// is never locked for other addresses.
+inline constexpr int kMaxFailuresPerAccount = 10;
+inline constexpr int kMaxFailuresPerAddress = 30;
 inline constexpr std::int64_t kFailureWindowMs = 15 * 60 * 1000;
 
 // The caller behind an "Authorization: Bearer ..." header value, or nullopt (missing, unknown or expired).
@@ -21,8 +26,12 @@ std::string issue(db::Connection& c, const AppContext& app, const std::string& u
 // Ends every session of a user, except the one whose hash is given.
 void revoke_all(db::Connection& c, const std::string& user_id, const std::string& except_hash = "");
 
+// What the sign-in route checks from the request head alone (an address over its limit, a full hashing queue):
+// ApiError 429, else nothing.
+void screen_sign_in(const std::string& client_address);
+
 // Signs in: {user, access_token} or ApiError 401 / 429.
-json login(AppContext& app, const std::string& email, const std::string& password);
+json login(AppContext& app, const std::string& email, const std::string& password, const std::string& client_address);
 
 // User record as the protocol shows it.
 json user_json(const db::Row& r, size_t first = 0);

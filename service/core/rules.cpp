@@ -30,12 +30,42 @@ std::int64_t kept_printed_quantity(std::int64_t old_printed, std::int64_t new_qu
   return std::max<std::int64_t>(0, std::min(old_printed, new_quantity));
 }
 
-std::string derive_staff_email(const std::string& prefix, const std::string& restaurant_name,
-                               const std::string& domain) {
+std::size_t utf8_length(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+bool has_control_chars(const std::string& s, bool multi_line) {
+  for (unsigned char ch : s) {
+    if (ch == 0x7F) return true;
+    if (ch >= 0x20) continue;
+    if (multi_line && (ch == '\t' || ch == '\n' || ch == '\r')) continue;
+    return true;
+  }
+  return false;
+}
+
+std::string normalize_login_prefix(const std::string& prefix) {
   std::string p = trim_copy(prefix);
   std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return std::tolower(c); });
   auto at = p.find('@');
   if (at != std::string::npos) p = p.substr(0, at);
+  return p;
+}
+
+bool valid_login_prefix(const std::string& p) {
+  if (p.empty() || p.size() > 32) return false;
+  for (unsigned char c : p)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+bool same_price(double sent, double reference) { return sent > reference - 0.005 && sent < reference + 0.005; }
+
+std::string derive_staff_email(const std::string& prefix, const std::string& restaurant_name,
+                               const std::string& domain) {
+  std::string p = normalize_login_prefix(prefix);
   if (p.empty()) return "";
   std::string slug;
   for (unsigned char c : restaurant_name) {

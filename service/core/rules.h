@@ -1,6 +1,7 @@
 // Business rules as plain functions: order pricing, derived staff logins, release versions and file names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,5 +65,24 @@ bool is_valid_id(const std::string& id);
 
 // Trims ASCII white space.
 std::string trim_copy(const std::string& s);
+
+// Text limits, in characters (code points).
+inline constexpr std::size_t kMaxNameChars = 120;
+inline constexpr std::size_t kMaxDescriptionChars = 1000;
+inline constexpr std::size_t kMaxImageChars = 2048;  // an emoji or a URL
+
+// Code points of a UTF-8 text.
+std::size_t utf8_length(const std::string& s);
+// Whether a text holds C0 control characters or DEL; tab, line feed and carriage return are allowed only when
+// multi_line is set.
+bool has_control_chars(const std::string& s, bool multi_line = false);
+// A staff login prefix as the service keeps it: 1-32 of [a-z0-9._-] (after trimming, lower-casing and cutting
+// at "@", as derive_staff_email does).
+bool valid_login_prefix(const std::string& normalized_prefix);
+// The prefix of derive_staff_email: trimmed, lower-cased, cut before "@".
+std::string normalize_login_prefix(const std::string& prefix);
+
+// A price sent by a terminal names `reference` when it is within half a paisa of it.
+bool same_price(double sent, double reference);
 
 }  // namespace zk::service

@@ -14,12 +14,32 @@ const json& ApiRequest::body_json() const {
     if (blank) {
       parsed_ = json::object();
     } else {
+      if (json_too_deep(body)) throw bad_request("The JSON body is nested too deeply");
       json j = json::parse(body, nullptr, false);
       if (j.is_discarded()) throw bad_request("Malformed JSON body");
       parsed_ = std::move(j);
     }
   }
   return *parsed_;
+}
+
+bool json_too_deep(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;  // stray closers never hide the openers after them
+    }
+  }
+  return false;
 }
 
 const char* status_reason(int status) {
@@ -36,6 +56,7 @@ const char* status_reason(int status) {
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
+    case 431: return "Request Header Fields Too Large";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";

@@ -1,15 +1,25 @@
 // What a resource handler sees and answers, free of the HTTP library.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zk::service {
 
 using json = nlohmann::ordered_json;
+
+// Largest JSON request body (the menu import sends the biggest ones); routes may set a smaller one.
+inline constexpr std::size_t kMaxJsonBody = 8 * 1024 * 1024;
+// Deepest nesting of arrays and objects accepted in a JSON body.
+inline constexpr int kMaxJsonDepth = 64;
 
 // The signed-in caller of a request.
 struct Principal {
@@ -24,10 +34,12 @@ struct Principal {
   bool is_staff() const { return role == "STAFF"; }
 };
 
-// An upload part of a multipart form.
+// A file part of a multipart form, already stored by the HTTP layer in a temporary file beside its destination
+// (removed after the request unless the handler moved it away).
 struct UploadedFile {
   std::string filename;
-  std::string content;
+  std::filesystem::path stored;
+  std::uint64_t size = 0;
 };
 
 struct ApiRequest {
@@ -37,11 +49,13 @@ struct ApiRequest {
   std::multimap<std::string, std::string> query;
   std::string body;
   std::map<std::string, UploadedFile> files;
+  std::map<std::string, std::string> form;  // the short text parts of a multipart form
   std::optional<Principal> principal;
+  std::string client_address;  // the peer, or the forwarded client when the peer is a trusted proxy
 
   const std::string& param(const std::string& name) const { return params.at(name); }
   std::optional<std::string> query_value(const std::string& name) const;
-  // The body as JSON: an empty body is an empty object; malformed JSON is a 400.
+  // The body as JSON: an empty body is an empty object; malformed or too deeply nested JSON is a 400.
   const json& body_json() const;
   const Principal& caller() const { return *principal; }
 
@@ -53,6 +67,7 @@ struct ApiResponse {
   int status = 200;
   std::optional<json> body;  // absent: no content
   std::string raw_json;      // a body already written as JSON text (large lists), used when body is absent
+  std::vector<std::pair<std::string, std::string>> headers{};  // extra response headers
   static ApiResponse ok(json b) { return {200, std::move(b), {}}; }
   static ApiResponse created(json b) { return {201, std::move(b), {}}; }
   static ApiResponse no_content() { return {204, std::nullopt, {}}; }
@@ -83,6 +98,10 @@ inline ApiError forbidden(const std::string& m = "You do not have access to this
 }
 inline ApiError not_found(const std::string& m) { return ApiError(404, m); }
 inline ApiError conflict(const std::string& m) { return ApiError(409, m); }
+
+// True when a JSON text nests arrays and objects deeper than max_depth (strings are skipped; the text need not
+// be valid). Runs in one pass without recursion.
+bool json_too_deep(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // The reason phrase of a status ("Bad Request").
 const char* status_reason(int status);

@@ -1,15 +1,28 @@
 #include "service/http/http_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <condition_variable>
+#include <cstring>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
 
+#include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
+#include "service/core/rules.h"
+#include "service/http/connection_guard.h"
 #include "service/http/cors.h"
 #include "service/http/static_files.h"
+#include "service/http/worker_pool.h"
 #include "service/storage/database.h"
 
 namespace zk::service {
@@ -18,21 +31,106 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUploadPath = "/api/updater/upload";
-constexpr std::size_t kMaxReleaseStreamChunk = 64 * 1024;
+// Requests to the interface carry no body worth reading.
+constexpr std::size_t kInterfaceBodyCap = 16 * 1024;
+// Bodies announced larger than this (or chunked) are read only after the caller's token was checked.
+constexpr std::uint64_t kReadBeforeAuthLimit = 64 * 1024;
+// All request bodies held in memory at once; past it new bodies get 503.
+constexpr std::size_t kBodyMemoryBudget = 512u * 1024 * 1024;
+// A refused request whose announced body is at most this long has the body read and dropped before the answer,
+// so that a client sending it all at once still sees the answer; longer ones are answered and cut off.
+constexpr std::uint64_t kDrainLimit = 4 * 1024 * 1024;
+// The interface's pages: scripts only from this origin, no plug-ins, never inside a frame. Styles, images and
+// API calls are left open (menu pictures may be URLs; a page may call another API origin).
+constexpr const char* kPageSecurityPolicy =
+    "script-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
+// How long a request refused by its route's screen waits for its answer.
+constexpr auto kRefusalDelay = std::chrono::milliseconds(500);
+// Short text parts of a multipart form.
+constexpr std::size_t kMaxFormField = 4096;
 
 std::string dump_json(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-void send_json(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(dump_json(body), "application/json; charset=utf-8");
-}
-
-void send_error(httplib::Response& res, int status, const std::string& message) {
-  send_json(res, status, error_body(status, message));
-}
-
 bool is_api(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
+
+bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  size_t b = s.find_first_not_of(" \t");
+  return b == std::string::npos ? "" : s.substr(b);
+}
+
+std::string address_text(const sockaddr* sa) {
+  char buf[INET6_ADDRSTRLEN] = "";
+  if (!sa) return "";
+  if (sa->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+  else if (sa->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+  return buf;
+}
+
+// An answer as the handlers and the file server make it.
+struct Answer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  int fd = -1;  // a file to send instead of body (closed by the library)
+  std::uint64_t fd_size = 0;
+  bool close = false;
+
+  static Answer json_body(int status, const json& body) {
+    Answer a;
+    a.status = status;
+    a.body = dump_json(body);
+    a.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+    return a;
+  }
+  static Answer error(int status, const std::string& message, bool with_error_text = false) {
+    json body = error_body(status, message);
+    if (with_error_text) body["error"] = message;  // the upload dialog shows `error`
+    return json_body(status, body);
+  }
+};
+
+struct StoredPart {
+  std::string filename;
+  fs::path path;
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+
+// One request, from its head to its answer.
+struct Exchange {
+  enum class Phase { reading, authorising, working, answered };
+  Phase phase = Phase::reading;
+  MHD_Connection* conn = nullptr;
+  ConnectionGuard::Conn* guard = nullptr;
+  std::string method, path, client_address;
+  std::multimap<std::string, std::string> query;
+  std::map<std::string, std::string, std::less<>> headers;  // lower-case names
+  bool api = false;
+  Router::Match match;
+  std::size_t cap = 0;
+  std::size_t received = 0;
+  std::size_t budgeted = 0;
+  std::string body;
+  MHD_PostProcessor* form = nullptr;
+  std::map<std::string, StoredPart> files;
+  std::map<std::string, std::string> fields;
+  std::string form_error;
+  fs::path upload_dir;
+  std::optional<Principal> principal;
+  std::optional<Answer> answer;
+  std::uint64_t length = 0;        // the announced Content-Length
+  std::optional<Answer> after_drain;  // a refusal sent once the (short) body has been dropped
+
+  std::string header(const char* lower_name) const {
+    auto it = headers.find(lower_name);
+    return it == headers.end() ? "" : it->second;
+  }
+};
 
 }  // namespace
 
@@ -41,200 +139,632 @@ struct HttpServer::Impl {
   const Router& router;
   fs::path static_dir;
   fs::path releases_dir;
-  httplib::Server server;
-  std::atomic<int> listen_fd{-1};
-  int port = -1;
+  std::set<std::string> trusted_proxies;
+  WorkerPool pool;
+  ConnectionGuard guard;
+  MHD_Daemon* daemon = nullptr;
+  std::atomic<std::size_t> body_bytes{0};
+  std::mutex stop_m;
+  std::condition_variable stop_cv;
+  bool stop_requested = false;
+  // Suspended requests waiting out kRefusalDelay, by the moment they are resumed.
+  std::mutex delay_m;
+  std::condition_variable delay_cv;
+  std::multimap<std::chrono::steady_clock::time_point, MHD_Connection*> delayed;
+  bool delay_stopping = false;
+  std::thread delayer;
+
+  void run_delayer() {
+    std::unique_lock<std::mutex> lock(delay_m);
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!delayed.empty() && (delay_stopping || delayed.begin()->first <= now)) {
+        MHD_resume_connection(delayed.begin()->second);
+        delayed.erase(delayed.begin());
+      }
+      if (delay_stopping) return;
+      if (delayed.empty())
+        delay_cv.wait(lock);
+      else
+        delay_cv.wait_until(lock, delayed.begin()->first);
+    }
+  }
+
+  void stop_delayer() {
+    {
+      std::lock_guard<std::mutex> g(delay_m);
+      delay_stopping = true;
+    }
+    delay_cv.notify_all();
+    if (delayer.joinable()) delayer.join();
+  }
+
+  // Answers `a` once kRefusalDelay has passed (the connection suspended meanwhile).
+  MHD_Result refuse_later(Exchange& ex, Answer a) {
+    ex.answer = std::move(a);
+    ex.phase = Exchange::Phase::authorising;  // resumed like a failed token check: the answer, after the body
+    MHD_suspend_connection(ex.conn);
+    {
+      std::lock_guard<std::mutex> g(delay_m);
+      if (delay_stopping) {
+        MHD_resume_connection(ex.conn);
+        return MHD_YES;
+      }
+      delayed.emplace(std::chrono::steady_clock::now() + kRefusalDelay, ex.conn);
+    }
+    delay_cv.notify_all();
+    return MHD_YES;
+  }
 
   Impl(AppContext& a, const Router& r, fs::path s, fs::path rel)
-      : app(a), router(r), static_dir(std::move(s)), releases_dir(std::move(rel)) {}
+      : app(a),
+        router(r),
+        static_dir(std::move(s)),
+        releases_dir(std::move(rel)),
+        trusted_proxies(a.settings.trusted_proxies.begin(), a.settings.trusted_proxies.end()),
+        pool(static_cast<std::size_t>(a.settings.workers), static_cast<std::size_t>(a.settings.queue_limit)),
+        guard(a.settings.per_address_connections, std::chrono::seconds(a.settings.header_timeout_s),
+              trusted_proxies) {}
 
-  void add_cors(const httplib::Request& req, httplib::Response& res) {
-    auto origin = req.get_header_value("Origin");
+  // ---- answers ----
+
+  void add_cors(const Exchange& ex, Answer& a) const {
+    auto origin = ex.header("origin");
     if (!origin.empty() && origin_allowed(app.settings.cors_origins, origin)) {
-      res.set_header("Access-Control-Allow-Origin", origin);
-      res.set_header("Vary", "Origin");
+      a.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      a.headers.emplace_back("Access-Control-Expose-Headers", "X-Next-Cursor");
+      a.headers.emplace_back("Vary", "Origin");
     }
   }
 
-  httplib::Server::HandlerResponse pre_route(const httplib::Request& req, httplib::Response& res) {
-    if (!is_api(req.path)) return httplib::Server::HandlerResponse::Unhandled;
-    add_cors(req, res);
-    if (req.method == "OPTIONS") {
-      auto origin = req.get_header_value("Origin");
-      if (!origin_allowed(app.settings.cors_origins, origin)) {
-        send_error(res, 403, "Origin not allowed");
-      } else {
-        res.status = 204;
-        res.set_header("Access-Control-Allow-Methods", kCorsAllowMethods);
-        res.set_header("Access-Control-Allow-Headers", kCorsAllowHeaders);
-        res.set_header("Access-Control-Max-Age", "600");
+  Answer api_error(const Exchange& ex, int status, const std::string& message, bool close = false) const {
+    Answer a = Answer::error(status, message, ex.match.body && ex.match.body->file_upload);
+    add_cors(ex, a);
+    a.close = close;
+    return a;
+  }
+
+  static void destroy_text(void* text) { delete static_cast<std::string*>(text); }
+
+  // On every answer: no content sniffing; pages of the interface may not be framed and run scripts of this
+  // origin only.
+  template <class Add>
+  static void add_safety_headers(const Answer& a, Add add) {
+    add("X-Content-Type-Options", "nosniff");
+    for (const auto& [k, v] : a.headers)
+      if (k == "Content-Type" && v.rfind("text/html", 0) == 0) {
+        add("Content-Security-Policy", kPageSecurityPolicy);
+        add("X-Frame-Options", "DENY");
       }
-      return httplib::Server::HandlerResponse::Handled;
+  }
+
+  MHD_Result queue(Exchange& ex, Answer a) {
+    MHD_Response* r;
+    if (a.fd >= 0) {
+      r = MHD_create_response_from_fd64(a.fd_size, a.fd);
+    } else {
+      auto* text = new std::string(std::move(a.body));
+      r = MHD_create_response_from_buffer_with_free_callback_cls(text->size(), text->data(), &destroy_text, text);
     }
-    if (req.path != kUploadPath) {
-      if (req.has_header("Content-Length")) {
-        auto len = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-        if (len > kMaxJsonBody) {
-          send_error(res, 413, "The request body is too large");
-          res.set_header("Connection", "close");
-          return httplib::Server::HandlerResponse::Handled;
+    if (!r) return MHD_NO;
+    for (const auto& [k, v] : a.headers) MHD_add_response_header(r, k.c_str(), v.c_str());
+    add_safety_headers(a, [r](const char* k, const char* v) { MHD_add_response_header(r, k, v); });
+    if (a.close) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result ok = MHD_queue_response(ex.conn, static_cast<unsigned>(a.status), r);
+    MHD_destroy_response(r);
+    ex.phase = Exchange::Phase::answered;
+    return ok;
+  }
+
+  // A refusal before the body: a short announced body is dropped first (keeping the connection usable), a long
+  // or chunked one is never read.
+  MHD_Result refuse(Exchange& ex, Answer a) {
+    if (ex.length > 0 && ex.length <= kDrainLimit && !a.close) {
+      ex.after_drain = std::move(a);
+      ex.phase = Exchange::Phase::reading;
+      return MHD_YES;
+    }
+    a.close = true;
+    return queue(ex, std::move(a));
+  }
+
+  // While a body is arriving the library cannot queue an answer: it is written straight to the socket, and the
+  // connection is then dropped without reading the rest.
+  MHD_Result refuse_mid_body(Exchange& ex, int status, const std::string& message) {
+    Answer a = ex.api ? api_error(ex, status, message, true) : Answer::error(status, message);
+    std::string raw = "HTTP/1.1 " + std::to_string(status) + " " + status_reason(status) + "\r\n";
+    for (const auto& [k, v] : a.headers) raw += k + ": " + v + "\r\n";
+    add_safety_headers(a, [&raw](const char* k, const char* v) { raw += std::string(k) + ": " + v + "\r\n"; });
+    raw += "Connection: close\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\n\r\n" + a.body;
+    if (const auto* info = MHD_get_connection_info(ex.conn, MHD_CONNECTION_INFO_CONNECTION_FD))
+      (void)!::send(info->connect_fd, raw.data(), raw.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ex.phase = Exchange::Phase::answered;
+    return MHD_NO;
+  }
+
+  // Hands work to the pool with the connection suspended; the worker fills ex.answer (or nothing, to let the
+  // request go on) and resumes it. A full queue is answered 503 at once.
+  MHD_Result hand_off(Exchange& ex, Exchange::Phase phase, std::function<void(Exchange&)> work) {
+    ex.phase = phase;
+    MHD_suspend_connection(ex.conn);
+    Exchange* p = &ex;
+    bool queued = pool.try_submit([p, work = std::move(work)] {
+      try {
+        work(*p);
+      } catch (const std::exception& e) {
+        std::cerr << "zaykora-cloud: error on " << p->method << " " << p->path << ": " << e.what() << std::endl;
+        p->answer = Answer::error(500, "Internal server error");
+      }
+      MHD_resume_connection(p->conn);
+    });
+    if (!queued) {
+      ex.answer = ex.api ? api_error(ex, 503, "The service is busy; please retry", false)
+                         : Answer::error(503, "The service is busy; please retry");
+      ex.answer->headers.emplace_back("Retry-After", "1");
+      MHD_resume_connection(ex.conn);
+    }
+    return MHD_YES;
+  }
+
+  // ---- the request head ----
+
+  MHD_Result begin(MHD_Connection* conn, const char* url, const char* method, Exchange& ex) {
+    ex.conn = conn;
+    if (const auto* info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+      ex.guard = static_cast<ConnectionGuard::Conn*>(info->socket_context);
+    if (ex.guard) guard.request_started(ex.guard);
+    ex.method = method;
+    ex.path = url;
+    MHD_get_connection_values(
+        conn, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+          std::string name = key;
+          for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          auto& headers = static_cast<Exchange*>(cls)->headers;
+          auto [it, fresh] = headers.emplace(name, value ? value : "");
+          if (!fresh) it->second += std::string(",") + (value ? value : "");
+          return MHD_YES;
+        },
+        &ex);
+    MHD_get_connection_values(
+        conn, MHD_GET_ARGUMENT_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+          static_cast<Exchange*>(cls)->query.emplace(key, value ? value : "");
+          return MHD_YES;
+        },
+        &ex);
+    if (const auto* info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+      ex.client_address = address_text(info->client_addr);
+    if (trusted_proxies.count(ex.client_address)) {
+      auto forwarded = ex.header("x-forwarded-for");
+      auto comma = forwarded.rfind(',');
+      auto last = trimmed(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1));
+      if (!last.empty()) ex.client_address = last;
+    }
+    ex.api = is_api(ex.path);
+
+    const bool has_length = ex.headers.count("content-length") > 0;
+    const bool has_encoding = ex.headers.count("transfer-encoding") > 0;
+    std::uint64_t length = 0;
+    if (has_length) length = std::strtoull(ex.header("content-length").c_str(), nullptr, 10);
+    ex.length = length;
+    // Two framings at once is how requests are smuggled past proxies: refused, and the connection closed.
+    if (has_length && has_encoding)
+      return queue(ex, ex.api ? api_error(ex, 400, "A request may not carry both Content-Length and Transfer-Encoding", true)
+                              : close_after(Answer::error(400, "Bad Request")));
+    if (has_encoding && !iequals(trimmed(ex.header("transfer-encoding")), "chunked"))
+      return queue(ex, ex.api ? api_error(ex, 400, "Unsupported Transfer-Encoding", true)
+                              : close_after(Answer::error(400, "Bad Request")));
+    const bool has_body = has_encoding || length > 0;
+
+    if (!ex.api) {
+      if (ex.method != "GET" && ex.method != "HEAD") return refuse_if(has_body, ex, Answer::error(404, "Not Found"));
+      ex.cap = kInterfaceBodyCap;
+      if (length > ex.cap) return refuse(ex, Answer::error(413, "The request body is too large"));
+      return MHD_YES;
+    }
+
+    if (ex.method == "OPTIONS") return refuse_if(has_body, ex, preflight(ex));
+    ApiRequest probe;
+    probe.method = ex.method == "HEAD" ? "GET" : ex.method;
+    probe.path = api_path(ex.path);
+    ex.match = router.find(probe);
+    if (!ex.match.handler) {
+      auto a = ex.match.path_known ? api_error(ex, 405, "Method not allowed")
+                                   : api_error(ex, 404, "Cannot " + ex.method + " " + ex.path);
+      return refuse_if(has_body, ex, std::move(a));
+    }
+    const BodyRule& rule = *ex.match.body;
+    ex.cap = rule.max_body;
+    if (length > ex.cap) return refuse(ex, api_error(ex, 413, "The request body is too large"));
+    if (rule.screen) {
+      try {
+        rule.screen(ex.client_address);
+      } catch (const ApiError& e) {
+        Answer a = api_error(ex, e.status(), e.what());
+        if (e.status() == 429 || e.status() == 503) a.headers.emplace_back("Retry-After", "1");
+        return refuse_later(ex, std::move(a));
+      }
+    }
+    const bool read_after_auth = ex.match.access == Access::signed_in &&
+                                 (rule.file_upload || has_encoding || length > kReadBeforeAuthLimit);
+    if (read_after_auth)
+      return hand_off(ex, Exchange::Phase::authorising, [this](Exchange& e) { authorise(e); });
+    return start_body(ex);
+  }
+
+  static Answer close_after(Answer a) {
+    a.close = true;
+    return a;
+  }
+  // An answer that needs no body: any body sent is refused as above.
+  MHD_Result refuse_if(bool has_body, Exchange& ex, Answer a) {
+    return has_body ? refuse(ex, std::move(a)) : queue(ex, std::move(a));
+  }
+
+  static std::string api_path(const std::string& path) {
+    auto p = path.substr(4);
+    return p.empty() ? "/" : p;
+  }
+
+  Answer preflight(const Exchange& ex) const {
+    auto origin = ex.header("origin");
+    if (!origin_allowed(app.settings.cors_origins, origin)) return api_error(ex, 403, "Origin not allowed");
+    Answer a;
+    a.status = 204;
+    add_cors(ex, a);
+    a.headers.emplace_back("Access-Control-Allow-Methods", kCorsAllowMethods);
+    a.headers.emplace_back("Access-Control-Allow-Headers", kCorsAllowHeaders);
+    a.headers.emplace_back("Access-Control-Max-Age", "600");
+    return a;
+  }
+
+  // On a worker: the token (and the route's own check) before the body is read.
+  void authorise(Exchange& ex) {
+    ex.principal = sessions::resolve(app, ex.header("authorization"));
+    if (!ex.principal) {
+      ex.answer = api_error(ex, 401, "Unauthorized", true);
+      return;
+    }
+    if (ex.match.body->authorize) {
+      try {
+        ex.match.body->authorize(*ex.principal);
+      } catch (const ApiError& e) {
+        ex.answer = api_error(ex, e.status(), e.what(), true);
+      }
+    }
+  }
+
+  MHD_Result start_body(Exchange& ex) {
+    ex.phase = Exchange::Phase::reading;
+    if (ex.match.body && ex.match.body->file_upload) {
+      ex.upload_dir = releases_dir;
+      ex.form = MHD_create_post_processor(ex.conn, 64 * 1024, &form_part, &ex);
+      if (!ex.form) return queue(ex, api_error(ex, 400, "The upload must be a multipart form", true));
+    }
+    return MHD_YES;
+  }
+
+  // ---- the body ----
+
+  static MHD_Result form_part(void* cls, MHD_ValueKind, const char* key, const char* filename, const char*,
+                              const char*, const char* data, uint64_t, size_t size) {
+    auto& ex = *static_cast<Exchange*>(cls);
+    if (!key) return MHD_YES;
+    if (filename) {
+      auto it = ex.files.find(key);
+      if (it == ex.files.end()) {
+        StoredPart part;
+        part.filename = filename;
+        part.path = ex.upload_dir / ("." + new_uuid() + ".upload");
+        part.fd = ::open(part.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (part.fd < 0) {
+          ex.form_error = "The file could not be stored";
+          return MHD_NO;
         }
-      } else if (req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
-        send_error(res, 411, "A Content-Length is required");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
+        it = ex.files.emplace(key, std::move(part)).first;
       }
+      auto& part = it->second;
+      size_t off = 0;
+      while (off < size) {
+        ssize_t n = ::write(part.fd, data + off, size - off);
+        if (n <= 0) {
+          ex.form_error = "The file could not be stored";
+          return MHD_NO;
+        }
+        off += static_cast<size_t>(n);
+      }
+      part.size += size;
+      return MHD_YES;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    auto& field = ex.fields[key];
+    if (field.size() + size > kMaxFormField) {
+      ex.form_error = std::string("The form field ") + key + " is too long";
+      return MHD_NO;
+    }
+    field.append(data, size);
+    return MHD_YES;
   }
 
-  void handle(const httplib::Request& req, httplib::Response& res) {
-    if (is_api(req.path)) return handle_api(req, res);
-    if (req.method != "GET" && req.method != "HEAD") return send_error(res, 404, "Not Found");
-    if (req.path.rfind("/releases/", 0) == 0) return serve_release(req, res);
-    serve_interface(req, res);
+  MHD_Result take_body(Exchange& ex, const char* data, size_t size) {
+    ex.received += size;
+    if (ex.after_drain) return ex.received <= kDrainLimit ? MHD_YES : MHD_NO;
+    if (ex.received > ex.cap) return refuse_mid_body(ex, 413, "The request body is too large");
+    if (ex.form) {
+      if (MHD_post_process(ex.form, data, size) != MHD_YES)
+        return refuse_mid_body(ex, ex.form_error.empty() ? 400 : 500,
+                               ex.form_error.empty() ? "The upload is not a well-formed multipart form" : ex.form_error);
+      return MHD_YES;
+    }
+    if (body_bytes.fetch_add(size) + size > kBodyMemoryBudget) {
+      body_bytes.fetch_sub(size);
+      return refuse_mid_body(ex, 503, "The service is busy; please retry");
+    }
+    ex.budgeted += size;
+    ex.body.append(data, size);
+    return MHD_YES;
   }
 
-  void handle_api(const httplib::Request& req, httplib::Response& res) {
+  // ---- the handlers, on a worker ----
+
+  void run_api(Exchange& ex) {
     ApiRequest api;
-    api.method = req.method == "HEAD" ? "GET" : req.method;
-    api.path = req.path.substr(4);
-    if (api.path.empty()) api.path = "/";
-    for (const auto& [k, v] : req.params) api.query.emplace(k, v);
-    api.body = req.body;
-    for (const auto& [name, part] : req.files) api.files[name] = UploadedFile{part.filename, part.content};
-    bool is_upload = req.path == kUploadPath;
+    api.method = ex.method == "HEAD" ? "GET" : ex.method;
+    api.path = api_path(ex.path);
+    api.query = ex.query;
+    api.body = std::move(ex.body);
+    api.client_address = ex.client_address;
+    api.form = ex.fields;
+    for (auto& [name, part] : ex.files) api.files[name] = UploadedFile{part.filename, part.path, part.size};
+    const bool is_upload = ex.match.body && ex.match.body->file_upload;
+    Answer a;
     try {
       auto match = router.find(api);
-      if (!match.handler) {
-        if (match.path_known) throw ApiError(405, "Method not allowed");
-        throw not_found("Cannot " + req.method + " " + req.path);
-      }
+      if (!match.handler) throw not_found("Cannot " + ex.method + " " + ex.path);
       if (match.access == Access::signed_in) {
-        api.principal = sessions::resolve(app, req.get_header_value("Authorization"));
+        api.principal = ex.principal ? ex.principal : sessions::resolve(app, ex.header("authorization"));
         if (!api.principal) throw unauthorized();
       }
       ApiResponse out = (*match.handler)(api);
-      res.status = out.status;
-      if (out.body)
-        res.set_content(dump_json(*out.body), "application/json; charset=utf-8");
-      else if (!out.raw_json.empty()) {
-        res.body = std::move(out.raw_json);
-        res.set_header("Content-Type", "application/json; charset=utf-8");
+      a.status = out.status;
+      if (out.body) {
+        a.body = dump_json(*out.body);
+        a.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+      } else if (!out.raw_json.empty()) {
+        a.body = std::move(out.raw_json);
+        a.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
       }
+      for (auto& h : out.headers) a.headers.push_back(std::move(h));
     } catch (const ApiError& e) {
       json body = error_body(e.status(), e.what(), e.extra());
-      if (is_upload) body["error"] = e.what();  // the upload dialog shows `error`
-      send_json(res, e.status(), body);
+      if (is_upload) body["error"] = e.what();
+      a = Answer::json_body(e.status(), body);
+      if (e.status() == 503 || e.status() == 429) a.headers.emplace_back("Retry-After", "1");
     } catch (const db::DbError& e) {
       if (e.kind() == db::DbError::Kind::unique_violation) {
-        send_error(res, 409, "duplicate: a record with this key already exists");
+        a = Answer::error(409, "duplicate: a record with this key already exists", is_upload);
       } else if (e.kind() == db::DbError::Kind::foreign_key) {
-        send_error(res, 409, "foreign key constraint: a referenced record does not exist");
+        a = Answer::error(409, "foreign key constraint: a referenced record does not exist", is_upload);
       } else if (e.kind() == db::DbError::Kind::retryable) {
-        send_error(res, 503, "The database is busy; please retry");
+        a = Answer::error(503, "The database is busy; please retry", is_upload);
       } else {
-        std::cerr << "zaykora-cloud: database error on " << req.method << " " << req.path << ": " << e.what()
+        std::cerr << "zaykora-cloud: database error on " << ex.method << " " << ex.path << ": " << e.what()
                   << std::endl;
-        send_error(res, 500, "Internal server error");
+        a = Answer::error(500, "Internal server error", is_upload);
       }
+    } catch (const HashingBusy& e) {
+      a = Answer::error(429, e.what(), is_upload);
+      a.headers.emplace_back("Retry-After", "1");
     } catch (const json::exception& e) {
-      send_error(res, 400, std::string("Bad request: ") + e.what());
+      a = Answer::error(400, std::string("Bad request: ") + e.what(), is_upload);
     } catch (const std::exception& e) {
-      std::cerr << "zaykora-cloud: error on " << req.method << " " << req.path << ": " << e.what() << std::endl;
-      send_error(res, 500, "Internal server error");
+      std::cerr << "zaykora-cloud: error on " << ex.method << " " << ex.path << ": " << e.what() << std::endl;
+      a = Answer::error(500, "Internal server error", is_upload);
     }
+    add_cors(ex, a);
+    ex.answer = std::move(a);
   }
 
-  void serve_file(const fs::path& file, bool long_cache, httplib::Response& res) {
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    if (ec) return send_error(res, 404, "Not Found");
-    res.set_header("Cache-Control", long_cache ? "public, max-age=31536000, immutable" : "no-cache");
-    auto path = file.string();
-    res.set_content_provider(
-        size, content_type_for(file),
-        [path](size_t offset, size_t length, httplib::DataSink& sink) {
-          std::ifstream in(path, std::ios::binary);
-          if (!in) return false;
-          in.seekg(static_cast<std::streamoff>(offset));
-          std::vector<char> buf(std::min(length, kMaxReleaseStreamChunk));
-          in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-          auto got = in.gcount();
-          if (got <= 0) return false;
-          sink.write(buf.data(), static_cast<size_t>(got));
-          return true;
-        });
+  Answer file_answer(const fs::path& file, bool long_cache) const {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) ::close(fd);
+      return Answer::error(404, "Not Found");
+    }
+    Answer a;
+    a.fd = fd;
+    a.fd_size = static_cast<std::uint64_t>(st.st_size);
+    a.headers.emplace_back("Content-Type", content_type_for(file));
+    a.headers.emplace_back("Cache-Control", long_cache ? "public, max-age=31536000, immutable" : "no-cache");
+    return a;
   }
 
-  void serve_release(const httplib::Request& req, httplib::Response& res) {
-    auto file = resolve_static(releases_dir, req.path.substr(std::string("/releases").size()));
-    if (!file) return send_error(res, 404, "Not Found");
-    serve_file(*file, false, res);
+  void run_static(Exchange& ex) {
+    if (ex.path.rfind("/releases/", 0) == 0) {
+      // Uploaded files are downloads, whatever their names say: never a page or a script of this origin.
+      auto file = resolve_static(releases_dir, ex.path.substr(std::string("/releases").size()));
+      if (!file) {
+        ex.answer = Answer::error(404, "Not Found");
+        return;
+      }
+      Answer a = file_answer(*file, false);
+      for (auto& [k, v] : a.headers)
+        if (k == "Content-Type") v = "application/octet-stream";
+      if (a.fd >= 0)
+        a.headers.emplace_back("Content-Disposition",
+                               "attachment; filename=\"" + sanitize_file_name(file->filename().string()) + "\"");
+      ex.answer = std::move(a);
+      return;
+    }
+    auto file = resolve_static(static_dir, ex.path);
+    if (!file && looks_like_route(ex.path)) file = resolve_static(static_dir, "/index.html");
+    ex.answer = file ? file_answer(*file, ex.path.rfind("/assets/", 0) == 0) : Answer::error(404, "Not Found");
   }
 
-  void serve_interface(const httplib::Request& req, httplib::Response& res) {
-    auto file = resolve_static(static_dir, req.path);
-    if (!file && looks_like_route(req.path)) file = resolve_static(static_dir, "/index.html");
-    if (!file) return send_error(res, 404, "Not Found");
-    bool hashed_asset = req.path.rfind("/assets/", 0) == 0;
-    serve_file(*file, hashed_asset, res);
+  // ---- the library's callbacks ----
+
+  MHD_Result proceed(Exchange& ex, const char* data, size_t* size) {
+    switch (ex.phase) {
+      case Exchange::Phase::authorising:  // resumed after the token check; the body comes next
+        if (ex.answer) {
+          Answer a = std::move(*ex.answer);
+          ex.answer.reset();
+          return refuse(ex, std::move(a));
+        }
+        return start_body(ex);
+      case Exchange::Phase::reading:
+        if (*size > 0) {
+          const size_t n = *size;
+          *size = 0;
+          return take_body(ex, data, n);
+        }
+        if (ex.after_drain) return queue(ex, std::move(*ex.after_drain));
+        if (ex.form) {
+          MHD_destroy_post_processor(ex.form);
+          ex.form = nullptr;
+          if (!ex.form_error.empty()) return queue(ex, api_error(ex, 500, ex.form_error));
+        }
+        for (auto& [name, part] : ex.files) {
+          if (part.fd >= 0) ::close(part.fd);
+          part.fd = -1;
+        }
+        if (ex.api && ex.match.body && ex.match.body->instant && ex.match.access == Access::open) {
+          run_api(ex);
+          return queue(ex, std::move(*ex.answer));
+        }
+        if (ex.api) return hand_off(ex, Exchange::Phase::working, [this](Exchange& e) { run_api(e); });
+        return hand_off(ex, Exchange::Phase::working, [this](Exchange& e) { run_static(e); });
+      case Exchange::Phase::working:  // resumed with the answer
+        if (!ex.answer) ex.answer = Answer::error(500, "Internal server error");
+        return queue(ex, std::move(*ex.answer));
+      case Exchange::Phase::answered:
+        *size = 0;
+        return MHD_YES;
+    }
+    return MHD_NO;
+  }
+
+  void finished(Exchange* ex) {
+    if (!ex) return;
+    if (ex->form) MHD_destroy_post_processor(ex->form);
+    for (auto& [name, part] : ex->files) {
+      if (part.fd >= 0) ::close(part.fd);
+      std::error_code ec;
+      fs::remove(part.path, ec);  // still there unless the handler kept it
+    }
+    body_bytes.fetch_sub(ex->budgeted);
+    if (ex->guard) guard.request_finished(ex->guard);
+    delete ex;
   }
 };
 
-HttpServer::HttpServer(AppContext& app, const Router& router, fs::path static_dir, fs::path releases_dir)
-    : impl_(std::make_unique<Impl>(app, router, std::move(static_dir), std::move(releases_dir))) {
-  auto& s = impl_->server;
-  const int workers = app.settings.workers;
-  s.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
-  // Short keep-alive: each open connection holds a worker while it idles.
-  s.set_keep_alive_max_count(10000);
-  s.set_keep_alive_timeout(3);
-  s.set_read_timeout(15, 0);
-  s.set_write_timeout(30, 0);
-  s.set_tcp_nodelay(true);
-  s.set_payload_max_length(static_cast<size_t>(app.settings.upload_max_bytes) + 64 * 1024);
-  auto* impl = impl_.get();
-  s.set_socket_options([impl](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    int expected = -1;
-    impl->listen_fd.compare_exchange_strong(expected, static_cast<int>(sock));
-  });
-  s.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
-    return impl->pre_route(req, res);
-  });
-  auto h = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
-  s.Get(".*", h);
-  s.Post(".*", h);
-  s.Put(".*", h);
-  s.Patch(".*", h);
-  s.Delete(".*", h);
-  s.Options(".*", h);
-  s.set_error_handler([impl](const httplib::Request& req, httplib::Response& res) {
-    // Failures raised by the HTTP library itself (oversized payloads, bad requests) get the JSON error shape.
-    if (!res.body.empty()) return;
-    int status = res.status > 0 ? res.status : 500;
-    send_error(res, status, status_reason(status));
-    if (!res.has_header("Access-Control-Allow-Origin")) impl->add_cors(req, res);
-  });
-}
+// ---- the library's entry points ----
 
-HttpServer::~HttpServer() = default;
+namespace {
+
+// The per-connection and per-request callbacks reach the server through their closure argument.
+struct Callbacks {
+  static MHD_Result accept(void* cls, const sockaddr* addr, socklen_t) {
+    auto* self = static_cast<HttpServer::Impl*>(cls);
+    return self->guard.admit(address_text(addr)) ? MHD_YES : MHD_NO;
+  }
+  static void connection(void* cls, MHD_Connection* conn, void** socket_context, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HttpServer::Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto* fd = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const auto* addr = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      *socket_context = self->guard.opened(fd ? fd->connect_fd : -1, addr ? address_text(addr->client_addr) : "");
+    } else if (*socket_context) {
+      self->guard.closed(static_cast<ConnectionGuard::Conn*>(*socket_context));
+      *socket_context = nullptr;
+    }
+  }
+  static MHD_Result request(void* cls, MHD_Connection* conn, const char* url, const char* method, const char*,
+                            const char* data, size_t* size, void** req_cls) {
+    auto* self = static_cast<HttpServer::Impl*>(cls);
+    if (!*req_cls) {
+      auto* ex = new Exchange;
+      *req_cls = ex;
+      return self->begin(conn, url, method, *ex);
+    }
+    return self->proceed(*static_cast<Exchange*>(*req_cls), data, size);
+  }
+  static void completed(void* cls, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+    static_cast<HttpServer::Impl*>(cls)->finished(static_cast<Exchange*>(*req_cls));
+    *req_cls = nullptr;
+  }
+  static void quiet(void*, const char*, va_list) {}
+};
+
+}  // namespace
+
+HttpServer::HttpServer(AppContext& app, const Router& router, fs::path static_dir, fs::path releases_dir)
+    : impl_(std::make_unique<Impl>(app, router, std::move(static_dir), std::move(releases_dir))) {}
+
+HttpServer::~HttpServer() {
+  stop();
+  if (impl_->daemon) {
+    // Every suspended request is resumed by its worker before the pool ends; only then may the daemon stop.
+    MHD_quiesce_daemon(impl_->daemon);
+    impl_->stop_delayer();
+    impl_->pool.shutdown();
+    MHD_stop_daemon(impl_->daemon);
+    impl_->daemon = nullptr;
+  }
+  impl_->guard.stop_sweeper();
+}
 
 int HttpServer::bind() {
   auto& st = impl_->app.settings;
-  auto& s = impl_->server;
-  int port = st.listen_port == 0 ? s.bind_to_any_port(st.listen_host) : (s.bind_to_port(st.listen_host, st.listen_port)
-                                                                             ? st.listen_port
-                                                                             : -1);
-  if (port > 0 && impl_->listen_fd >= 0) ::listen(impl_->listen_fd, 1024);  // the library's backlog is tiny
-  impl_->port = port;
-  return port;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string host = st.listen_host == "localhost" ? "127.0.0.1" : st.listen_host;
+  if (getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(st.listen_port).c_str(), &hints, &found) != 0 ||
+      !found)
+    return -1;
+  sockaddr_storage where{};
+  std::memcpy(&where, found->ai_addr, found->ai_addrlen);
+  const bool v6 = found->ai_family == AF_INET6;
+  freeaddrinfo(found);
+
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (v6) flags |= MHD_USE_IPv6;
+  auto* impl = impl_.get();
+  impl->daemon = MHD_start_daemon(
+      flags, static_cast<uint16_t>(st.listen_port), &Callbacks::accept, impl, &Callbacks::request, impl,
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&where),
+      MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection, impl,
+      MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, impl,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(st.max_connections),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(st.idle_timeout_s),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024),
+      MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::quiet, nullptr,
+      MHD_OPTION_END);
+  if (!impl->daemon) return -1;
+  impl->guard.start_sweeper();
+  impl->delayer = std::thread([impl] { impl->run_delayer(); });
+  const auto* info = MHD_get_daemon_info(impl->daemon, MHD_DAEMON_INFO_BIND_PORT);
+  return info ? info->port : st.listen_port;
 }
 
-void HttpServer::run() { impl_->server.listen_after_bind(); }
+void HttpServer::run() {
+  std::unique_lock<std::mutex> lock(impl_->stop_m);
+  impl_->stop_cv.wait(lock, [this] { return impl_->stop_requested; });
+}
 
-void HttpServer::stop() { impl_->server.stop(); }
+void HttpServer::stop() {
+  {
+    std::lock_guard<std::mutex> g(impl_->stop_m);
+    impl_->stop_requested = true;
+  }
+  impl_->stop_cv.notify_all();
+}
 
 }  // namespace zk::service

@@ -1,5 +1,6 @@
 // The HTTP server: API under /api (JSON, CORS, body limits, token check), the interface at / with the
-// single-page fallback, uploaded releases under /releases/. The only place that knows the HTTP library.
+// single-page fallback, uploaded releases under /releases/. The only place that knows the HTTP library
+// (libmicrohttpd: one event thread reads and writes every connection; handlers run on a worker pool).
 #pragma once
 
 #include <filesystem>
@@ -11,22 +12,20 @@
 
 namespace zk::service {
 
-// Largest JSON request body (the menu import sends the biggest ones).
-inline constexpr std::size_t kMaxJsonBody = 8 * 1024 * 1024;
-
 class HttpServer {
  public:
   HttpServer(AppContext& app, const Router& router, std::filesystem::path static_dir,
              std::filesystem::path releases_dir);
   ~HttpServer();
-  // Binds the listening socket; answers the port (the chosen one when the setting says 0), or -1.
+  // Starts listening; answers the port (the chosen one when the setting says 0), or -1.
   int bind();
   // Serves until stop().
   void run();
   void stop();
 
+ struct Impl;  // public for the library's callbacks only
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

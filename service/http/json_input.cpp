@@ -19,23 +19,46 @@ bool has(const json& obj, const char* key) {
   return it != obj.end() && !it->is_null();
 }
 
-std::optional<std::string> optional_text(const json& obj, const char* key) {
+void check_text(const std::string& text, const char* key, std::size_t max_chars, bool multi_line) {
+  if (has_control_chars(text, multi_line)) throw bad_request(std::string(key) + " must not contain control characters");
+  if (max_chars > 0 && utf8_length(text) > max_chars)
+    throw bad_request(std::string(key) + " must be at most " + std::to_string(max_chars) + " characters");
+}
+
+std::optional<std::string> optional_raw_text(const json& obj, const char* key) {
   if (!has(obj, key)) return std::nullopt;
   const auto& v = obj.at(key);
   if (!v.is_string()) throw bad_request(std::string(key) + " must be a text");
   return v.get<std::string>();
 }
 
-std::string required_text(const json& obj, const char* key) {
+std::optional<std::string> optional_text(const json& obj, const char* key, std::size_t max_chars) {
+  auto t = optional_raw_text(obj, key);
+  if (t) check_text(*t, key, max_chars);
+  return t;
+}
+
+std::optional<std::string> optional_multiline_text(const json& obj, const char* key, std::size_t max_chars) {
+  auto t = optional_raw_text(obj, key);
+  if (t) check_text(*t, key, max_chars, true);
+  return t;
+}
+
+std::string required_text(const json& obj, const char* key, std::size_t max_chars) {
   auto t = optional_text(obj, key);
   if (!t || trim_copy(*t).empty()) throw bad_request(std::string(key) + " is required");
-  return trim_copy(*t);
+  auto trimmed = trim_copy(*t);
+  check_text(trimmed, key, max_chars);
+  return trimmed;
 }
 
 std::optional<std::string> optional_label(const json& obj, const char* key) {
   if (!has(obj, key)) return std::nullopt;
   const auto& v = obj.at(key);
-  if (v.is_string()) return v.get<std::string>();
+  if (v.is_string()) {
+    check_text(v.get_ref<const std::string&>(), key, 0);
+    return v.get<std::string>();
+  }
   if (v.is_number_integer()) return std::to_string(v.get<long long>());
   if (v.is_number()) return v.dump();
   throw bad_request(std::string(key) + " must be a text or a number");

@@ -14,8 +14,15 @@ const json& object_body(const ApiRequest& req);  // the body must be a JSON obje
 
 bool has(const json& obj, const char* key);  // present and not null
 
-std::string required_text(const json& obj, const char* key);           // non-blank text, trimmed
-std::optional<std::string> optional_text(const json& obj, const char* key);  // text as sent (untrimmed)
+// Texts: no control characters (400); max_chars (code points) when given.
+std::string required_text(const json& obj, const char* key, std::size_t max_chars = 0);  // non-blank, trimmed
+std::optional<std::string> optional_text(const json& obj, const char* key, std::size_t max_chars = 0);  // as sent
+// The same, but tab and line breaks are allowed (descriptions, addresses).
+std::optional<std::string> optional_multiline_text(const json& obj, const char* key, std::size_t max_chars = 0);
+// Any text at all (passwords).
+std::optional<std::string> optional_raw_text(const json& obj, const char* key);
+// The checks above on a text from elsewhere.
+void check_text(const std::string& text, const char* key, std::size_t max_chars, bool multi_line = false);
 // Text or number, as text (table labels may be numbers).
 std::optional<std::string> optional_label(const json& obj, const char* key);
 

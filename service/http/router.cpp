@@ -17,8 +17,9 @@ std::vector<std::string> split_path(const std::string& path) {
   return out;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Access access, Handler handler) {
-  Route r{method, split_path(pattern), access, std::move(handler), 0};
+void Router::add(const std::string& method, const std::string& pattern, Access access, Handler handler,
+                 BodyRule body) {
+  Route r{method, split_path(pattern), access, std::move(handler), 0, std::move(body)};
   for (auto& s : r.segments)
     if (s.empty() || s[0] != ':') ++r.literal_count;
   routes_.push_back(std::move(r));
@@ -48,6 +49,7 @@ Router::Match Router::find(ApiRequest& req) const {
     req.params = std::move(params);
     m.handler = &r.handler;
     m.access = r.access;
+    m.body = &r.body;
     return m;
   }
   return m;

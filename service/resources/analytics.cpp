@@ -19,7 +19,8 @@ namespace in = input;
 
 namespace {
 
-// Today's list holds the whole day (staff print bills from it); longer periods show the latest orders.
+// Today's list holds the whole day (staff print bills from it) up to a page of 1000; longer periods come 50 at a
+// time, newest first, and `nextCursor` asks for the next page ("Load more").
 constexpr size_t kTodayOrders = 1000;
 constexpr size_t kRecentOrders = 50;
 constexpr std::int64_t kMaxCustomDays = 400;
@@ -57,16 +58,42 @@ json category_shares(db::Connection& c, const std::string& rid, std::int64_t fir
   return out;
 }
 
-json recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to, bool with_time,
-                   size_t limit) {
-  auto rows = c.query(std::string("SELECT ") + views::kOrderColumns +
-                          " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
-                          "ORDER BY o.created_at DESC, o.bill_number DESC LIMIT $4",
-                      {v(rid), v(from), v(to), v(static_cast<std::int64_t>(limit))});
-  json out = views::orders_json(c, rid, rows);
+struct RecentOrders {
+  json orders;
+  json next_cursor;  // null when the list is complete
+};
+
+// Orders of [from, to) of every status, newest first, a page at a time.
+RecentOrders recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to,
+                           bool with_time, const std::optional<views::OrderCursor>& after, size_t limit) {
+  auto page = views::page_orders(c, rid, from, to, "", after, limit);
+  json out = views::orders_json(c, rid, page.rows);
   if (with_time)
     for (auto& o : out) o["time"] = o["createdAt"];
-  return out;
+  return {std::move(out), page.next_cursor ? json(*page.next_cursor) : json(nullptr)};
+}
+
+std::int64_t count_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to) {
+  return c.query("SELECT COUNT(*) FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3",
+                 {v(rid), v(from), v(to)})[0]
+      .i64(0);
+}
+
+// The page of the order history a request asks for: `limit` (1 to 1000) and `cursor` from a previous answer.
+std::pair<std::optional<views::OrderCursor>, size_t> page_request(const ApiRequest& req, size_t default_limit) {
+  size_t limit = default_limit;
+  if (auto l = in::optional_query(req, "limit")) {
+    auto n = in::parse_decimal(*l);
+    if (!n || *n < 1 || *n > 1000 || *n != static_cast<double>(static_cast<long>(*n)))
+      throw bad_request("limit must be a whole number from 1 to 1000");
+    limit = static_cast<size_t>(*n);
+  }
+  std::optional<views::OrderCursor> after;
+  if (auto cursor = in::optional_query(req, "cursor")) {
+    after = views::parse_cursor(*cursor);
+    if (!after) throw bad_request("cursor must be one this service gave");
+  }
+  return {after, limit};
 }
 
 std::int64_t occupied_tables(db::Connection& c, const std::string& rid) {
@@ -84,7 +111,8 @@ void require_restaurant(db::Connection& c, const std::string& rid) {
 }
 
 json detailed(AppContext& app, db::Connection& c, const std::string& rid, const std::string& timeframe,
-              const std::optional<std::string>& start, const std::optional<std::string>& end) {
+              const std::optional<std::string>& start, const std::optional<std::string>& end,
+              const std::optional<views::OrderCursor>& after, std::optional<size_t> limit) {
   const int off = app.settings.utc_offset_minutes;
   const std::int64_t today = local_day(now_ms(), off);
   const CivilDate now_date = civil_from_days(today);
@@ -162,6 +190,9 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
                 {"newCustomers", orders},
                 {"avgOrderValue", orders > 0 ? revenue / static_cast<double>(orders) : 0.0},
                 {"activeTables", occupied_tables(c, rid)}};
+  const std::int64_t from = local_day_start(first, off), to = local_day_start(last + 1, off);
+  auto recent = recent_orders(c, rid, from, to, false, after,
+                              limit.value_or(timeframe == "today" ? kTodayOrders : kRecentOrders));
   return json{{"timeframe", timeframe},
               {"startDate", format_date(civil_from_days(first))},
               {"endDate", format_date(civil_from_days(last))},
@@ -169,8 +200,8 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
               {"activeTables", overview["activeTables"]},
               {"salesData", sales},
               {"categoryData", category_shares(c, rid, first, last)},
-              {"recentOrders", recent_orders(c, rid, local_day_start(first, off), local_day_start(last + 1, off), false,
-                                             timeframe == "today" ? kTodayOrders : kRecentOrders)}};
+              {"recentOrders", std::move(recent.orders)},
+              {"nextCursor", std::move(recent.next_cursor)}};
 }
 
 }  // namespace
@@ -181,6 +212,9 @@ void register_routes(Router& router, AppContext& app) {
     access::require_member(req.caller(), rid);
     const int off = app.settings.utc_offset_minutes;
     const std::int64_t from = local_day_start(local_day(now_ms(), off), off), to = from + kMsPerDay;
+    const auto page = page_request(req, kTodayOrders);
+    const auto& after = page.first;
+    const size_t limit = page.second;
     json out;
     db::read_tx(app.db, [&](db::Connection& c) {
       require_restaurant(c, rid);
@@ -188,11 +222,17 @@ void register_routes(Router& router, AppContext& app) {
                           "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED'",
                           {v(rid), v(from), v(to)});
       auto tables = c.query("SELECT COUNT(*) FROM dining_tables WHERE restaurant_id = $1", {v(rid)});
+      const std::int64_t all_today = count_orders(c, rid, from, to);
+      auto recent = recent_orders(c, rid, from, to, true, after, limit);
+      // todayOrders counts what recentOrders lists: every order created today, open or paid.
       out = json{{"todayRevenue", sums[0].f64(1)},
-                 {"todayOrders", sums[0].i64(0)},
+                 {"todayOrders", all_today},
+                 {"todayCompletedOrders", sums[0].i64(0)},
+                 {"todayOpenOrders", all_today - sums[0].i64(0)},
                  {"totalTables", tables[0].i64(0)},
                  {"activeTables", occupied_tables(c, rid)},
-                 {"recentOrders", recent_orders(c, rid, from, to, true, kTodayOrders)}};
+                 {"recentOrders", std::move(recent.orders)},
+                 {"nextCursor", std::move(recent.next_cursor)}};
     });
     return ApiResponse::ok(std::move(out));
   });
@@ -203,10 +243,14 @@ void register_routes(Router& router, AppContext& app) {
     access::require_member(p, rid);
     auto timeframe = in::optional_query(req, "timeframe").value_or("today");
     if (p.is_staff() && timeframe != "today") throw forbidden("Staff members may see today's analytics only");
+    const auto page = page_request(req, 0);
+    const auto& after = page.first;
+    const std::optional<size_t> explicit_limit = page.second ? std::optional<size_t>(page.second) : std::nullopt;
     json out;
     db::read_tx(app.db, [&](db::Connection& c) {
       require_restaurant(c, rid);
-      out = detailed(app, c, rid, timeframe, in::optional_query(req, "startDate"), in::optional_query(req, "endDate"));
+      out = detailed(app, c, rid, timeframe, in::optional_query(req, "startDate"), in::optional_query(req, "endDate"),
+                     after, explicit_limit);
     });
     return ApiResponse::ok(std::move(out));
   });

@@ -47,9 +47,18 @@ double checked_price(double p) {
   return p;
 }
 
-std::string checked_name(const std::string& name, const char* what) {
-  if (name.size() > 200) throw bad_request(std::string(what) + " is too long");
-  return name;
+// Keeps the current price of the items `where` selects (a condition on m.restaurant_id = $1 and $2) as their
+// price until now: they are about to change price or disappear.
+void remember_prices(db::Connection& c, const char* where, const std::string& rid, const std::string& key) {
+  c.execute(std::string("INSERT INTO menu_price_history (restaurant_id, menu_item_id, price, until) "
+                        "SELECT m.restaurant_id, m.id, m.price, $3 FROM menu_items m WHERE m.restaurant_id = $1 AND ") +
+                where,
+            {v(rid), v(key), v(now_ms())});
+}
+
+// A trimmed image text (an emoji or a URL), or the default picture when blank.
+std::string image_or_default(const std::optional<std::string>& image, const std::string& fallback) {
+  return image && !trim_copy(*image).empty() ? trim_copy(*image) : fallback;
 }
 
 std::string category_key(const std::string& name) {
@@ -76,7 +85,7 @@ void register_routes(Router& router, AppContext& app) {
     auto rid = in::required_id(body, "restaurantId");
     access::require_manager(req.caller(), rid);
     auto id = in::optional_id(body, "id").value_or(new_uuid());
-    auto name = checked_name(in::required_text(body, "name"), "name");
+    auto name = in::required_text(body, "name", kMaxNameChars);
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
       if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
@@ -94,6 +103,7 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = category_row(c, req.param("id"));
       access::require_manager(req.caller(), row.text(1));
+      remember_prices(c, "m.category_id = $2", row.text(1), row.text(0));
       c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(row.text(1)), v(row.text(0))});
       c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
     });
@@ -117,11 +127,11 @@ void register_routes(Router& router, AppContext& app) {
     auto rid = in::required_id(body, "restaurantId");
     access::require_manager(req.caller(), rid);
     auto id = in::optional_id(body, "id").value_or(new_uuid());
-    auto name = checked_name(in::required_text(body, "name"), "name");
+    auto name = in::required_text(body, "name", kMaxNameChars);
     auto price = checked_price(in::required_number(body, "price"));
     auto category = in::required_id(body, "categoryId");
-    auto image = in::optional_text(body, "image");
-    auto description = in::optional_text(body, "description").value_or("");
+    auto image = in::optional_text(body, "image", kMaxImageChars);
+    auto description = in::optional_multiline_text(body, "description", kMaxDescriptionChars).value_or("");
     auto available = in::optional_bool(body, "isAvailable").value_or(true);
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
@@ -132,8 +142,7 @@ void register_routes(Router& router, AppContext& app) {
       c.execute(
           "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, description, is_available, "
           "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9)",
-          {v(rid), v(id), v(category), v(name), v(price),
-           v(image && !trim_copy(*image).empty() ? trim_copy(*image) : std::string(kDefaultImage)), v(description),
+          {v(rid), v(id), v(category), v(name), v(price), v(image_or_default(image, kDefaultImage)), v(description),
            v(available), v(now)});
       out = views::menu_item_json(item_row(c, id));
     });
@@ -142,13 +151,13 @@ void register_routes(Router& router, AppContext& app) {
 
   router.add("PATCH", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto name = in::optional_text(body, "name");
+    auto name = in::optional_text(body, "name", kMaxNameChars);
     if (name && trim_copy(*name).empty()) throw bad_request("name must not be empty");
     auto price = in::optional_number(body, "price");
     if (price) checked_price(*price);
     auto category = in::optional_id(body, "categoryId");
-    auto image = in::optional_text(body, "image");
-    auto description = in::optional_text(body, "description");
+    auto image = in::optional_text(body, "image", kMaxImageChars);
+    auto description = in::optional_multiline_text(body, "description", kMaxDescriptionChars);
     auto available = in::optional_bool(body, "isAvailable");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
@@ -156,12 +165,12 @@ void register_routes(Router& router, AppContext& app) {
       const std::string rid = row.text(1);
       access::require_manager(req.caller(), rid);
       if (category) require_category_of(c, rid, *category);
+      if (price && *price != row.f64(4)) remember_prices(c, "m.id = $2", rid, row.text(0));
       c.execute(
           "UPDATE menu_items SET name = $2, price = $3, category_id = $4, image = $5, description = $6, "
           "is_available = $7, updated_at = $8 WHERE id = $1",
-          {v(row.text(0)), v(name ? checked_name(trim_copy(*name), "name") : row.text(3)), v(price.value_or(row.f64(4))),
-           v(category.value_or(row.text(2))),
-           v(image && !trim_copy(*image).empty() ? trim_copy(*image) : row.text(5)),
+          {v(row.text(0)), v(name ? trim_copy(*name) : row.text(3)), v(price.value_or(row.f64(4))),
+           v(category.value_or(row.text(2))), v(image_or_default(image, row.text(5))),
            v(description.value_or(row.text(6))), v(available.value_or(row.i64(7) != 0)), v(now_ms())});
       out = views::menu_item_json(item_row(c, row.text(0)));
     });
@@ -172,6 +181,7 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = item_row(c, req.param("id"));
       access::require_manager(req.caller(), row.text(1));
+      remember_prices(c, "m.id = $2", row.text(1), row.text(0));
       c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
     });
     return ApiResponse::no_content();
@@ -196,8 +206,10 @@ void register_routes(Router& router, AppContext& app) {
         access::require_manager(req.caller(), rows[0].text(0));
         found.emplace_back(rows[0].text(0), id);
       }
-      for (const auto& [rid, id] : found)
+      for (const auto& [rid, id] : found) {
+        remember_prices(c, "m.id = $2", rid, id);
         count += c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
+      }
     });
     return ApiResponse::ok(json{{"count", count}});
   });
@@ -222,14 +234,13 @@ void register_routes(Router& router, AppContext& app) {
       if (!it.is_object()) throw bad_request(where + "each item must be an object");
       try {
         Row r;
-        r.name = checked_name(in::required_text(it, "name"), "name");
+        r.name = in::required_text(it, "name", kMaxNameChars);
         r.price = checked_price(in::optional_number(it, "price").value_or(0));
-        r.category = trim_copy(in::optional_text(it, "category").value_or(""));
+        r.category = trim_copy(in::optional_text(it, "category", kMaxNameChars).value_or(""));
         if (r.category.empty()) r.category = "General";
-        checked_name(r.category, "category");
-        auto image = trim_copy(in::optional_text(it, "image").value_or(""));
-        r.image = image.empty() ? kDefaultImage : image;
-        r.description = trim_copy(in::optional_text(it, "description").value_or(""));
+        r.image = image_or_default(in::optional_text(it, "image", kMaxImageChars), kDefaultImage);
+        r.description =
+            trim_copy(in::optional_multiline_text(it, "description", kMaxDescriptionChars).value_or(""));
         r.available = in::optional_bool(it, "isAvailable").value_or(true);
         rows.push_back(std::move(r));
       } catch (const ApiError& e) {

@@ -25,6 +25,7 @@ struct MenuSnapshot {
 
 constexpr const char* kDeletedItemName = "Deleted item";
 constexpr const char* kDeletedItemImage = "🍽️";
+constexpr const char* kPriceRefused = "Item price does not match the menu";
 
 const char* kTableLock = "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2";
 // Locks an order row for the rest of the transaction.
@@ -49,18 +50,6 @@ void check_base_revision(db::Connection& c, const std::string& id, const std::st
   if (revision != base) throw order_conflict(c, id, "This order was changed on another terminal.", "REVISION_CONFLICT");
 }
 
-size_t utf8_length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-  return n;
-}
-
-std::optional<std::string> capped_text(const json& obj, const char* key, size_t max_chars) {
-  auto t = in::optional_text(obj, key);
-  if (t && utf8_length(*t) > max_chars)
-    throw bad_request(std::string(key) + " must be at most " + std::to_string(max_chars) + " characters");
-  return t;
-}
 
 // Change ids: 1 to 64 of [A-Za-z0-9-].
 std::optional<std::string> change_id_of(const json& body) {
@@ -99,9 +88,9 @@ std::vector<LineInput> parse_lines(const json& body) {
     if (l.quantity < 1 || l.quantity > 100000) throw bad_request("quantity must be a whole number from 1");
     l.price = in::optional_number(it, "price");
     if (l.price && (*l.price < 0 || *l.price > 1e9)) throw bad_request("price must not be negative");
-    l.name = capped_text(it, "name", 200);
-    l.image = capped_text(it, "image", 2048);
-    l.category = capped_text(it, "category", 200);
+    l.name = in::optional_text(it, "name", kMaxNameChars);
+    l.image = in::optional_text(it, "image", kMaxImageChars);
+    l.category = in::optional_text(it, "category", kMaxNameChars);
     out.push_back(std::move(l));
   }
   return out;
@@ -153,25 +142,32 @@ std::optional<std::map<std::string, std::int64_t>> kot_coverage(const ApiRequest
 }
 
 // Order range of a query date pair: each date covers its UTC day and its local day, whichever reaches further,
-// because clients write local moments as UTC dates.
+// because clients write local moments as UTC dates. A missing start is a year before the end, a missing end is
+// today; a range covers at most 366 days.
+constexpr std::int64_t kMaxRangeDays = 366;
+
 std::pair<std::int64_t, std::int64_t> query_range(const std::optional<std::string>& start,
                                                   const std::optional<std::string>& end, int offset) {
-  std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = std::numeric_limits<std::int64_t>::max();
-  if (start) {
-    auto d = parse_date(start->substr(0, 10));
-    if (!d) throw bad_request("startDate must be a date YYYY-MM-DD");
-    std::int64_t day = days_from_civil(*d);
-    from = std::min(day * kMsPerDay, local_day_start(day, offset));
-  }
+  std::int64_t last_day = local_day(now_ms(), offset);
   if (end) {
     auto d = parse_date(end->substr(0, 10));
     if (!d) throw bad_request("endDate must be a date YYYY-MM-DD");
-    std::int64_t day = days_from_civil(*d) + 1;
-    to = std::max(day * kMsPerDay, local_day_start(day, offset));
+    last_day = days_from_civil(*d);
   }
-  if (from >= to) throw bad_request("endDate must not be before startDate");
-  return {from, to};
+  std::int64_t first_day = last_day - (kMaxRangeDays - 1);
+  if (start) {
+    auto d = parse_date(start->substr(0, 10));
+    if (!d) throw bad_request("startDate must be a date YYYY-MM-DD");
+    first_day = days_from_civil(*d);
+  }
+  if (first_day > last_day) throw bad_request("endDate must not be before startDate");
+  if (last_day - first_day + 1 > kMaxRangeDays) throw bad_request("A date range covers at most 366 days");
+  return {std::min(first_day * kMsPerDay, local_day_start(first_day, offset)),
+          std::max((last_day + 1) * kMsPerDay, local_day_start(last_day + 1, offset))};
 }
+
+// Pages of GET /orders: at most this many orders at once.
+constexpr std::size_t kMaxPage = 1000;
 
 }  // namespace
 
@@ -185,15 +181,22 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   const double gst = effective_gst_rate(restaurant[0].opt_f64(0));
   std::vector<MenuSnapshot> menu;
   std::vector<PricedLine> priced;
-  for (const auto& l : input.items) {
+  // Lines whose price is neither the item's now nor one it had in the last day: they pass only when the order
+  // they replace holds the item at that price (checked under lock below).
+  std::vector<size_t> unsettled;
+  const std::int64_t day_ago = now_ms() - kMsPerDay;
+  for (size_t i = 0; i < input.items.size(); ++i) {
+    const auto& l = input.items[i];
     auto rows = rc.query(
         "SELECT m.name, m.image, m.category_id, c.name, m.price FROM menu_items m "
         "JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id "
         "WHERE m.restaurant_id = $1 AND m.id = $2",
         {v(rid), v(l.menu_item_id)});
     MenuSnapshot snap;
+    std::optional<double> reference;  // the item's price now, or the last one it had
     if (!rows.empty()) {
       snap = {rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
+      reference = snap.price;
     } else {
       // An item deleted since the order was taken: the line keeps what the client knew of it.
       auto given = [](const std::optional<std::string>& t, const char* fallback) {
@@ -201,8 +204,30 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         return trimmed.empty() ? std::string(fallback) : trimmed;
       };
       snap = {given(l.name, kDeletedItemName), given(l.image, kDeletedItemImage), "", given(l.category, ""), 0.0};
+      auto last = rc.query("SELECT price FROM menu_price_history WHERE restaurant_id = $1 AND menu_item_id = $2 "
+                           "ORDER BY until DESC LIMIT 1",
+                           {v(rid), v(l.menu_item_id)});
+      if (!last.empty()) reference = last[0].f64(0);
     }
-    priced.push_back({l.price.value_or(snap.price), l.quantity});
+    double price;
+    if (!l.price) {
+      price = reference.value_or(0.0);
+    } else if (reference ? same_price(*l.price, *reference) : same_price(*l.price, 0.0)) {
+      price = reference.value_or(0.0);  // an item never known here bills nothing
+    } else {
+      price = *l.price;
+      bool recent = false;
+      for (const auto& r : rc.query("SELECT price FROM menu_price_history WHERE restaurant_id = $1 "
+                                    "AND menu_item_id = $2 AND until >= $3",
+                                    {v(rid), v(l.menu_item_id), v(day_ago)}))
+        if (same_price(*l.price, r.f64(0))) {
+          price = r.f64(0);
+          recent = true;
+          break;
+        }
+      if (!recent) unsettled.push_back(i);
+    }
+    priced.push_back({price, l.quantity});
     menu.push_back(std::move(snap));
   }
   // An unknown or inactive coupon is left off rather than refusing the order.
@@ -313,12 +338,23 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         }
 
         std::map<std::string, std::int64_t> printed;  // menu item -> printed count still to hand out
+        std::multimap<std::string, double> held;      // menu item -> the prices this order holds it at
         if (replace) {
-          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity FROM order_items "
+          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price FROM order_items "
                                        "WHERE restaurant_id = $1 AND order_id = $2",
-                                       {v(rid), v(order_id)}))
+                                       {v(rid), v(order_id)})) {
             printed[r.text(0)] += r.i64(1);
+            held.emplace(r.text(0), r.f64(2));
+          }
           c.execute("DELETE FROM order_items WHERE restaurant_id = $1 AND order_id = $2", {v(rid), v(order_id)});
+        }
+        for (size_t i : unsettled) {
+          auto [from, to] = held.equal_range(input.items[i].menu_item_id);
+          bool on_order = false;
+          for (auto it = from; it != to && !on_order; ++it) on_order = same_price(priced[i].price, it->second);
+          if (!on_order) throw bad_request(kPriceRefused);
+        }
+        if (replace) {
           c.execute(
               "UPDATE orders SET coupon_code = $3, total_amount = $4, discount_amount = $5, tax_amount = $6, "
               "final_amount = $7, gst_percentage = $8, updated_at = $9, revision = revision + 1 "
@@ -384,22 +420,67 @@ ApiResponse order_answer(AppContext& app, const std::string& id, int status = 20
 }  // namespace
 
 void register_routes(Router& router, AppContext& app) {
+  // Without dates: the open orders and the orders of the restaurant's current business day. With dates: that
+  // range. A JSON array of at most 1000 orders (X-Next-Cursor names the next page when more follow); with
+  // `limit` or `cursor`, {orders, nextCursor}.
   router.add("GET", "/orders", Access::signed_in, [&app](ApiRequest& req) {
     auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
-    auto [from, to] = query_range(in::optional_query(req, "startDate"), in::optional_query(req, "endDate"),
-                                  app.settings.utc_offset_minutes);
     auto status = in::optional_query(req, "status");
     if (status && *status != "PENDING" && *status != "COMPLETED")
       throw bad_request("status must be PENDING or COMPLETED");
-    std::string out;
+    auto start = in::optional_query(req, "startDate"), end = in::optional_query(req, "endDate");
+    auto limit_text = in::optional_query(req, "limit"), cursor = in::optional_query(req, "cursor");
+    std::size_t limit = kMaxPage;
+    if (limit_text) {
+      auto n = in::parse_decimal(*limit_text);
+      if (!n || *n < 1 || *n > static_cast<double>(kMaxPage) || *n != static_cast<double>(static_cast<long>(*n)))
+        throw bad_request("limit must be a whole number from 1 to 1000");
+      limit = static_cast<std::size_t>(*n);
+    }
+    std::optional<views::OrderCursor> after;
+    if (cursor) {
+      after = views::parse_cursor(*cursor);
+      if (!after) throw bad_request("cursor must be one this service gave");
+    }
+    const int offset = app.settings.utc_offset_minutes;
+    std::optional<std::pair<std::int64_t, std::int64_t>> range;
+    if (start || end) range = query_range(start, end, offset);
+    views::OrderPage page;
+    std::string text;
     db::read_tx(app.db, [&](db::Connection& c) {
-      auto rows = c.query(std::string("SELECT ") + views::kOrderColumns +
-                              " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
-                              "AND ($4 = '' OR o.status = $4) ORDER BY o.created_at DESC, o.bill_number DESC",
-                          {v(rid), v(from), v(to), v(status.value_or(""))});
-      out = views::orders_json_text(c, rid, rows);
+      if (range) {
+        page = views::page_orders(c, rid, range->first, range->second, status.value_or(""), after, limit);
+      } else {
+        const std::int64_t today = local_day_start(local_day(now_ms(), offset), offset);
+        page = views::page_orders(c, rid, today, today + kMsPerDay, status.value_or(""), after, limit);
+        // Open orders of earlier days follow today's (all older, so the order of the list holds).
+        if (!page.next_cursor && status.value_or("PENDING") == "PENDING") {
+          auto open = c.query(std::string("SELECT ") + views::kOrderColumns +
+                                  " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
+                                  "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
+                              {v(rid), v(today)});
+          const std::size_t room = limit - page.rows.size();
+          if (room == 0) {
+            bool more = false;
+            for (const auto& r : open) more = more || !after || views::comes_after(r, *after);
+            if (more) page.next_cursor = views::cursor_text({page.rows.back().i64(13), page.rows.back().i64(11)});
+          } else {
+            auto rest = views::page_of(std::move(open), after, room);
+            for (auto& r : rest.rows) page.rows.push_back(std::move(r));
+            page.next_cursor = rest.next_cursor;
+          }
+        }
+      }
+      text = views::orders_json_text(c, rid, page.rows);
     });
-    return ApiResponse::ok_text(std::move(out));
+    if (limit_text || cursor) {
+      std::string body = "{\"orders\":" + text + ",\"nextCursor\":";
+      body += page.next_cursor ? "\"" + *page.next_cursor + "\"}" : "null}";
+      return ApiResponse::ok_text(std::move(body));
+    }
+    auto r = ApiResponse::ok_text(std::move(text));
+    if (page.next_cursor) r.headers.emplace_back("X-Next-Cursor", *page.next_cursor);
+    return r;
   });
 
   router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {

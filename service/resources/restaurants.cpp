@@ -55,9 +55,12 @@ RateField gst_rate_field(const json& body) {
 }
 
 std::optional<std::string> text_field(const json& body, const char* camel, const char* snake = nullptr) {
-  auto t = in::optional_text(body, camel);
-  if (!t && snake) t = in::optional_text(body, snake);
-  if (t && t->size() > 500) throw bad_request(std::string(camel) + " is too long");
+  const bool multi_line = std::string(camel) == "address";
+  auto read = [&](const char* key) {
+    return multi_line ? in::optional_multiline_text(body, key, 500) : in::optional_text(body, key, 500);
+  };
+  auto t = read(camel);
+  if (!t && snake) t = read(snake);
   if (t) return trim_copy(*t);
   return std::nullopt;
 }
@@ -83,8 +86,7 @@ void register_routes(Router& router, AppContext& app) {
     access::require_super(req.caller());
     const auto& body = in::object_body(req);
     auto id = in::optional_id(body, "id").value_or(new_uuid());
-    auto name = in::required_text(body, "name");
-    if (name.size() > 200) throw bad_request("name is too long");
+    auto name = in::required_text(body, "name", kMaxNameChars);
     auto address = text_field(body, "address").value_or("");
     auto phone = text_field(body, "phone").value_or("");
     auto gst_number = text_field(body, "gstNumber", "gst_number").value_or("");
@@ -92,9 +94,9 @@ void register_routes(Router& router, AppContext& app) {
     auto admin_email = in::required_text(body, "adminEmail");
     if (admin_email.find('@') == std::string::npos || admin_email.size() > 320)
       throw bad_request("adminEmail must be an e-mail address");
-    auto password = in::optional_text(body, "adminPassword").value_or("");
+    auto password = in::optional_raw_text(body, "adminPassword").value_or("");
     if (password.size() < 6) throw bad_request("adminPassword must be at least 6 characters");
-    auto admin_name = trim_copy(in::optional_text(body, "adminName").value_or(""));
+    auto admin_name = trim_copy(in::optional_text(body, "adminName", kMaxNameChars).value_or(""));
     if (admin_name.empty()) admin_name = "Owner";
     auto hash = hash_password(password);
     json out;
@@ -125,6 +127,7 @@ void register_routes(Router& router, AppContext& app) {
     const auto& body = in::object_body(req);
     auto name = text_field(body, "name");
     if (name && name->empty()) throw bad_request("name must not be empty");
+    if (name) in::check_text(*name, "name", kMaxNameChars);
     auto address = text_field(body, "address");
     auto phone = text_field(body, "phone");
     auto gst_number = text_field(body, "gstNumber", "gst_number");

@@ -1,7 +1,6 @@
 // Service-wide settings read by every terminal (public: the login screen reads them before sign-in) and written
 // by the super-administrator. PUT merges the keys sent; only the known keys are kept, so nothing private can
 // be published by mistake.
-#include <fstream>
 
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
@@ -72,7 +71,7 @@ void register_routes(Router& router, AppContext& app) {
       out = settings_store::load_all(c);
     });
     return ApiResponse::ok(std::move(out));
-  });
+  }, BodyRule{1024 * 1024, false, {}, false, {}});
 }
 
 }  // namespace system_settings
@@ -123,38 +122,54 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(manifest);
   });
 
-  router.add("POST", "/updater/upload", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
-    auto it = req.files.find("file");
-    if (it == req.files.end()) throw bad_request("No file was uploaded (form field \"file\")");
-    const auto& file = it->second;
-    if (file.content.empty()) throw bad_request("The uploaded file is empty");
-    const std::string name = sanitize_file_name(file.filename);
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(app.settings.data_dir) / "releases";
-    fs::create_directories(dir);
-    fs::path target = dir / name;
-    fs::path temp = dir / ("." + name + "." + new_uuid() + ".part");
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-      out.flush();
-      if (!out) {
+  // The body is streamed to a temporary file beside the releases (by the HTTP layer, after the caller was found
+  // to be the super-administrator); a name already published is refused unless the caller asks to replace it.
+  BodyRule upload_rule;
+  upload_rule.max_body = static_cast<std::size_t>(app.settings.upload_max_bytes) + 64 * 1024;
+  upload_rule.file_upload = true;
+  upload_rule.authorize = [](const Principal& p) { access::require_super(p); };
+  router.add(
+      "POST", "/updater/upload", Access::signed_in,
+      [&app](ApiRequest& req) {
+        access::require_super(req.caller());
+        auto it = req.files.find("file");
+        if (it == req.files.end()) throw bad_request("No file was uploaded (form field \"file\")");
+        const auto& file = it->second;
+        if (file.size == 0) throw bad_request("The uploaded file is empty");
+        if (file.size > static_cast<std::uint64_t>(app.settings.upload_max_bytes))
+          throw ApiError(413, "The file is larger than the upload limit");
+        const std::string name = sanitize_file_name(file.filename);
+        auto flag = req.query_value("replace");
+        if (!flag) {
+          auto f = req.form.find("replace");
+          if (f != req.form.end()) flag = f->second;
+        }
+        const bool replace = flag && (*flag == "true" || *flag == "1");
+        namespace fs = std::filesystem;
+        fs::path dir = fs::path(app.settings.data_dir) / "releases";
+        fs::create_directories(dir);
+        fs::path target = dir / name;
         std::error_code ec;
-        fs::remove(temp, ec);
-        throw ApiError(500, "The file could not be stored");
-      }
-    }
-    fs::rename(temp, target);
-    json out{{"url", app.settings.public_web_host + "/releases/" + name},
-             {"path", "/releases/" + name},
-             {"filename", name},
-             {"size", file.content.size()},
-             {"sizeFormatted", format_size(file.content.size())}};
-    auto version = version_from_file_name(name);
-    if (!version.empty()) out["version"] = version;
-    return ApiResponse::created(std::move(out));
-  });
+        if (replace) {
+          fs::rename(file.stored, target, ec);
+        } else {
+          // A hard link fails when the name is taken, so that two uploads of one name cannot both win.
+          fs::create_hard_link(file.stored, target, ec);
+          if (ec == std::errc::file_exists)
+            throw conflict("A release named " + name + " exists already; upload it with replace=true to replace it")
+                .with("filename", name);
+        }
+        if (ec) throw ApiError(500, "The file could not be stored");
+        json out{{"url", app.settings.public_web_host + "/releases/" + name},
+                 {"path", "/releases/" + name},
+                 {"filename", name},
+                 {"size", file.size},
+                 {"sizeFormatted", format_size(file.size)}};
+        auto version = version_from_file_name(name);
+        if (!version.empty()) out["version"] = version;
+        return ApiResponse::created(std::move(out));
+      },
+      std::move(upload_rule));
 }
 
 }  // namespace updater

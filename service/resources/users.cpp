@@ -1,5 +1,6 @@
 // Sign-in routes and user accounts: staff logins derived from a prefix and the restaurant name, password changes
-// that end the account's other sessions, deletion (never of oneself).
+// that end the account's other sessions, deletion (never of oneself; an ADMIN deletes STAFF only; a restaurant
+// keeps at least one ADMIN).
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
@@ -19,16 +20,9 @@ namespace {
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 1024;
 
-size_t code_points(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string checked_password(const json& body) {
-  auto p = in::optional_text(body, "password");
-  if (!p || code_points(*p) < kMinPassword) throw bad_request("Password must be at least 6 characters");
+  auto p = in::optional_raw_text(body, "password");
+  if (!p || utf8_length(*p) < kMinPassword) throw bad_request("Password must be at least 6 characters");
   if (p->size() > kMaxPassword) throw bad_request("Password is too long");
   return *p;
 }
@@ -79,8 +73,8 @@ void register_routes(Router& router, AppContext& app) {
     const std::string email = text("email"), password = text("password");
     if (email.empty() || password.empty() || email.size() > 320 || password.size() > kMaxPassword)
       throw unauthorized("Invalid email or password");
-    return ApiResponse::ok(sessions::login(app, email, password));
-  });
+    return ApiResponse::ok(sessions::login(app, email, password, req.client_address));
+  }, BodyRule{16 * 1024, false, {}, false, &sessions::screen_sign_in});
 
   router.add("POST", "/auth/logout", Access::signed_in, [&app](ApiRequest& req) {
     app.db.conn().execute("DELETE FROM sessions WHERE token_hash = $1", {v(req.caller().token_hash)});
@@ -120,8 +114,7 @@ void register_routes(Router& router, AppContext& app) {
     auto role = in::optional_text(body, "role").value_or("STAFF");
     if (role != "STAFF" && role != "ADMIN" && role != "SUPER_ADMIN")
       throw bad_request("role must be STAFF, ADMIN or SUPER_ADMIN");
-    auto name = in::required_text(body, "name");
-    if (name.size() > 200) throw bad_request("name is too long");
+    auto name = in::required_text(body, "name", kMaxNameChars);
     auto email = in::required_text(body, "email");
     if (email.size() > 320) throw bad_request("email is too long");
     auto password = checked_password(body);
@@ -143,8 +136,9 @@ void register_routes(Router& router, AppContext& app) {
         auto r = c.query("SELECT name FROM restaurants WHERE id = $1", {v(*rid)});
         if (r.empty()) throw not_found("Restaurant not found");
         if (role == "STAFF") {
+          if (!valid_login_prefix(normalize_login_prefix(email)))
+            throw bad_request("The login prefix must be 1 to 32 of a-z, 0-9, '.', '_' or '-'");
           login = derive_staff_email(email, r[0].text(0), app.settings.staff_mail_domain);
-          if (login.empty()) throw bad_request("The login prefix is empty");
         }
       }
       if (login.find('@') == std::string::npos) throw bad_request("email must be an e-mail address");
@@ -158,14 +152,18 @@ void register_routes(Router& router, AppContext& app) {
     const auto& body = in::object_body(req);
     auto password = checked_password(body);
     const auto& p = req.caller();
+    // Who may set this password is settled before the hashing work is spent.
+    auto may_set = [&p](const db::Row& row) {
+      if (row.text(0) == p.user_id) return;
+      require_account_manager(p, row);
+      if (p.is_admin() && row.text(4) != "STAFF") throw forbidden("An administrator may change staff passwords only");
+    };
+    may_set(user_row(app.db.conn(), req.param("id")));
     auto hash = hash_password(password);
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = user_row(c, req.param("id"));
       bool self = row.text(0) == p.user_id;
-      if (!self) {
-        require_account_manager(p, row);
-        if (p.is_admin() && row.text(4) != "STAFF") throw forbidden("An administrator may change staff passwords only");
-      }
+      may_set(row);
       c.execute("UPDATE users SET password_hash = $2, updated_at = $3 WHERE id = $1",
                 {v(row.text(0)), v(hash), v(now_ms())});
       // Every other session of the account ends; the caller keeps the one it is using.
@@ -180,6 +178,14 @@ void register_routes(Router& router, AppContext& app) {
       auto row = user_row(c, req.param("id"));
       if (row.text(0) == p.user_id) throw bad_request("You cannot delete your own account");
       require_account_manager(p, row);
+      if (p.is_admin() && row.text(4) != "STAFF") throw forbidden("An administrator may delete staff accounts only");
+      if (row.text(4) == "ADMIN" && !row.is_null(1)) {
+        // The restaurant row is locked first, so that two deletions cannot each take one of its last two.
+        c.execute("UPDATE restaurants SET updated_at = updated_at WHERE id = $1", {v(row.text(1))});
+        auto admins =
+            c.query("SELECT COUNT(*) FROM users WHERE restaurant_id = $1 AND role = 'ADMIN'", {v(row.text(1))});
+        if (admins[0].i64(0) <= 1) throw conflict("A restaurant keeps at least one administrator");
+      }
       c.execute("DELETE FROM sessions WHERE user_id = $1", {v(row.text(0))});
       c.execute("DELETE FROM users WHERE id = $1", {v(row.text(0))});
     });

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "service/core/time_util.h"
@@ -275,6 +276,50 @@ std::string order_json_text(db::Connection& c, const std::string& id) {
   return text.substr(1, text.size() - 2);  // the one element of the list
 }
 
+
+std::optional<OrderCursor> parse_cursor(const std::string& text) {
+  auto dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 >= text.size() || text.size() > 40) return std::nullopt;
+  OrderCursor c{};
+  auto a = std::from_chars(text.data(), text.data() + dot, c.created_at);
+  auto b = std::from_chars(text.data() + dot + 1, text.data() + text.size(), c.bill_number);
+  if (a.ec != std::errc() || a.ptr != text.data() + dot || b.ec != std::errc() || b.ptr != text.data() + text.size())
+    return std::nullopt;
+  return c;
+}
+
+std::string cursor_text(const OrderCursor& c) { return std::to_string(c.created_at) + "." + std::to_string(c.bill_number); }
+
+bool comes_after(const db::Row& r, const OrderCursor& c) {
+  return r.i64(13) < c.created_at || (r.i64(13) == c.created_at && r.i64(11) < c.bill_number);
+}
+
+OrderPage page_of(db::Rows sorted, const std::optional<OrderCursor>& after, std::size_t limit) {
+  OrderPage page;
+  if (limit == 0) return page;
+  for (auto& r : sorted) {
+    if (after && !comes_after(r, *after)) continue;
+    if (page.rows.size() == limit) {
+      const auto& last = page.rows.back();
+      page.next_cursor = cursor_text({last.i64(13), last.i64(11)});
+      break;
+    }
+    page.rows.push_back(std::move(r));
+  }
+  return page;
+}
+
+OrderPage page_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to,
+                      const std::string& status, const std::optional<OrderCursor>& after, std::size_t limit) {
+  const OrderCursor start = after.value_or(OrderCursor{std::numeric_limits<std::int64_t>::max(), 0});
+  auto rows = c.query(std::string("SELECT ") + kOrderColumns +
+                          " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
+                          "AND ($4 = '' OR o.status = $4) AND (o.created_at < $5 OR (o.created_at = $5 AND "
+                          "o.bill_number < $6)) ORDER BY o.created_at DESC, o.bill_number DESC LIMIT $7",
+                      {v(rid), v(from), v(to), v(status), v(start.created_at), v(start.bill_number),
+                       v(static_cast<std::int64_t>(limit + 1))});
+  return page_of(std::move(rows), std::nullopt, limit);
+}
 
 db::Row load_order_row(db::Connection& c, const std::string& id) {
   auto rows = c.query(std::string("SELECT ") + kOrderColumns + " FROM orders o WHERE o.id = $1", {v(id)});

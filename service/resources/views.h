@@ -2,6 +2,7 @@
 // spellings are sent under both.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,26 @@ std::string orders_json_text(db::Connection& c, const std::string& restaurant_id
 json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows);
 // One order by id as JSON text, or 404.
 std::string order_json_text(db::Connection& c, const std::string& id);
+
+// Order lists run newest first: by created_at, then bill number, both descending. A cursor names the last order
+// of a page, "<createdAt ms>.<bill number>"; the next page holds the orders after it.
+struct OrderCursor {
+  std::int64_t created_at;
+  std::int64_t bill_number;
+};
+std::optional<OrderCursor> parse_cursor(const std::string& text);
+std::string cursor_text(const OrderCursor& c);
+bool comes_after(const db::Row& order_row, const OrderCursor& c);  // r: kOrderColumns
+
+struct OrderPage {
+  db::Rows rows;                          // kOrderColumns
+  std::optional<std::string> next_cursor;  // set when more orders follow
+};
+// One page of the orders created in [from, to), of one status when status is not empty.
+OrderPage page_orders(db::Connection& c, const std::string& restaurant_id, std::int64_t from, std::int64_t to,
+                      const std::string& status, const std::optional<OrderCursor>& after, std::size_t limit);
+// Cuts sorted rows to a page after `after`.
+OrderPage page_of(db::Rows sorted_rows, const std::optional<OrderCursor>& after, std::size_t limit);
 
 // The order of a restaurant by id, or 404.
 db::Row load_order_row(db::Connection& c, const std::string& id);

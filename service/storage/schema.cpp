@@ -200,6 +200,36 @@ const std::vector<Migration>& migrations() {
                 at BIGINT NOT NULL,
                 PRIMARY KEY (restaurant_id, change_id)))",
        }},
+      // The sign-in throttle counts attempts per client address and per (address, account) in fixed windows,
+      // with one row per key that an upsert bumps atomically.
+      {4,
+       {
+           R"(CREATE TABLE login_throttle (
+                key TEXT PRIMARY KEY,
+                window_start BIGINT NOT NULL,
+                attempts BIGINT NOT NULL))",
+           "DROP TABLE login_failures",
+       }},
+      // Prices a menu item had until a moment (changed or deleted), so that orders taken on a terminal before
+      // the change still pass the price check for a day, and lines of deleted items keep their last price.
+      {5,
+       {
+           R"(CREATE TABLE menu_price_history (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                menu_item_id TEXT NOT NULL,
+                price DOUBLE PRECISION NOT NULL,
+                until BIGINT NOT NULL))",
+           "CREATE INDEX menu_price_history_item ON menu_price_history(restaurant_id, menu_item_id, until)",
+           // Items deleted before prices were remembered: the price of their latest order line.
+           R"(INSERT INTO menu_price_history (restaurant_id, menu_item_id, price, until)
+              SELECT restaurant_id, menu_item_id, price, 0 FROM (
+                SELECT i.restaurant_id, i.menu_item_id, i.price, ROW_NUMBER() OVER (
+                         PARTITION BY i.restaurant_id, i.menu_item_id ORDER BY o.created_at DESC, i.position) AS n
+                FROM order_items i JOIN orders o ON o.restaurant_id = i.restaurant_id AND o.id = i.order_id
+                WHERE NOT EXISTS (SELECT 1 FROM menu_items m
+                                  WHERE m.restaurant_id = i.restaurant_id AND m.id = i.menu_item_id)) t
+              WHERE n = 1)",
+       }},
   };
   return kMigrations;
 }

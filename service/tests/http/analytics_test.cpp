@@ -151,7 +151,8 @@ TEST_F(Analytics, KnownAnswersForEveryTimeframe) {
   auto today = admin.get("/restaurants/r1/analytics");
   ASSERT_EQ(today.status, 200) << today.raw;
   EXPECT_NEAR(today.body["todayRevenue"].get<double>(), 540.75, 1e-9);
-  EXPECT_EQ(today.body["todayOrders"], 2);
+  EXPECT_EQ(today.body["todayOrders"], 3);  // what recentOrders lists: open orders included
+  EXPECT_EQ(today.body["todayCompletedOrders"], 2);
   EXPECT_EQ(today.body["totalTables"], 3);
   ASSERT_EQ(today.body["recentOrders"].size(), 3u);
   EXPECT_EQ(today.body["recentOrders"][0]["id"], "c");  // newest first, open orders included

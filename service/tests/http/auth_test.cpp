@@ -48,7 +48,8 @@ TEST_F(Auth, EveryFailureReadsTheSame) {
   EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "OWNER-PASS"}}).status, 401);
 }
 
-TEST_F(Auth, TenFailuresWithinTheWindowLockTheEmail) {
+TEST_F(Auth, TenFailuresWithinTheWindowStopThatAddressForThatAccount) {
+  // (Other addresses keep signing in: see the hostile-traffic suite, which sends from several.)
   auto v = make_venue(super(), "Throttle Inn");
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "bad-" + std::to_string(i)}}).status,
@@ -58,9 +59,9 @@ TEST_F(Auth, TenFailuresWithinTheWindowLockTheEmail) {
   EXPECT_EQ(locked.body["statusCode"], 429);
   // Other accounts are untouched.
   EXPECT_EQ(anon().post("/auth/login", {{"email", v.staff_email}, {"password", "staff-pass"}}).status, 200);
-  // When the failures fall out of the window the account opens again.
+  // When the window has passed the account opens again.
   auto db = db::Database::open(service().db_url());
-  db->conn().execute("UPDATE login_failures SET at = at - 900001");
+  db->conn().execute("UPDATE login_throttle SET window_start = window_start - 900001");
   EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "owner-pass"}}).status, 200);
 }
 

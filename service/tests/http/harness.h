@@ -39,6 +39,7 @@ class ServiceProcess {
   void stop();   // SIGTERM and wait
   void crash();  // SIGKILL and wait
   int port() const { return port_; }
+  int pid() const { return pid_; }
   const std::string& db_url() const { return db_url_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::filesystem::path& scratch() const { return scratch_; }

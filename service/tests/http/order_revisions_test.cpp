@@ -359,13 +359,13 @@ TEST_F(OrderRevisions, LinesOfDeletedMenuItemsAreKept) {
   ASSERT_EQ(after.status, 201) << after.raw;
   EXPECT_EQ(after.body["items"][0]["menuItem"]["name"], "Dal");
   EXPECT_EQ(after.body["items"][0]["menuItem"]["category"]["name"], "Mains");
-  // Sizes count characters: 200 two-byte letters fit, 201 do not; wrong types are refused.
+  // Sizes count characters: 120 two-byte letters fit, 121 do not; wrong types are refused.
   std::string accents;
-  for (int i = 0; i < 200; ++i) accents += "é";
+  for (int i = 0; i < 120; ++i) accents += "é";
   const std::vector<std::pair<const char*, json>> fields = {
       {"name", accents},
       {"name", accents + "é"},
-      {"category", std::string(201, 'c')},
+      {"category", std::string(121, 'c')},
       {"image", std::string(2048, 'i')},
       {"image", std::string(2049, 'i')},
       {"name", 7},

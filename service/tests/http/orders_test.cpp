@@ -66,9 +66,9 @@ TEST_F(Orders, PlacingCreatesAPendingOrderAndOccupiesTheTable) {
   EXPECT_EQ(one.body, o);
 }
 
-TEST_F(Orders, NamesWithQuotesControlCharactersAndEmojiSurviveTheRoundTrip) {
+TEST_F(Orders, NamesWithQuotesBackslashesAndEmojiSurviveTheRoundTrip) {
   auto v = make_venue(super(), "Escape Eatery");
-  const std::string name = "Chef's \"special\" \\ naan\n\t🍛 \u0001";
+  const std::string name = "Chef's \"special\" \\ naan / 🍛 </script>";
   auto item = v.admin.post("/menu-items", {{"name", name}, {"price", 10}, {"categoryId", v.category_id},
                                            {"restaurantId", v.id}});
   ASSERT_EQ(item.status, 201) << item.raw;
@@ -296,7 +296,7 @@ TEST_F(Orders, BillNumbersStayConsecutiveAndUniqueUnderConcurrency) {
     threads.emplace_back([&, w] {
       for (int k = 0; k < 12; ++k) {
         json body{{"restaurantId", v.id}, {"tableId", tables[static_cast<size_t>(w * 12 + k)]},
-                  {"items", {line(v.item_ids[k % 2], 1, 10)}}, {"couponCode", nullptr}};
+                  {"items", {line(v.item_ids[k % 2], 1, k % 2 ? 250 : 100)}}, {"couponCode", nullptr}};
         auto r = v.staff.post("/orders", body);
         ASSERT_EQ(r.status, 201) << r.raw;
         std::lock_guard<std::mutex> g(m);

@@ -87,7 +87,7 @@ TEST_F(SettingsUpdater, UploadsAreStoredUnderSafeNamesAndServed) {
   auto served = anon().raw("GET", "/releases/Zaykora_0.2.9003.msi.zip", "");
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.raw, content);
-  EXPECT_EQ(served.header("Content-Type"), "application/zip");
+  EXPECT_EQ(served.header("Content-Type"), "application/octet-stream");  // a download, whatever its name
   EXPECT_EQ(anon().raw("HEAD", "/releases/Zaykora_0.2.9003.msi.zip", "").status, 200);
   EXPECT_EQ(anon().raw("HEAD", "/releases/missing.zip", "").status, 404);
 

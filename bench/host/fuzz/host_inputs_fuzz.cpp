@@ -1,0 +1,102 @@
+// libFuzzer target over the terminal's inputs from outside: the command dispatcher's argument decoding (the
+// JSON text a page or `zaykora invoke` sends, for each command), the order readers (tickets, bill and log row
+// from an order's JSON text) and the update manifest parser. The first byte picks the reader; for the
+// dispatcher the second byte picks the command.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/command_args.h"
+#include "host/dispatcher.h"
+#include "host/files/order_log.h"
+#include "host/printing/customer_bill.h"
+#include "host/printing/kitchen_ticket.h"
+#include "host/printing/order_reader.h"
+#include "host/updater/semver.h"
+#include "host/updater/update_manifest.h"
+
+namespace {
+
+using zk::CommandOutcome;
+
+const char* const kCommands[] = {"print_kot_local",  "print_bill_local",       "list_local_printers",
+                                 "save_order_locally", "save_csv_file",        "select_directory",
+                                 "get_app_version",  "check_update_available", "check_for_updates",
+                                 "no_such_command"};
+
+// Handlers that accept whatever was decoded, so that every decoding path runs to its end.
+zk::CommandHandlers accepting_handlers() {
+  zk::CommandHandlers h;
+  h.print_kot_local = [](const zk::PrintJobArgs& args) {
+    const zk::ParsedOrder order = zk::parse_order_json(args.order_json);
+    if (order.ok) (void)zk::build_kot(order.value, args.staff_name, zk::LocalDateTime{2025, 3, 7, 9, 5, 42});
+    return CommandOutcome::success("KOT sent to printer!");
+  };
+  h.print_bill_local = [](const zk::PrintJobArgs& args) {
+    const zk::ParsedOrder order = zk::parse_order_json(args.order_json);
+    if (order.ok) (void)zk::build_bill(order.value, args, zk::LocalDateTime{2025, 3, 7, 21, 45, 9});
+    return CommandOutcome::success("Bill sent to printer!");
+  };
+  h.list_local_printers = [] { return CommandOutcome::success(nlohmann::json::array()); };
+  h.save_order_locally = [](const std::string& order_json, const std::string&) {
+    const zk::ParsedOrder order = zk::parse_order_json(order_json);
+    if (order.ok) (void)zk::order_log_row(order.value);
+    return CommandOutcome::success("LocalOrders/March_2025_Orders.csv");
+  };
+  h.save_csv_file = [](const std::string&, const std::string&) { return CommandOutcome::success(false); };
+  h.select_directory = [] { return CommandOutcome::success(nullptr); };
+  h.check_update_available = [](const zk::EventEmitter&) { return CommandOutcome::success(nullptr); };
+  h.check_for_updates = [](const zk::EventEmitter& emit) {
+    emit("update-progress", nlohmann::json{{"downloaded", 1}, {"total", nullptr}, {"percent", 0.0}});
+    return CommandOutcome::success(false);
+  };
+  return h;
+}
+
+void dispatch(std::uint8_t command, std::string_view text) {
+  auto parsed = zk::parse_invocation_arguments(text);
+  if (!parsed.ok()) return;
+  static zk::Dispatcher dispatcher(
+      accepting_handlers(), [](std::function<void()> task) { task(); },
+      [](const std::string&, const std::string&) {});
+  int answers = 0;
+  dispatcher.dispatch(kCommands[command % std::size(kCommands)],
+                      zk::InvocationPayload::from_json(std::move(*parsed.value)),
+                      [&](const zk::InvocationReply&) { ++answers; });
+  if (answers != 1) __builtin_trap();  // every invocation is answered exactly once
+}
+
+void read_order(std::string_view text) {
+  const zk::ParsedOrder order = zk::parse_order_json(text);
+  if (!order.ok) return;
+  (void)zk::kot_quantities(zk::order_items(order.value));
+  (void)zk::build_kot(order.value, std::nullopt, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
+  zk::PrintJobArgs args;
+  args.restaurant_name = "Zaykora";
+  args.gst_percent = 5.0;
+  (void)zk::build_bill(order.value, args, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
+  (void)zk::order_log_row(order.value);
+}
+
+void read_manifest(std::string_view text) {
+  auto parsed = zk::updater::parse_manifest(text);
+  const auto* manifest = std::get_if<zk::updater::ReleaseManifest>(&parsed);
+  if (!manifest) return;
+  const auto running = std::get<zk::updater::SemVer>(zk::updater::parse_semver("0.2.9004"));
+  (void)zk::updater::compare_precedence(manifest->parsed_version, running);
+  (void)zk::updater::select_platform(*manifest, {"linux-x86_64", "linux-x86_64-nsis"});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  switch (data[0] % 3) {
+    case 0: dispatch(data[1], text); break;
+    case 1: read_order(text); break;
+    case 2: read_manifest(text); break;
+  }
+  return 0;
+}

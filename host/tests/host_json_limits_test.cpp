@@ -1,0 +1,27 @@
+// The nesting limit checked before outside JSON text is parsed.
+#include <gtest/gtest.h>
+
+#include "host/json_limits.h"
+
+namespace zk {
+namespace {
+
+TEST(JsonLimits, NestingIsCountedOutsideStringsOnly) {
+  const std::string at_limit = std::string(64, '[') + std::string(64, ']');
+  struct Case {
+    std::string text;
+    std::optional<std::string> problem;
+  } cases[] = {
+      {at_limit, std::nullopt},
+      {"{" + at_limit + "}", "the JSON text nests deeper than 64 levels (at byte 65)"},
+      {R"({"a":"[[[[{{{{\"[[[["})", std::nullopt},  // brackets and escaped quotes inside a string
+      {std::string(63, '[') + R"("\\")" + "[[", "the JSON text nests deeper than 64 levels (at byte 69)"},
+      {std::string(100, ']') + std::string(64, '['), std::nullopt},  // stray closers do not go below zero
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_nesting_problem(c.text), c.problem) << c.text;
+  EXPECT_EQ(json_nesting_problem("[[[", 2), "the JSON text nests deeper than 2 levels (at byte 3)");
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,115 @@
+// Hostile sign-in traffic: parallel guesses against one account, a flood of wrong sign-ins while staff work,
+// and password changes refused before any hashing work is spent.
+#include <atomic>
+#include <thread>
+
+#include "service/tests/hostile/raw_client.h"
+#include "service/tests/http/harness.h"
+
+namespace zk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SignInTag {
+  static std::vector<std::string> args() { return {}; }
+};
+using SignIn = SharedServiceTest<SignInTag>;
+
+std::string credentials(const std::string& email, const std::string& password) {
+  return json{{"email", email}, {"password", password}}.dump();
+}
+
+// Runs fn(i) for i in [0, n) on n threads at once; answers the statuses by count.
+template <class Fn>
+std::map<int, int> in_parallel(int n, Fn fn) {
+  std::vector<int> statuses(static_cast<size_t>(n));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) threads.emplace_back([&, i] { statuses[static_cast<size_t>(i)] = fn(i); });
+  for (auto& t : threads) t.join();
+  std::map<int, int> out;
+  for (int s : statuses) ++out[s];
+  return out;
+}
+
+TEST_F(SignIn, ParallelGuessesAgainstOneAccountStopAtTheLimitAndOtherAddressesStillSignIn) {
+  auto v = make_venue(super(), "Guess House");
+  const int port = service().port();
+  auto by_status = in_parallel(30, [&](int i) {
+    return status_of(exchange(port, "127.0.6.1", "POST", "/api/auth/login",
+                              credentials(v.admin_email, "guess-" + std::to_string(i))));
+  });
+  EXPECT_LE(by_status[401], 10);
+  EXPECT_EQ(by_status[401] + by_status[429], 30);
+  // The right password from the guessing address waits out the window; from anywhere else it works.
+  EXPECT_EQ(status_of(exchange(port, "127.0.6.1", "POST", "/api/auth/login", credentials(v.admin_email, "owner-pass"))),
+            429);
+  EXPECT_EQ(status_of(exchange(port, "127.0.6.2", "POST", "/api/auth/login", credentials(v.admin_email, "owner-pass"))),
+            200);
+}
+
+TEST_F(SignIn, OneAddressGuessingManyAccountsIsStoppedToo) {
+  const int port = service().port();
+  int refused = 0;
+  for (int i = 0; i < 40; ++i) {
+    int s = status_of(exchange(port, "127.0.6.3", "POST", "/api/auth/login",
+                               credentials("user" + std::to_string(i) + "@nowhere.test", "guess")));
+    EXPECT_TRUE(s == 401 || s == 429) << s;
+    refused += s == 429;
+  }
+  EXPECT_EQ(refused, 10);  // 30 guesses per address and window
+}
+
+TEST_F(SignIn, AFloodOfWrongSignInsLeavesSignedInStaffWorking) {
+  auto v = make_venue(super(), "Flood Cafe");
+  const int port = service().port();
+  std::atomic<int> outstanding{100};
+  std::atomic<int> checked{0};  // wrong passwords actually hashed and refused (401)
+  std::mutex m;
+  std::map<int, int> flood;
+  std::vector<std::thread> attackers;
+  for (int a = 0; a < 100; ++a)
+    attackers.emplace_back([&, a] {
+      const std::string from = "127.0.7." + std::to_string(a + 1);
+      for (int round = 0; round < 3; ++round) {
+        int s = status_of(exchange(port, from, "POST", "/api/auth/login",
+                                   credentials("victim" + std::to_string(round) + "@flood.test", "wrong")));
+        checked += s == 401;
+        std::lock_guard<std::mutex> g(m);
+        ++flood[s];
+      }
+      --outstanding;
+    });
+  int placed_during_flood = 0;
+  int most_checks_behind_one_order = 0;  // an order queued behind the sign-ins would see many finish first
+  for (int i = 0; i < 200 && outstanding > 0; ++i) {
+    const int checks_before = checked;
+    json order{{"restaurantId", v.id},
+               {"tableId", v.table_ids[static_cast<size_t>(i % 2)]},
+               {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1 + i % 3}, {"price", 100}}}}};
+    int s = status_of(exchange(port, "127.0.8.1", "POST", "/api/orders", order.dump(), v.staff.token()));
+    EXPECT_TRUE(s == 200 || s == 201) << s;
+    placed_during_flood += outstanding > 0;
+    most_checks_behind_one_order = std::max(most_checks_behind_one_order, checked - checks_before);
+  }
+  for (auto& t : attackers) t.join();
+  EXPECT_GE(placed_during_flood, 10);
+  EXPECT_LE(most_checks_behind_one_order, 8);
+  EXPECT_GT(flood[429], 0) << "the hashing queue is bounded";
+  for (const auto& [status, count] : flood) EXPECT_TRUE(status == 401 || status == 429) << status << " x" << count;
+}
+
+TEST_F(SignIn, PasswordChangesAreRefusedBeforeAnyHashing) {
+  auto v = make_venue(super(), "Hash Guard");
+  const std::string admin_id = v.admin.get("/auth/me").body["id"];
+  const int port = service().port();
+  // Were the new password hashed before the permission check, the bounded hashing queue would overflow (429).
+  auto by_status = in_parallel(40, [&](int i) {
+    return status_of(exchange(port, "127.0.9." + std::to_string(i + 1), "PATCH", "/api/users/" + admin_id + "/password",
+                              json{{"password", "taken-over-" + std::to_string(i)}}.dump(), v.staff.token()));
+  });
+  EXPECT_EQ(by_status[403], 40);
+}
+
+}  // namespace
+}  // namespace zk::test
