@@ -352,6 +352,9 @@ struct HttpServer::Impl {
     if (has_length && has_encoding)
       return queue(ex, ex.api ? api_error(ex, 400, "A request may not carry both Content-Length and Transfer-Encoding", true)
                               : close_after(Answer::error(400, "Bad Request")));
+    if (has_length && ex.header("content-length").find(',') != std::string::npos)  // sent twice
+      return queue(ex, ex.api ? api_error(ex, 400, "A request may carry one Content-Length only", true)
+                              : close_after(Answer::error(400, "Bad Request")));
     if (has_encoding && !iequals(trimmed(ex.header("transfer-encoding")), "chunked"))
       return queue(ex, ex.api ? api_error(ex, 400, "Unsupported Transfer-Encoding", true)
                               : close_after(Answer::error(400, "Bad Request")));

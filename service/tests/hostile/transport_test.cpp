@@ -40,6 +40,16 @@ TEST_F(Transport, ContentLengthWithTransferEncodingIsRefusedAndTheConnectionClos
   }
 }
 
+TEST_F(Transport, AmbiguousFramingIsRefused) {
+  for (const std::string framing : {"Content-Length: 2\r\nContent-Length: 40\r\n", "Transfer-Encoding: gzip, chunked\r\n"}) {
+    RawConnection c(service().port());
+    ASSERT_TRUE(c.send(head("POST", "/api/auth/login", "Content-Type: application/json\r\n" + framing) + "{}"));
+    auto answer = c.read_answer(20s);
+    EXPECT_EQ(status_of(answer), 400) << framing << answer;
+    EXPECT_TRUE(c.closed_within(20s)) << framing;
+  }
+}
+
 TEST_F(Transport, ChunkedBodiesStopAtTheJsonCap) {
   const long rss_before = resident_kib(service().pid());
   RawConnection c(service().port(), "127.0.0.3");
@@ -147,12 +157,12 @@ TEST_F(Crowd, IdleAndSlowConnectionsFromOneAddressLeaveOtherAddressesServed) {
   size_t closed = 0;
   for (auto& c : crowd) closed += c.closed_within(20s);
   EXPECT_EQ(closed, crowd.size());
-  // The address may connect again once the service has counted its connections gone (it notices each close
-  // a moment after the client sees it).
+  // The address may connect again once the service has let its connections go (it counts them down as it
+  // closes them, which may be just after the client saw them end).
   bool served_again = false;
-  for (int i = 0; i < 100 && !served_again; ++i) {
+  for (auto until = std::chrono::steady_clock::now() + 20s; !served_again && std::chrono::steady_clock::now() < until;) {
     served_again = healthy(service().port(), "127.0.0.2");
-    if (!served_again) std::this_thread::sleep_for(200ms);
+    if (!served_again) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(served_again);
 }
