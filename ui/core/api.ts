@@ -129,10 +129,29 @@ export interface CreateOrderBody {
   changeId?: string;
 }
 
+const ORDER_PAGE = 1000;
+const MAX_ORDER_PAGES = 1000;
+
 export const orderApi = {
   create: (body: CreateOrderBody): Reply<Order> => api.post('/orders', body),
   findAll: (params: { restaurantId: string; startDate?: string; endDate?: string }): Reply<Order[]> =>
     api.get('/orders', { params }),
+  /** Every order of the range, page by page: one answer holds at most a page of them. */
+  findEvery: async (params: { restaurantId: string; startDate?: string; endDate?: string }): Promise<{ data: Order[] }> => {
+    const orders: Order[] = [];
+    let cursor: string | null = null;
+    for (let page = 0; page < MAX_ORDER_PAGES; page++) {
+      const answer: { data: Order[] | { orders?: Order[]; nextCursor?: string | null } } = await api.get('/orders', {
+        params: { ...params, limit: ORDER_PAGE, ...(cursor ? { cursor } : {}) },
+      });
+      const data = answer.data;
+      if (Array.isArray(data)) return { data: [...orders, ...data] };
+      orders.push(...(data?.orders ?? []));
+      cursor = data?.nextCursor ?? null;
+      if (!cursor) break;
+    }
+    return { data: orders };
+  },
   findOne: (id: string): Reply<Order> => api.get(path('orders', id)),
   updateStatus: (id: string, status: string): Reply<unknown> => api.patch(`${path('orders', id)}/status`, { status }),
   completePayment: (id: string, body: { paymentMethod: string }): Reply<Order> =>

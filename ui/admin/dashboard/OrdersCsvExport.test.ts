@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const fake = vi.hoisted(() => ({
   host: true,
   orders: [] as unknown[],
-  findAll: null as unknown as (params: unknown) => Promise<{ data: unknown[] }>,
+  findEvery: null as unknown as (params: unknown) => Promise<{ data: unknown[] }>,
   save: null as unknown as (text: string, name: string) => Promise<boolean>,
 }));
 
 vi.mock('../../core/api', () => ({
-  orderApi: { findAll: (params: unknown) => fake.findAll(params) },
+  orderApi: { findEvery: (params: unknown) => fake.findEvery(params) },
 }));
 vi.mock('../../core/bridge', () => ({
   get isHost() {
@@ -25,7 +25,7 @@ let alerts: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
   fake.host = true;
-  fake.findAll = vi.fn(async () => ({ data: [{ id: 'abc', billNumber: 3, status: 'COMPLETED' }] }));
+  fake.findEvery = vi.fn(async () => ({ data: [{ id: 'abc', billNumber: 3, status: 'COMPLETED' }] }));
   fake.save = vi.fn(async () => true);
   alerts = vi.spyOn(window, 'alert').mockImplementation(() => {});
 });
@@ -46,13 +46,13 @@ describe('orders export inside the host', () => {
 
   it('asks for today only for staff, whatever timeframe is chosen', async () => {
     await exportOrdersCsv({ restaurantId: 'r1', timeframe: 'custom', custom, isStaff: true }, now);
-    expect(fake.findAll).toHaveBeenCalledWith({ restaurantId: 'r1', startDate: '2025-03-15', endDate: '2025-03-15' });
+    expect(fake.findEvery).toHaveBeenCalledWith({ restaurantId: 'r1', startDate: '2025-03-15', endDate: '2025-03-15' });
     await exportOrdersCsv({ restaurantId: 'r1', timeframe: 'custom', custom, isStaff: false }, now);
-    expect(fake.findAll).toHaveBeenLastCalledWith({ restaurantId: 'r1', ...custom });
+    expect(fake.findEvery).toHaveBeenLastCalledWith({ restaurantId: 'r1', ...custom });
   });
 
   it('reports any failure as "Export failed"', async () => {
-    fake.findAll = vi.fn(async () => {
+    fake.findEvery = vi.fn(async () => {
       throw new Error('network');
     });
     await exportOrdersCsv({ restaurantId: 'r1', timeframe: '7days', custom, isStaff: false }, now);

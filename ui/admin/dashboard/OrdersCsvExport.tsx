@@ -18,7 +18,7 @@ export interface OrdersExportRequest {
 export async function exportOrdersCsv(request: OrdersExportRequest, now: Date = new Date()): Promise<void> {
   const timeframe = request.isStaff ? 'today' : request.timeframe;
   try {
-    const { data } = await orderApi.findAll({
+    const { data } = await orderApi.findEvery({
       restaurantId: request.restaurantId,
       ...exportDateParams(timeframe, now, request.custom),
     });

@@ -19,7 +19,7 @@ export interface SalesExportRequest {
  */
 export async function SalesCsvExport({ restaurantId, range, fileName, emptyMessage }: SalesExportRequest): Promise<void> {
   try {
-    const { data } = await orderApi.findAll({ restaurantId, startDate: range.start, endDate: range.end });
+    const { data } = await orderApi.findEvery({ restaurantId, startDate: range.start, endDate: range.end });
     const orders = Array.isArray(data) ? (data as Order[]) : [];
     if (orders.length === 0) {
       alert(emptyMessage);
