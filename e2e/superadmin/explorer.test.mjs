@@ -216,6 +216,7 @@ describe('super-administration', () => {
         restaurantId: big.restaurant.id,
         startDate: `${year}-${pad(monthIndex + 1)}-01`,
         endDate: `${year}-${pad(monthIndex + 1)}-${pad(lastDay)}`,
+        limit: '1000',
       });
 
       // A range without orders.
