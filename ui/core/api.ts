@@ -192,9 +192,10 @@ export const restaurantApi = {
     timeframe: Timeframe | string,
     startDate?: string,
     endDate?: string,
+    cursor?: string,
   ): Reply<DetailedAnalytics> =>
     api.get(`${path('restaurants', id)}/analytics/detailed`, {
-      params: timeframe === 'custom' ? { timeframe, startDate, endDate } : { timeframe },
+      params: { ...(timeframe === 'custom' ? { timeframe, startDate, endDate } : { timeframe }), ...(cursor ? { cursor } : {}) },
     }),
   getExplorerAnalytics: (id: string): Reply<ExplorerAnalytics> => api.get(`${path('restaurants', id)}/explorer`),
   getGlobalAnalytics: (): Reply<GlobalAnalytics> => api.get('/restaurants/analytics/global'),

@@ -140,6 +140,8 @@ export interface DetailedAnalytics {
   salesData: { name: string; total: number }[];
   categoryData: { name: string; value: number }[];
   recentOrders: Order[];
+  /** Present when the period holds more orders than this answer: asked again with it, the next ones. */
+  nextCursor?: string | null;
 }
 
 export interface ExplorerAnalytics {

@@ -69,7 +69,7 @@ export function AnalyticsScreen() {
   const [timeframe, setTimeframe] = useState<Timeframe>(INITIAL_TIMEFRAME);
   const [custom, setCustom] = useState<CustomRange>(() => initialCustomRange(new Date()));
   const effectiveTimeframe: Timeframe = isStaff ? 'today' : timeframe;
-  const { analytics, loading, restaurant, refresh } = useDetailedAnalytics({
+  const { analytics, loading, restaurant, refresh, loadMore } = useDetailedAnalytics({
     userId: user?.id,
     restaurantId: user?.restaurantId,
     timeframe: effectiveTimeframe,
@@ -197,6 +197,17 @@ export function AnalyticsScreen() {
               </span>
             </div>
             <OrdersHistoryTable orders={orders} onPrint={setPreviewOrder} />
+            {analytics.nextCursor && (
+              <div className="border-t border-[#e8e8e8] px-5 py-3 text-center">
+                <button
+                  type="button"
+                  onClick={() => void loadMore()}
+                  className="rounded-full border border-[#e8e8e8] px-4 py-2 text-sm font-semibold text-primary hover:bg-[#feeeee]"
+                >
+                  Load more
+                </button>
+              </div>
+            )}
           </section>
         </>
       )}

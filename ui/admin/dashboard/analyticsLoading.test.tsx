@@ -41,6 +41,20 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('analytics loading', () => {
+  it('"Load more" appends the period\'s next orders until the service has no more', async () => {
+    const order = (id: string, billNumber: number) => ({ id, billNumber, status: 'COMPLETED', finalAmount: 100, createdAt: '2026-12-15T10:00:00Z', items: [] });
+    render(<AnalyticsScreen />);
+    await act(async () => {});
+    await act(async () => service.pending[0].resolve({ ...detailed(2), recentOrders: [order('o1', 1)], nextCursor: 'c1' }));
+    expect(screen.getByTestId('orders-total')).toHaveTextContent('Total Orders: 1');
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Load more' })));
+    expect(service.pending[1].args).toEqual(['r1', '7days', expect.anything(), expect.anything(), 'c1']);
+    await act(async () => service.pending[1].resolve({ ...detailed(2), recentOrders: [order('o2', 2)], nextCursor: null }));
+    expect(screen.getByTestId('orders-total')).toHaveTextContent('Total Orders: 2');
+    expect(screen.queryByRole('button', { name: 'Load more' })).toBeNull();
+  });
+
   it('sends custom dates only for "custom" and shows only the newest answer', async () => {
     render(<AnalyticsScreen />);
     await act(async () => {});

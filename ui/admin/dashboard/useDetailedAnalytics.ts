@@ -63,5 +63,25 @@ export function useDetailedAnalytics({ userId, restaurantId, timeframe, custom }
     };
   }, [restaurantId, userId, timeframe, custom.startDate, custom.endDate]);
 
-  return { analytics, loading, restaurant, refresh: fetchAnalytics };
+  /** The period's next orders appended to the history; dropped when the period changed meanwhile. */
+  const loadMore = useCallback(async () => {
+    const cursor = analytics?.nextCursor;
+    if (!restaurantId || !cursor) return;
+    const request = latest.current;
+    try {
+      const { data } = await restaurantApi.getDetailedAnalytics(restaurantId, timeframe, custom.startDate, custom.endDate, cursor);
+      if (request !== latest.current) return;
+      setAnalytics((shown) =>
+        shown && {
+          ...shown,
+          recentOrders: [...(shown.recentOrders ?? []), ...(Array.isArray(data.recentOrders) ? data.recentOrders : [])],
+          nextCursor: data.nextCursor ?? null,
+        },
+      );
+    } catch (error) {
+      console.error('Failed to fetch more orders:', error);
+    }
+  }, [analytics?.nextCursor, restaurantId, timeframe, custom.startDate, custom.endDate]);
+
+  return { analytics, loading, restaurant, refresh: fetchAnalytics, loadMore };
 }
