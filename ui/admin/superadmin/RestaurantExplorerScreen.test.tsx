@@ -22,8 +22,10 @@ const EXPLORER = {
 let stub: ReturnType<typeof stubHttp> | undefined;
 let alerts: string[];
 let answers: Record<string, StubReply>;
+let uploadAnswer: ((body: FormData) => StubReply) | null;
 
 beforeEach(() => {
+  uploadAnswer = null;
   alerts = [];
   vi.spyOn(window, 'alert').mockImplementation((message) => void alerts.push(String(message)));
   vi.spyOn(window, 'confirm').mockReturnValue(true);
@@ -43,7 +45,11 @@ afterEach(() => {
 });
 
 async function show() {
-  stub = stubHttp((request: SeenRequest) => answers[`${request.method} ${request.path}`] ?? { status: 500, data: {} });
+  stub = stubHttp((request: SeenRequest) =>
+    uploadAnswer && request.path === '/updater/upload'
+      ? uploadAnswer(request.body as FormData)
+      : answers[`${request.method} ${request.path}`] ?? { status: 500, data: {} },
+  );
   render(<RestaurantExplorerScreen />);
   await screen.findByText('Spice Hub');
 }
@@ -173,5 +179,20 @@ describe('RestaurantExplorerScreen', () => {
     await waitFor(() => expect(alerts.at(-1)).toBe('Failed to upload zip: Bad Request'));
     expect(picker.value).toBe('');
     expect(sent().filter((line) => line === 'POST /updater/upload')).toHaveLength(2);
+
+    // A name already published: replaced only after the super-administrator agrees.
+    uploadAnswer = (body) =>
+      body.get('replace') === 'true'
+        ? { status: 201, data: { url: 'http://x/releases/update.zip', filename: 'update.zip' } }
+        : { status: 409, data: { message: 'A release named update.zip exists', error: 'Conflict' } };
+    const uploads = () => stub!.requests.filter((request) => request.path === '/updater/upload');
+    vi.mocked(window.confirm).mockReturnValueOnce(false);
+    await choose('update.zip');
+    await waitFor(() => expect(window.confirm).toHaveBeenLastCalledWith('A file named update.zip is already published. Replace it?'));
+    expect(uploads()).toHaveLength(3);
+    await choose('update.zip');
+    await waitFor(() => expect(uploads()).toHaveLength(5));
+    expect((uploads()[4].body as FormData).get('replace')).toBe('true');
+    await waitFor(() => expect(alerts.at(-1)).toContain('http://x/releases/update.zip'));
   });
 });

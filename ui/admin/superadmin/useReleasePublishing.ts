@@ -80,9 +80,22 @@ export function useReleasePublishing(
     }
     await once(kind.extension, setFlag, async () => {
       try {
-        const body = new FormData();
-        body.append('file', file);
-        const { data } = await systemSettingsApi.uploadUpdaterFile(body);
+        const send = (replace: boolean) => {
+          const body = new FormData();
+          body.append('file', file);
+          if (replace) body.append('replace', 'true');
+          return systemSettingsApi.uploadUpdaterFile(body);
+        };
+        let answer;
+        try {
+          answer = await send(false);
+        } catch (error) {
+          // A release of that name is published already: replaced only when the super-administrator says so.
+          if ((error as { response?: { status?: number } })?.response?.status !== 409) throw error;
+          if (!window.confirm(`A file named ${file.name} is already published. Replace it?`)) return;
+          answer = await send(true);
+        }
+        const { data } = answer;
         if (data?.url) {
           setForm((current) => kind.apply(current, data));
           alert(kind.done(data.url));
