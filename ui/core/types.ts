@@ -226,6 +226,8 @@ export interface SyncQueueEntry {
 export interface OrderBase {
   revision: number | null;
   items: { menuItemId: string; quantity: number }[];
+  /** What the kitchen had printed of that version, per menu item (absent on older entries). */
+  printed?: { menuItemId: string; quantity: number }[];
 }
 
 /** Payload shapes of the entry types. */

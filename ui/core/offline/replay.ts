@@ -186,13 +186,15 @@ function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly Or
 }
 
 /**
- * Kitchen-ticket marks of an order merged into `current` counted what this terminal printed of its own
- * order; on the merged order they count on top of what `current` had printed already.
+ * Kitchen-ticket marks queued behind a change that was merged onto `current` counted what this terminal's
+ * version had printed (`printedBefore` of it when the change was made, nothing for a new order); on the
+ * merged order they count this terminal's tickets on top of what `current` had printed already.
  */
-function marksOnMergedOrder(mergedId: string, current: Order): void {
+function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { menuItemId: string; quantity: number }[] = []): void {
   const printed = quantitiesByItem(
     (current.items ?? []).map((line) => ({ menuItemId: lineMenuItemId(line), quantity: readQuantity(line.kotPrintedQuantity) })),
   );
+  const before = quantitiesByItem(printedBefore);
   const queue = readQueue();
   if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;
   writeQueue(
@@ -200,7 +202,7 @@ function marksOnMergedOrder(mergedId: string, current: Order): void {
       if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== mergedId || !Array.isArray(entry.payload.items)) return entry;
       const items = (entry.payload.items as { menuItemId: string; quantity: number }[]).map((line) => ({
         menuItemId: line.menuItemId,
-        quantity: line.quantity + (printed.get(line.menuItemId) ?? 0),
+        quantity: Math.max(0, line.quantity - (before.get(line.menuItemId) ?? 0)) + (printed.get(line.menuItemId) ?? 0),
       }));
       return { ...entry, payload: { ...entry.payload, items } };
     }),
@@ -387,6 +389,9 @@ function isLegacyDuplicate(entry: SyncQueueEntry, status: number | undefined, te
 function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, idMap: Map<string, string>): void {
   const items = mergeOrderChange(entry.base?.items ?? [], (sent.items as OrderLinePayload[]) ?? [], current.items ?? []);
   const couponCode = (sent.couponCode as string | null | undefined) || current.couponCode || null;
+  if (sent.id && current.id && sent.id === current.id && entry.base?.printed) {
+    marksOnMergedOrder(current.id, current, entry.base.printed);
+  }
   if (sent.id && current.id && sent.id !== current.id) {
     marksOnMergedOrder(String(sent.id), current);
     idMap.set(String(sent.id), current.id);

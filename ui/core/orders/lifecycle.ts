@@ -27,7 +27,7 @@ import type { Order, OrderBase, PaymentMethod, Table } from '../types';
 import { markAllPrinted } from './kitchenBookkeeping';
 import { findKeptOrder } from './keptOrders';
 import { buildOfflineOrder, placeRequest, type OrderFigures } from './offlineOrder';
-import { baseOf, mergeOrderChange, printedQuantities } from './orderLines';
+import { baseOf, mergeOrderChange, printedCounts, printedQuantities } from './orderLines';
 import { mustQueue } from './settleQueue';
 
 export const ORDER_TEXT = {
@@ -175,7 +175,7 @@ function placeIntoQueue(input: PlaceInput, orderId: string | null): PlaceResult 
   });
   // A new order is made on nothing; an update on the version the cart showed, whose revision is unknown
   // (null) while that version itself still waits in the queue.
-  const base: OrderBase = orderId ? baseOf(loaded) : baseOf(null);
+  const base: OrderBase = orderId && loaded ? { ...baseOf(loaded), printed: printedCounts(loaded) } : baseOf(orderId ? loaded : null);
   const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
   const tables = atomically(() => {
     saveOfflineOrder(order);

@@ -79,3 +79,10 @@ export function printedQuantities(order: { items?: OrderItem[] }): { menuItemId:
     ([menuItemId, quantity]) => ({ menuItemId, quantity }),
   );
 }
+
+/** What the kitchen has printed of each menu item of the order. */
+export function printedCounts(order: { items?: OrderItem[] }): { menuItemId: string; quantity: number }[] {
+  return [
+    ...quantitiesByItem((order.items ?? []).map((line) => ({ menuItemId: lineMenuItemId(line), quantity: readQuantity(line.kotPrintedQuantity) }))),
+  ].map(([menuItemId, quantity]) => ({ menuItemId, quantity }));
+}
