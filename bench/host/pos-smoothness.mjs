@@ -17,7 +17,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { seedRestaurant, startService } from '../../e2e/lib/harness.mjs';
+import { seedLargeMenu, startService } from '../../e2e/lib/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const HOST_BIN = resolve(process.env.ZK_HOST_BIN || join(here, '../../build/zaykora'));
@@ -139,22 +139,7 @@ async function main() {
   let service;
   try {
     service = await startService({ extraArgs: ['--cors-origins', 'zaykora://localhost'] });
-    const seed = await seedRestaurant(service, {
-      tables: ['1', '2'],
-      menu: { Starters: [['Seed Dish', 100]] },
-      coupons: [],
-      staff: false,
-    });
-    const categories = Array.from({ length: 20 }, (_, i) => `Category ${i + 1}`);
-    const items = Array.from({ length: ITEMS }, (_, i) => ({
-      name: `Dish ${String(i + 1).padStart(4, '0')} ${['Masala', 'Tikka', 'Korma', 'Biryani', 'Dosa'][i % 5]}`,
-      price: 50 + (i % 40) * 5,
-      category: categories[i % categories.length],
-      image: '🍛',
-      description: '',
-      isAvailable: true,
-    }));
-    await service.request('POST', '/menu-items/bulk', { token: seed.admin.token, body: { items, restaurantId: seed.restaurant.id } });
+    const seed = await seedLargeMenu(service, ITEMS, { tables: ['1', '2'] });
     const script = join(work, 'page.js');
     writeFileSync(script, pageScript({ token: seed.admin.token, user: seed.admin.user, apiUrl: service.apiUrl, frames: FRAMES }));
 

@@ -5,7 +5,7 @@
 // Median of 20 each; targets: search ≤ 50 ms, card click ≤ 16 ms.
 //
 //   ZK_CLOUD_BIN=... ZK_UI_DIST=... node bench/pos/responsiveness.mjs
-import { newContext, presetSession, seedRestaurant, startEnvironment } from '../../e2e/lib/harness.mjs';
+import { newContext, presetSession, seedLargeMenu, startEnvironment } from '../../e2e/lib/harness.mjs';
 import { openPos, pickTable } from '../../e2e/pos/posPage.mjs';
 
 const ITEMS = 2000;
@@ -68,25 +68,7 @@ async function measure(page, name, target, eventType, act) {
 async function main() {
   const env = await startEnvironment();
   try {
-    const seed = await seedRestaurant(env.service, {
-      tables: Array.from({ length: TABLES }, (_, i) => String(i + 1)),
-      menu: { Starters: [['Seed Dish', 100]] },
-      coupons: [],
-      staff: false,
-    });
-    const categories = Array.from({ length: 20 }, (_, i) => `Category ${i + 1}`);
-    const items = Array.from({ length: ITEMS }, (_, i) => ({
-      name: `Dish ${String(i + 1).padStart(4, '0')} ${['Masala', 'Tikka', 'Korma', 'Biryani', 'Dosa'][i % 5]}`,
-      price: 50 + (i % 40) * 5,
-      category: categories[i % categories.length],
-      image: '🍛',
-      description: '',
-      isAvailable: true,
-    }));
-    await env.service.request('POST', '/menu-items/bulk', {
-      token: seed.admin.token,
-      body: { items, restaurantId: seed.restaurant.id },
-    });
+    const seed = await seedLargeMenu(env.service, ITEMS, { tables: Array.from({ length: TABLES }, (_, i) => String(i + 1)) });
 
     const context = await newContext(env.browser);
     await presetSession(context, seed.admin);

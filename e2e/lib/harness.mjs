@@ -405,3 +405,19 @@ export async function startEnvironment(options = {}) {
     },
   };
 }
+
+/** A restaurant (one seed dish) whose menu then gets `count` dishes in 20 categories, for the benchmarks. */
+export async function seedLargeMenu(service, count, options = {}) {
+  const seed = await seedRestaurant(service, { menu: { Starters: [['Seed Dish', 100]] }, coupons: [], staff: false, ...options });
+  const categories = Array.from({ length: 20 }, (_, i) => `Category ${i + 1}`);
+  const items = Array.from({ length: count }, (_, i) => ({
+    name: `Dish ${String(i + 1).padStart(4, '0')} ${['Masala', 'Tikka', 'Korma', 'Biryani', 'Dosa'][i % 5]}`,
+    price: 50 + (i % 40) * 5,
+    category: categories[i % categories.length],
+    image: '🍛',
+    description: '',
+    isAvailable: true,
+  }));
+  await service.request('POST', '/menu-items/bulk', { token: seed.admin.token, body: { items, restaurantId: seed.restaurant.id } });
+  return seed;
+}

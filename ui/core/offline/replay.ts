@@ -7,7 +7,7 @@ import type { AxiosError } from 'axios';
 import { couponApi, menuApi, orderApi, tableApi } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
-import { baseOf, lineMenuItemId, mergeOrderChange, quantitiesByItem } from '../orders/orderLines';
+import { baseOf, lineMenuItemId, mergeOrderChange, printedCounts, quantitiesByItem } from '../orders/orderLines';
 import { readQuantity } from '../readers';
 import type { Order, OrderItem, OrderLinePayload, SyncQueueEntry } from '../types';
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
@@ -191,9 +191,7 @@ function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly Or
  * merged order they count this terminal's tickets on top of what `current` had printed already.
  */
 function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { menuItemId: string; quantity: number }[] = []): void {
-  const printed = quantitiesByItem(
-    (current.items ?? []).map((line) => ({ menuItemId: lineMenuItemId(line), quantity: readQuantity(line.kotPrintedQuantity) })),
-  );
+  const printed = quantitiesByItem(printedCounts(current));
   const before = quantitiesByItem(printedBefore);
   const queue = readQueue();
   if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;

@@ -183,34 +183,36 @@ export class Terminal {
   }
 
   async run<T>(work: () => Promise<T> | T): Promise<T> {
-    const outer = Terminal.active;
-    if (outer === this) return await work();
-    outer?.save();
-    this.load();
-    Terminal.active = this;
+    const leave = this.enter();
     try {
       return await work();
     } finally {
-      this.save();
-      Terminal.active = outer;
-      outer?.load();
+      leave();
     }
   }
 
   /** Synchronous work on this terminal's storage (a look at its queue, say). */
   peek<T>(work: () => T): T {
-    const outer = Terminal.active;
-    if (outer === this) return work();
-    outer?.save();
-    this.load();
-    Terminal.active = this;
+    const leave = this.enter();
     try {
       return work();
     } finally {
+      leave();
+    }
+  }
+
+  /** Puts this terminal's storage in place; answers how to put the previous one back. */
+  private enter(): () => void {
+    const outer = Terminal.active;
+    if (outer === this) return () => {};
+    outer?.save();
+    this.load();
+    Terminal.active = this;
+    return () => {
       this.save();
       Terminal.active = outer;
       outer?.load();
-    }
+    };
   }
 
   private load(): void {
