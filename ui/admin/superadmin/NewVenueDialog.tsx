@@ -10,6 +10,12 @@ const input = 'mt-1 w-full rounded-xl border border-line bg-page px-3 py-2.5 tex
 export function NewVenueDialog({ open, onClose, onCreated }: { open: boolean; onClose: () => void; onCreated: () => Promise<void> }) {
   const [venue, setVenue] = useState(EMPTY_VENUE);
   const [busy, setBusy] = useState(false);
+  // The administrator's password is never kept once the dialog is left or refused.
+  const forgetPassword = () => setVenue((current) => ({ ...current, adminPassword: '' }));
+  const close = () => {
+    forgetPassword();
+    onClose();
+  };
   const set = (field: keyof typeof EMPTY_VENUE) => (value: string) => setVenue((current) => ({ ...current, [field]: value }));
 
   const submit = async (event: FormEvent) => {
@@ -21,6 +27,7 @@ export function NewVenueDialog({ open, onClose, onCreated }: { open: boolean; on
     } catch (error) {
       console.error('Failed to create restaurant', error);
       alert('Failed to create restaurant');
+      forgetPassword();
       setBusy(false);
       return;
     }
@@ -32,7 +39,7 @@ export function NewVenueDialog({ open, onClose, onCreated }: { open: boolean; on
   };
 
   return (
-    <Modal open={open} onClose={onClose} title="New Venue">
+    <Modal open={open} onClose={close} title="New Venue">
       <form className="space-y-3" onSubmit={submit}>
         <label className="block text-xs font-bold text-secondary">
           Restaurant Name

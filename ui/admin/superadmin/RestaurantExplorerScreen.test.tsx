@@ -82,6 +82,39 @@ describe('RestaurantExplorerScreen', () => {
     expect(sent().some((line) => line.includes('/password'))).toBe(false);
   });
 
+  it('never carries a typed administrator password over to the next venue', async () => {
+    answers['GET /restaurants'] = {
+      status: 200,
+      data: [...VENUES, { id: 'r3', name: 'Tandoor Nights', address: '', users: [{ id: 'u3', email: 'ravi@tn.in' }] }],
+    };
+    answers['GET /restaurants/r3/explorer'] = { status: 200, data: EXPLORER };
+    await show();
+    await press(screen.getByText('Spice Hub'));
+    await screen.findByTestId('venue-detail');
+    fireEvent.change(screen.getByPlaceholderText('New Password'), { target: { value: 'meant-for-spice' } });
+    await press(screen.getByText('Back to Restaurants'));
+    await press(screen.getByText('Tandoor Nights'));
+    await screen.findByTestId('venue-detail');
+    expect(screen.getByPlaceholderText('New Password')).toHaveValue('');
+    await press(screen.getByRole('button', { name: 'Update' }));
+    expect(sent().some((line) => line.includes('/password'))).toBe(false);
+  });
+
+  it.each([
+    ['closed', async () => press(screen.getByRole('button', { name: 'Close' }))],
+    ['refused', async () => press(screen.getByRole('button', { name: 'Deploy Venue' }))],
+  ])('forgets the new venue\'s admin password once the dialog is %s', async (_how, leave) => {
+    answers['POST /restaurants'] = { status: 500, data: {} };
+    await show();
+    await press(screen.getByText('Onboard New Venue'));
+    fireEvent.change(screen.getByLabelText('Restaurant Name'), { target: { value: 'Dosa Den' } });
+    fireEvent.change(screen.getByLabelText('Admin Email'), { target: { value: 'den@dosa.in' } });
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'first-try' } });
+    await leave();
+    if (!screen.queryByLabelText('Password')) await press(screen.getByText('Onboard New Venue'));
+    expect(screen.getByLabelText('Password')).toHaveValue('');
+  });
+
   it('stays on the list when the venue cannot be loaded', async () => {
     answers['GET /restaurants/r2/explorer'] = { status: 500, data: {} };
     await show();

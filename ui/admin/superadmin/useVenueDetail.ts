@@ -33,6 +33,8 @@ export function useVenueDetail(reloadExplorer: () => Promise<void>) {
     setSelected(restaurant);
     setNameField(restaurant.name ?? '');
     setEmailField(restaurant.users?.[0]?.email ?? '');
+    // A password typed for one venue must never reach another venue's administrator.
+    setNewPassword('');
     try {
       const { data } = await restaurantApi.getExplorerAnalytics(restaurant.id);
       setAnalytics(data);
@@ -45,7 +47,10 @@ export function useVenueDetail(reloadExplorer: () => Promise<void>) {
     }
   };
 
-  const close = () => setOpen(false);
+  const close = () => {
+    setOpen(false);
+    setNewPassword('');
+  };
 
   // A purge succeeded even when the refreshed figures cannot be fetched; that is only logged.
   const reloadAnalytics = async (id: string) => {
