@@ -267,7 +267,8 @@ export interface MenuItemFields {
   price: number;
   categoryId: string;
   image: string;
-  isAvailable: boolean;
+  /** Absent when editing an item whose availability is not known: the service keeps what it has. */
+  isAvailable?: boolean;
 }
 export interface CreateMenuItemPayload extends MenuItemFields {
   id: string;

@@ -62,8 +62,9 @@ export function MenuManagementScreen() {
       name: item.name,
       price: Number(item.price) || 0,
       categoryId: item.categoryId ?? item.category?.id ?? '',
-      image: item.image || '🍽️',
-      isAvailable: item.isAvailable !== false,
+      // Kept as stored: a blank picture leaves the service's own, an unknown availability is not sent.
+      image: item.image ?? '',
+      isAvailable: item.isAvailable,
     });
     setItemFormOpen(true);
   };
@@ -75,7 +76,7 @@ export function MenuManagementScreen() {
       } else if (editingItem) {
         await menuApi.updateItem(editingItem.id, itemForm);
       } else {
-        await menuApi.createItem({ ...itemForm, restaurantId });
+        await menuApi.createItem({ ...itemForm, isAvailable: itemForm.isAvailable ?? true, restaurantId });
       }
       closeItemForm();
       await reload();

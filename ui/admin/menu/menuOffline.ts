@@ -40,7 +40,7 @@ export function saveItemOffline(
     price: Number(form.price) || 0,
     categoryId: form.categoryId,
     image: form.image,
-    isAvailable: form.isAvailable,
+    ...(form.isAvailable === undefined ? {} : { isAvailable: form.isAvailable }),
   };
   const category = categoryOf(categories, fields.categoryId);
   if (editingId) {
