@@ -235,12 +235,9 @@ export const userApi = {
   remove: (id: string): Reply<unknown> => api.delete(path('users', id)),
 };
 
-/** The service's message from a failed call (`message`, else `error`), or `fallback`. */
+/** The service's `message` from a failed call, or the screen's own `fallback` text. */
 export function errorMessage(error: unknown, fallback: string): string {
-  const data = (error as AxiosError<{ message?: unknown; error?: unknown }>)?.response?.data;
-  if (data && typeof data === 'object') {
-    if (typeof data.message === 'string' && data.message) return data.message;
-    if (typeof data.error === 'string' && data.error) return data.error;
-  }
+  const data = (error as AxiosError<{ message?: unknown }>)?.response?.data;
+  if (data && typeof data === 'object' && typeof data.message === 'string' && data.message) return data.message;
   return fallback;
 }
