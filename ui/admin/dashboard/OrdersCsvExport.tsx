@@ -5,7 +5,7 @@ import { isHost, saveCsvFileLocally } from '../../core/bridge';
 import type { Order, Timeframe } from '../../core/types';
 import { exportDateParams, type CustomRange } from './dateRules';
 import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
-import { downloadText } from './downloadText';
+import { downloadText } from '../../core/downloadText';
 
 export interface OrdersExportRequest {
   restaurantId: string;

@@ -1,7 +1,7 @@
 import { orderApi } from '../../core/api';
 import { isHost, saveCsvFileLocally } from '../../core/bridge';
 import type { Order } from '../../core/types';
-import { downloadText } from '../dashboard/downloadText';
+import { downloadText } from '../../core/downloadText';
 import type { DateRange } from './exportDates';
 import { buildSalesCsv } from './salesCsv';
 

@@ -1,4 +1,5 @@
 // The sample file offered by "Download Sample Template".
+import { downloadText } from '../../../core/downloadText';
 
 export const MENU_TEMPLATE_NAME = 'menu_template.csv';
 export const MENU_TEMPLATE_TYPE = 'text/csv;charset=utf-8;';
@@ -14,13 +15,5 @@ export const MENU_TEMPLATE_CSV = [
 
 /** Offers the template to the browser as a download. */
 export function downloadMenuTemplate(): void {
-  const blob = new Blob([MENU_TEMPLATE_CSV], { type: MENU_TEMPLATE_TYPE });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = MENU_TEMPLATE_NAME;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  URL.revokeObjectURL(url);
+  downloadText(MENU_TEMPLATE_CSV, MENU_TEMPLATE_NAME, MENU_TEMPLATE_TYPE);
 }
