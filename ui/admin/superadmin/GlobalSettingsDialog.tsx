@@ -7,10 +7,12 @@ interface GlobalSettingsDialogProps {
   onClose: () => void;
   supportNumber: string;
   onSupportNumber: (value: string) => void;
+  /** False until the stored settings are in: the field stays disabled so nothing typed is overwritten. */
+  loaded: boolean;
 }
 
 /** "Global Settings": the support number every terminal's login screen shows. */
-export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNumber }: GlobalSettingsDialogProps) {
+export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNumber, loaded }: GlobalSettingsDialogProps) {
   const [saving, setSaving] = useState(false);
 
   const save = async (event: FormEvent) => {
@@ -32,6 +34,7 @@ export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNu
   return (
     <Modal open={open} onClose={onClose} title="Global Settings">
       <form className="space-y-4" onSubmit={save}>
+        <fieldset disabled={!loaded} aria-busy={!loaded} className="min-w-0 space-y-4">
         <label className="block text-xs font-bold text-secondary">
           Support Contact Number
           <input
@@ -47,6 +50,7 @@ export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNu
         <Button type="submit" className="w-full" busy={saving}>
           Save Settings
         </Button>
+        </fieldset>
       </form>
     </Modal>
   );

@@ -18,10 +18,12 @@ interface ReleaseManagementDialogProps {
   onClose: () => void;
   form: ReleaseForm;
   setForm: Dispatch<SetStateAction<ReleaseForm>>;
+  /** False until the stored settings are in: the fields stay disabled so nothing typed is overwritten. */
+  loaded: boolean;
 }
 
 /** "OTA Updates": publishes the update package for terminals and the website's installer. */
-export function ReleaseManagementDialog({ open, onClose, form, setForm }: ReleaseManagementDialogProps) {
+export function ReleaseManagementDialog({ open, onClose, form, setForm, loaded }: ReleaseManagementDialogProps) {
   const [tab, setTab] = useState<TabKey>('ota');
   const publishing = useReleasePublishing(form, setForm, onClose);
   const webHost = publicWebHost();
@@ -56,11 +58,13 @@ export function ReleaseManagementDialog({ open, onClose, form, setForm }: Releas
           </button>
         ))}
       </div>
-      {tab === 'ota' ? (
-        <OtaReleaseTab form={form} setForm={setForm} publishing={publishing} webHost={webHost} />
-      ) : (
-        <WebsiteDownloadTab form={form} setForm={setForm} publishing={publishing} webHost={webHost} />
-      )}
+      <fieldset disabled={!loaded} aria-busy={!loaded} className="min-w-0">
+        {tab === 'ota' ? (
+          <OtaReleaseTab form={form} setForm={setForm} publishing={publishing} webHost={webHost} />
+        ) : (
+          <WebsiteDownloadTab form={form} setForm={setForm} publishing={publishing} webHost={webHost} />
+        )}
+      </fieldset>
     </Modal>
   );
 }

@@ -191,6 +191,19 @@ describe('RestaurantExplorerScreen', () => {
     expect(screen.getByRole('dialog')).toBeInTheDocument();
   });
 
+  it('keeps the release fields disabled until the stored settings are in', async () => {
+    let arrive!: (reply: StubReply) => void;
+    const stored = new Promise<StubReply>((resolve) => (arrive = resolve));
+    answers['GET /system-settings'] = stored as unknown as StubReply;
+    await show();
+    await press(screen.getByRole('button', { name: 'OTA Updates' }));
+    const version = screen.getByPlaceholderText('e.g. 0.2.9003');
+    expect(version).toBeDisabled();
+    await act(async () => arrive({ status: 200, data: { updaterConfig: { version: '2.1.0' } } }));
+    await waitFor(() => expect(version).toBeEnabled());
+    expect(version).toHaveValue('2.1.0');
+  });
+
   it('uploads: a refused file type, an answer without address, and a failure with the service error', async () => {
     await show();
     await press(screen.getByRole('button', { name: 'OTA Updates' }));

@@ -50,12 +50,14 @@ export function RestaurantExplorerScreen() {
         onClose={closeDialog}
         supportNumber={settings.supportNumber}
         onSupportNumber={settings.setSupportNumber}
+        loaded={settings.loaded}
       />
       <ReleaseManagementDialog
         open={dialog === 'release'}
         onClose={closeDialog}
         form={settings.release}
         setForm={settings.setRelease}
+        loaded={settings.loaded}
       />
     </>
   );
