@@ -1,8 +1,7 @@
 // Loads the restaurant's coupons under the cache rule.
 import { useCallback, useEffect, useState } from 'react';
 import { couponApi } from '../../core/api';
-import { isOffline } from '../../core/isOnline';
-import { readCache, writeCache } from '../../core/offline';
+import { loadWithCache } from '../../core/offline';
 import type { Coupon } from '../../core/types';
 
 export const LOAD_ERROR = 'Could not load coupons from server.';
@@ -20,21 +19,11 @@ export function useCoupons(restaurantId: string, userId?: string) {
     setLoading(true);
     setLoadError(null);
     try {
-      if (isOffline()) {
-        const cached = readCache<Coupon[]>('coupons', restaurantId);
-        if (cached) setCoupons(cached);
-        return;
-      }
-      try {
-        const { data } = await couponApi.findAll(restaurantId);
-        setCoupons(data);
-        writeCache('coupons', restaurantId, data);
-      } catch (error) {
-        console.error('Failed to fetch coupons:', error);
-        setLoadError(LOAD_ERROR);
-        const cached = readCache<Coupon[]>('coupons', restaurantId);
-        if (cached) setCoupons(cached);
-      }
+      const result = await loadWithCache('coupons', restaurantId, () => couponApi.findAll(restaurantId), undefined, {
+        failureLog: 'Failed to fetch coupons:',
+      });
+      if (result.error) setLoadError(LOAD_ERROR);
+      if (Array.isArray(result.data)) setCoupons(result.data);
     } finally {
       setLoading(false);
     }

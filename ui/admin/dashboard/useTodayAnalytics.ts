@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'react';
 import { restaurantApi } from '../../core/api';
-import { readCache, writeCache } from '../../core/offline/cache';
-import { isOffline } from '../../core/isOnline';
+import { loadWithCache } from '../../core/offline/cache';
 import type { RestaurantAnalytics } from '../../core/types';
 
 /** What the dashboard shows when nothing could be loaded. */
@@ -12,19 +11,11 @@ export const EMPTY_ANALYTICS: RestaurantAnalytics = { todayRevenue: 0, todayOrde
  * answer (cached for later), falling back to the cache when the call fails.
  */
 export async function loadTodayAnalytics(restaurantId: string): Promise<RestaurantAnalytics | null> {
-  const cached = () => readCache<RestaurantAnalytics>('analytics', restaurantId);
-  if (isOffline()) {
-    const copy = cached();
-    if (copy) return copy;
-  }
-  try {
-    const { data } = await restaurantApi.getAnalytics(restaurantId);
-    writeCache('analytics', restaurantId, data);
-    return data;
-  } catch (error) {
-    console.error('Failed to fetch analytics, loading cache...', error);
-    return cached();
-  }
+  const loaded = await loadWithCache('analytics', restaurantId, () => restaurantApi.getAnalytics(restaurantId), undefined, {
+    failureLog: 'Failed to fetch analytics, loading cache...',
+    callWhenNothingCached: true,
+  });
+  return loaded.data as RestaurantAnalytics | null;
 }
 
 /** Loads today's summary on entry and whenever the signed-in user changes. */

@@ -1,8 +1,7 @@
 // Loads categories and items under the cache rule; items are always fetched for the whole restaurant.
 import { useCallback, useEffect, useState } from 'react';
 import { menuApi } from '../../core/api';
-import { isOffline } from '../../core/isOnline';
-import { readCacheList, writeCache } from '../../core/offline';
+import { loadWithCache } from '../../core/offline';
 import type { Category, MenuItem } from '../../core/types';
 import { itemsOfCategory } from './menuView';
 
@@ -11,11 +10,6 @@ export function useMenuData(restaurantId: string, selectedCategory: string, user
   const [items, setItems] = useState<MenuItem[]>([]);
   const [loading, setLoading] = useState(true);
 
-  const showCaches = useCallback(() => {
-    setCategories(readCacheList<Category>('categories', restaurantId));
-    setItems(itemsOfCategory(readCacheList<MenuItem>('menu_items', restaurantId), selectedCategory));
-  }, [restaurantId, selectedCategory]);
-
   const reload = useCallback(async () => {
     if (!restaurantId) {
       setLoading(false);
@@ -23,25 +17,19 @@ export function useMenuData(restaurantId: string, selectedCategory: string, user
     }
     setLoading(true);
     try {
-      if (isOffline()) {
-        showCaches();
-        return;
-      }
-      try {
-        const { data: fetchedCategories } = await menuApi.getCategories(restaurantId);
-        setCategories(fetchedCategories);
-        writeCache('categories', restaurantId, fetchedCategories);
-        const { data: fetchedItems } = await menuApi.getItems(restaurantId);
-        writeCache('menu_items', restaurantId, fetchedItems);
-        setItems(itemsOfCategory(fetchedItems, selectedCategory));
-      } catch (error) {
-        console.error('Failed to fetch menu data, attempting fallback...', error);
-        showCaches();
-      }
+      const failureLog = 'Failed to fetch menu data, attempting fallback...';
+      const categories = await loadWithCache('categories', restaurantId, () => menuApi.getCategories(restaurantId), undefined, {
+        failureLog,
+      });
+      setCategories(Array.isArray(categories.data) ? categories.data : []);
+      const items = await loadWithCache('menu_items', restaurantId, () => menuApi.getItems(restaurantId), undefined, {
+        failureLog,
+      });
+      setItems(itemsOfCategory(Array.isArray(items.data) ? items.data : [], selectedCategory));
     } finally {
       setLoading(false);
     }
-  }, [restaurantId, selectedCategory, showCaches]);
+  }, [restaurantId, selectedCategory]);
 
   useEffect(() => {
     void reload();

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { orderApi, restaurantApi, tableApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
-import { keepPendingOrders, onOrdersSynced, readCache, writeCache } from '../../core/offline';
+import { keepPendingOrders, loadWithCache, onOrdersSynced, readCache, writeCache } from '../../core/offline';
 import type { Restaurant, Table } from '../../core/types';
 
 /** `userId` is part of the key so a change of signed-in user reloads too. */
@@ -18,21 +18,12 @@ export function useFloorData(restaurantId: string | null | undefined, userId?: s
     }
     setLoading(true);
     try {
-      const cached = readCache<Table[]>('tables', restaurantId);
-      if (isOffline() && cached) {
-        setTables(cached);
-        return;
-      }
-      try {
-        const { data } = await tableApi.findAll(restaurantId);
-        setTables(data);
-        writeCache('tables', restaurantId, data);
-      } catch (error) {
-        console.error('Failed to fetch tables, attempting offline fallback...', error);
-        const fallback = readCache<Table[]>('tables', restaurantId);
-        if (fallback) setTables(fallback);
-        return;
-      }
+      const loaded = await loadWithCache('tables', restaurantId, () => tableApi.findAll(restaurantId), undefined, {
+        failureLog: 'Failed to fetch tables, attempting offline fallback...',
+        callWhenNothingCached: true,
+      });
+      if (Array.isArray(loaded.data)) setTables(loaded.data);
+      if (loaded.fromCache) return;
       try {
         const { data } = await orderApi.findAll({ restaurantId });
         writeCache('active_orders', restaurantId, keepPendingOrders(data));

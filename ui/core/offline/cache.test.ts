@@ -20,6 +20,24 @@ describe('cache rule', () => {
     expect(fetcher).not.toHaveBeenCalled();
   });
 
+  it('offline with nothing cached: calls only when asked to, and logs the caller\'s text on failure', async () => {
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const fetcher = vi.fn(async () => ({ data: [{ id: 't1' }] }));
+    expect(await loadWithCache('tables', 'r1', fetcher)).toEqual({ data: null, fromCache: true });
+    expect(fetcher).not.toHaveBeenCalled();
+    expect(await loadWithCache('tables', 'r1', fetcher, undefined, { callWhenNothingCached: true })).toEqual({
+      data: [{ id: 't1' }],
+      fromCache: false,
+    });
+    const failure = new Error('down');
+    await loadWithCache('analytics', 'r1', () => Promise.reject(failure), undefined, {
+      failureLog: 'Failed to fetch analytics, loading cache...',
+      callWhenNothingCached: true,
+    });
+    expect(logged).toHaveBeenCalledWith('Failed to fetch analytics, loading cache...', failure);
+  });
+
   it('a failed call logs, leaves the cache and shows it', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     localStorage.setItem('pos_categories_r1', JSON.stringify([{ id: 'k1' }]));

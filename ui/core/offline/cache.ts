@@ -60,6 +60,13 @@ export interface CachedResult<C> {
   error?: unknown;
 }
 
+export interface CacheRuleOptions {
+  /** What the log says when the call fails (the cached copy is shown then). */
+  failureLog?: string;
+  /** Offline with nothing cached, try the call anyway instead of showing nothing. */
+  callWhenNothingCached?: boolean;
+}
+
 /**
  * The cache rule for one list: offline, the cache without a call; online, the call (written to the
  * cache) and, when the call fails, a logged failure and the cache.
@@ -69,12 +76,16 @@ export async function loadWithCache<T, C = T>(
   restaurantId: string,
   fetcher: () => Promise<{ data: T }>,
   keep?: (data: T) => C,
+  options: CacheRuleOptions = {},
 ): Promise<CachedResult<C>> {
-  if (isOffline()) return { data: readCache<C>(kind, restaurantId), fromCache: true };
+  if (isOffline()) {
+    const cached = readCache<C>(kind, restaurantId);
+    if (cached !== null || !options.callWhenNothingCached) return { data: cached, fromCache: true };
+  }
   try {
     return { data: await fetchAndCache(kind, restaurantId, fetcher, keep), fromCache: false };
   } catch (error) {
-    console.error(`Failed to load ${kind}, showing the cached copy:`, error);
+    console.error(options.failureLog ?? `Failed to load ${kind}, showing the cached copy:`, error);
     return { data: readCache<C>(kind, restaurantId), fromCache: true, error };
   }
 }
