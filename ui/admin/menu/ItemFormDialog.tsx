@@ -1,6 +1,6 @@
-import { useState, type FormEvent } from 'react';
+import type { FormEvent } from 'react';
 import type { Category, MenuItemFields } from '../../core/types';
-import { Button, Modal } from '../../core/ui';
+import { Button, Modal, useSingleFlight } from '../../core/ui';
 import { EmojiChooser } from './EmojiChooser';
 
 export const EMPTY_ITEM_FORM: MenuItemFields = { name: '', price: 0, categoryId: '', image: '🍕', isAvailable: true };
@@ -18,16 +18,10 @@ interface ItemFormDialogProps {
 const inputClass = 'rounded-xl border border-line bg-page px-3 py-2.5 font-normal outline-none focus:border-primary';
 
 export function ItemFormDialog({ open, editing, form, categories, onChange, onClose, onSubmit }: ItemFormDialogProps) {
-  const [busy, setBusy] = useState(false);
-  const submit = async (event: FormEvent) => {
+  const [save, busy] = useSingleFlight(onSubmit);
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (busy) return;
-    setBusy(true);
-    try {
-      await onSubmit();
-    } finally {
-      setBusy(false);
-    }
+    void save();
   };
   return (
     <Modal open={open} onClose={onClose} title={editing ? 'Edit Item' : 'Add Item'} width="max-w-md">

@@ -1,6 +1,6 @@
-import { useState, type FormEvent } from 'react';
+import type { FormEvent } from 'react';
 import { systemSettingsApi } from '../../core/api';
-import { Button, Modal } from '../../core/ui';
+import { Button, Modal, useSingleFlight } from '../../core/ui';
 
 interface GlobalSettingsDialogProps {
   open: boolean;
@@ -13,12 +13,7 @@ interface GlobalSettingsDialogProps {
 
 /** "Global Settings": the support number every terminal's login screen shows. */
 export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNumber, loaded }: GlobalSettingsDialogProps) {
-  const [saving, setSaving] = useState(false);
-
-  const save = async (event: FormEvent) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
+  const [saveOnce, saving] = useSingleFlight(async () => {
     try {
       await systemSettingsApi.updateSettings({ supportNumber });
       alert('Global settings updated successfully');
@@ -26,9 +21,11 @@ export function GlobalSettingsDialog({ open, onClose, supportNumber, onSupportNu
     } catch (error) {
       console.error('Failed to update system settings', error);
       alert('Failed to update system settings');
-    } finally {
-      setSaving(false);
     }
+  });
+  const save = (event: FormEvent) => {
+    event.preventDefault();
+    void saveOnce();
   };
 
   return (

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Rocket } from 'lucide-react';
 import { restaurantApi } from '../../core/api';
-import { Button, Modal } from '../../core/ui';
+import { Button, Modal, useSingleFlight } from '../../core/ui';
 
 const EMPTY_VENUE = { name: '', address: '', adminEmail: '', adminPassword: '', adminName: 'Owner' };
 const input = 'mt-1 w-full rounded-xl border border-line bg-page px-3 py-2.5 text-sm text-accent focus:border-primary focus:outline-none';
@@ -9,7 +9,6 @@ const input = 'mt-1 w-full rounded-xl border border-line bg-page px-3 py-2.5 tex
 /** "New Venue": a restaurant together with its administrator account. */
 export function NewVenueDialog({ open, onClose, onCreated }: { open: boolean; onClose: () => void; onCreated: () => Promise<void> }) {
   const [venue, setVenue] = useState(EMPTY_VENUE);
-  const [busy, setBusy] = useState(false);
   // The administrator's password is never kept once the dialog is left or refused.
   const forgetPassword = () => setVenue((current) => ({ ...current, adminPassword: '' }));
   const close = () => {
@@ -18,24 +17,23 @@ export function NewVenueDialog({ open, onClose, onCreated }: { open: boolean; on
   };
   const set = (field: keyof typeof EMPTY_VENUE) => (value: string) => setVenue((current) => ({ ...current, [field]: value }));
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (busy) return;
-    setBusy(true);
+  const [deploy, busy] = useSingleFlight(async () => {
     try {
       await restaurantApi.create({ ...venue, adminName: 'Owner' });
     } catch (error) {
       console.error('Failed to create restaurant', error);
       alert('Failed to create restaurant');
       forgetPassword();
-      setBusy(false);
       return;
     }
     setVenue(EMPTY_VENUE);
     onClose();
     await onCreated();
-    setBusy(false);
     alert('Restaurant and Admin account created successfully!');
+  });
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void deploy();
   };
 
   return (

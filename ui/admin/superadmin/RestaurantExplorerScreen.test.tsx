@@ -115,6 +115,22 @@ describe('RestaurantExplorerScreen', () => {
     expect(screen.getByLabelText('Password')).toHaveValue('');
   });
 
+  it('sends one new venue however fast "Deploy Venue" is pressed twice', async () => {
+    answers['POST /restaurants'] = { status: 201, data: { id: 'r9' } };
+    await show();
+    await press(screen.getByText('Onboard New Venue'));
+    fireEvent.change(screen.getByLabelText('Restaurant Name'), { target: { value: 'Dosa Den' } });
+    fireEvent.change(screen.getByLabelText('Admin Email'), { target: { value: 'den@dosa.in' } });
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'first-try' } });
+    const form = screen.getByRole('button', { name: 'Deploy Venue' }).closest('form')!;
+    await act(async () => {
+      fireEvent.submit(form);
+      fireEvent.submit(form);
+    });
+    await waitFor(() => expect(alerts).toContain('Restaurant and Admin account created successfully!'));
+    expect(sent().filter((line) => line === 'POST /restaurants')).toHaveLength(1);
+  });
+
   it('stays on the list when the venue cannot be loaded', async () => {
     answers['GET /restaurants/r2/explorer'] = { status: 500, data: {} };
     await show();
