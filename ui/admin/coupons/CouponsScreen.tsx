@@ -1,11 +1,11 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Plus, Ticket } from 'lucide-react';
 import { couponApi, errorMessage } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
 import { writeCache } from '../../core/offline';
 import { usePOSStore } from '../../core/store';
 import type { Coupon } from '../../core/types';
-import { Button, SearchBox, Spinner } from '../../core/ui';
+import { Button, SearchBox, Spinner, useSingleFlight } from '../../core/ui';
 import { CouponCard } from './CouponCard';
 import { CouponFormDialog } from './CouponFormDialog';
 import { readCouponInput, searchCoupons } from './couponInput';
@@ -26,14 +26,26 @@ export function CouponsScreen() {
   const [codeText, setCodeText] = useState('');
   const [discountText, setDiscountText] = useState('');
   const [formError, setFormError] = useState<string | null>(null);
-  const [creating, setCreating] = useState(false);
-  const creatingRef = useRef(false);
-  const deletingRef = useRef(false);
 
   const shown = useMemo(() => searchCoupons(coupons, searchText), [coupons, searchText]);
 
+  const [createOnline, creating] = useSingleFlight(async (code: string, discountPercentage: number) => {
+    try {
+      const { data } = await couponApi.create({ code, discountPercentage, restaurantId });
+      const next = [data, ...coupons];
+      setCoupons(next);
+      writeCache('coupons', restaurantId, next);
+      setCodeText('');
+      setDiscountText('');
+      setFormOpen(false);
+    } catch (error) {
+      console.error('Failed to create coupon:', error);
+      setFormError(errorMessage(error, CREATE_FAILED));
+    }
+  });
+
   const create = async () => {
-    if (creatingRef.current) return;
+    if (creating) return;
     setFormError(null);
     const input = readCouponInput(codeText, discountText);
     if (!input.ok) {
@@ -48,29 +60,11 @@ export function CouponsScreen() {
       setFormOpen(false);
       return;
     }
-    creatingRef.current = true;
-    setCreating(true);
-    try {
-      const { data } = await couponApi.create({ code, discountPercentage, restaurantId });
-      const next = [data, ...coupons];
-      setCoupons(next);
-      writeCache('coupons', restaurantId, next);
-      setCodeText('');
-      setDiscountText('');
-      setFormOpen(false);
-    } catch (error) {
-      console.error('Failed to create coupon:', error);
-      setFormError(errorMessage(error, CREATE_FAILED));
-    } finally {
-      creatingRef.current = false;
-      setCreating(false);
-    }
+    await createOnline(code, discountPercentage);
   };
 
-  const remove = async (coupon: Coupon) => {
-    if (deletingRef.current) return;
+  const [remove] = useSingleFlight(async (coupon: Coupon) => {
     if (!window.confirm(CONFIRM_DELETE)) return;
-    deletingRef.current = true;
     try {
       if (isOffline()) {
         setCoupons(deleteCouponOffline(coupons, coupon.id, restaurantId));
@@ -83,10 +77,8 @@ export function CouponsScreen() {
     } catch (error) {
       console.error('Failed to delete coupon:', error);
       window.alert(DELETE_FAILED);
-    } finally {
-      deletingRef.current = false;
     }
-  };
+  });
 
   let body;
   if (loading) {

@@ -1,10 +1,10 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { FolderPlus, Plus, Trash2, Upload, X } from 'lucide-react';
 import { menuApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
 import { usePOSStore } from '../../core/store';
 import type { Category, MenuItem, MenuItemFields } from '../../core/types';
-import { Button, SearchBox } from '../../core/ui';
+import { Button, SearchBox, useSingleFlight } from '../../core/ui';
 import { CategoryFormDialog } from './CategoryFormDialog';
 import { MenuCsvImportDialog } from './csv/MenuCsvImportDialog';
 import { EMPTY_ITEM_FORM, ItemFormDialog } from './ItemFormDialog';
@@ -29,20 +29,11 @@ export function MenuManagementScreen() {
   const [itemFormOpen, setItemFormOpen] = useState(false);
   const [categoryFormOpen, setCategoryFormOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
-  const deleting = useRef(false);
 
   const visible = useMemo(() => searchItems(items, searchText), [items, searchText]);
 
   /** Runs one deletion at a time; presses while one runs do nothing. */
-  const once = async (operation: () => Promise<void>) => {
-    if (deleting.current) return;
-    deleting.current = true;
-    try {
-      await operation();
-    } finally {
-      deleting.current = false;
-    }
-  };
+  const [once] = useSingleFlight((operation: () => Promise<void>) => operation());
 
   const closeItemForm = () => {
     setItemFormOpen(false);
