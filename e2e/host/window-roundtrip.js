@@ -93,8 +93,18 @@
     report('stored', stored);
     if (stored === null) localStorage.setItem('zk_e2e_marker', 'written by the first run');
 
-    // Give the interface a moment to render into #root.
-    var rendered = new Promise(function (resolve) { setTimeout(resolve, 300); });
+    // Waits until the interface has rendered into #root (or gives up after 60 s, reported as not rendered).
+    var rendered = new Promise(function (resolve) {
+      var root = document.getElementById('root');
+      if (root.children.length > 0) return resolve();
+      var observer = new MutationObserver(function () {
+        if (root.children.length === 0) return;
+        observer.disconnect();
+        resolve();
+      });
+      observer.observe(root, { childList: true });
+      setTimeout(function () { observer.disconnect(); resolve(); }, 60000);
+    });
     Promise.all([
       rendered,
       settle(invoke('get_app_version')),
