@@ -5,8 +5,9 @@ type Bridge = typeof import('./bridge');
 // The bridge evaluates isHost once at load, so each case loads a fresh copy.
 async function loadBridge(host?: object): Promise<Bridge> {
   vi.resetModules();
-  delete (window as any).__HOST__;
-  if (host) (window as any).__HOST__ = host;
+  const page = window as { __HOST__?: object };
+  delete page.__HOST__;
+  if (host) page.__HOST__ = host;
   return import('./bridge');
 }
 

@@ -1,7 +1,7 @@
 import { useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
-import { errorMessage, orderApi, tableApi } from '../../core/api';
+import { errorMessage, tableApi } from '../../core/api';
 import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
 import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';

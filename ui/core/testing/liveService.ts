@@ -15,6 +15,10 @@ export const CLOUD_BIN = process.env.ZK_CLOUD_BIN || join(repoRoot, 'build/zayko
 export const liveServiceAvailable =
   existsSync(CLOUD_BIN) && existsSync(join(process.env.ZK_UI_DIST || join(repoRoot, 'build/ui-dist'), 'index.html'));
 
+/** A JSON answer of the service, read field by field by the tests (the one loosely typed value here). */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type AnyJson = any;
+
 /** What happens to one request: it goes through, gets no answer, is done but its answer lost, or a status answers instead. */
 export type Fault = 'none' | 'no-answer' | 'lost-answer' | number;
 
@@ -29,7 +33,7 @@ export interface LiveService {
   apiUrl: string;
   stop: () => Promise<void>;
   /** A JSON request straight to the service (another terminal, or a check), not through the network script. */
-  request: (method: string, path: string, options?: { token?: string; body?: unknown; query?: Record<string, unknown>; allowFailure?: boolean }) => Promise<{ status: number; body: any }>;
+  request: (method: string, path: string, options?: { token?: string; body?: unknown; query?: Record<string, unknown>; allowFailure?: boolean }) => Promise<{ status: number; body: AnyJson }>;
 }
 
 export interface Seed {
@@ -42,7 +46,7 @@ export interface Seed {
 
 type Harness = {
   startService: (options?: unknown) => Promise<LiveService>;
-  seedRestaurant: (service: LiveService, options?: unknown) => Promise<any>;
+  seedRestaurant: (service: LiveService, options?: unknown) => Promise<AnyJson>;
 };
 
 async function harness(): Promise<Harness> {
@@ -67,8 +71,8 @@ export async function seedLive(service: LiveService, tables = ['1', '2', '3', '4
     restaurantId: rid,
     admin: seed.admin,
     staff: seed.staff ?? null,
-    tables: tableList.map((t: any) => ({ id: t.id, number: String(t.number) })),
-    items: itemList.map((m: any) => ({ id: m.id, name: m.name, price: Number(m.price), categoryId: m.categoryId })),
+    tables: tableList.map((t: AnyJson) => ({ id: t.id, number: String(t.number) })),
+    items: itemList.map((m: AnyJson) => ({ id: m.id, name: m.name, price: Number(m.price), categoryId: m.categoryId })),
   };
 }
 
