@@ -1,5 +1,6 @@
 import type { FormEvent } from 'react';
 import { Ticket } from 'lucide-react';
+import { Modal } from '../../core/ui';
 
 interface CouponFormDialogProps {
   open: boolean;
@@ -16,80 +17,69 @@ interface CouponFormDialogProps {
 /** "Create Discount Coupon": the inputs stay as typed when the dialog is closed and reopened. */
 export function CouponFormDialog(props: CouponFormDialogProps) {
   const { open, codeText, discountText, formError, creating } = props;
-  if (!open) return null;
   const submit = (event: FormEvent) => {
     event.preventDefault();
     props.onCreate();
   };
+  const title = (
+    <span className="flex items-center gap-2">
+      <Ticket className="h-5 w-5 text-primary" />
+      Create Discount Coupon
+    </span>
+  );
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-modal="true" className="w-full max-w-md rounded-3xl bg-surface p-6 shadow-2xl">
-        <div className="mb-5 flex items-center justify-between">
-          <h2 className="flex items-center gap-2 text-xl font-bold text-accent">
-            <Ticket className="h-5 w-5 text-primary" />
-            Create Discount Coupon
-          </h2>
+    <Modal open={open} onClose={props.onClose} title={title} width="max-w-md">
+      {formError && (
+        <div role="alert" className="mb-4 rounded-xl border border-primary/30 bg-primary-light p-3 text-sm text-primary">
+          {formError}
+        </div>
+      )}
+      <form onSubmit={submit} className="flex flex-col gap-4">
+        <label className="flex flex-col gap-1 text-sm font-semibold text-accent">
+          Coupon Code
+          <input
+            required
+            type="text"
+            value={codeText}
+            onChange={(event) => props.onCode(event.target.value.toUpperCase())}
+            placeholder="e.g. SAVE20, FESTIVE30"
+            className="rounded-xl border border-line bg-page px-3 py-2.5 font-mono font-normal uppercase outline-none focus:border-primary"
+          />
+        </label>
+        <label className="flex flex-col gap-1 text-sm font-semibold text-accent">
+          Discount Percentage
+          <span className="relative">
+            <input
+              required
+              type="number"
+              min={1}
+              max={100}
+              step={1}
+              value={discountText}
+              onChange={(event) => props.onDiscount(event.target.value)}
+              placeholder="e.g. 20"
+              className="w-full rounded-xl border border-line bg-page px-3 py-2.5 pr-8 font-normal outline-none focus:border-primary"
+            />
+            <span className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-secondary">%</span>
+          </span>
+        </label>
+        <div className="flex justify-end gap-2">
           <button
             type="button"
             onClick={props.onClose}
-            aria-label="Close"
-            className="rounded-xl px-2 py-1 text-lg text-secondary hover:bg-page hover:text-accent"
+            className="rounded-xl px-4 py-2.5 text-sm font-semibold text-secondary hover:bg-page hover:text-accent"
           >
-            ✕
+            Cancel
+          </button>
+          <button
+            type="submit"
+            disabled={creating}
+            className="rounded-xl bg-primary px-5 py-2.5 text-sm font-semibold text-white hover:bg-primary/90 disabled:opacity-60"
+          >
+            {creating ? 'Creating...' : 'Create'}
           </button>
         </div>
-        {formError && (
-          <div role="alert" className="mb-4 rounded-xl border border-primary/30 bg-primary-light p-3 text-sm text-primary">
-            {formError}
-          </div>
-        )}
-        <form onSubmit={submit} className="flex flex-col gap-4">
-          <label className="flex flex-col gap-1 text-sm font-semibold text-accent">
-            Coupon Code
-            <input
-              required
-              type="text"
-              value={codeText}
-              onChange={(event) => props.onCode(event.target.value.toUpperCase())}
-              placeholder="e.g. SAVE20, FESTIVE30"
-              className="rounded-xl border border-line bg-page px-3 py-2.5 font-mono font-normal uppercase outline-none focus:border-primary"
-            />
-          </label>
-          <label className="flex flex-col gap-1 text-sm font-semibold text-accent">
-            Discount Percentage
-            <span className="relative">
-              <input
-                required
-                type="number"
-                min={1}
-                max={100}
-                step={1}
-                value={discountText}
-                onChange={(event) => props.onDiscount(event.target.value)}
-                placeholder="e.g. 20"
-                className="w-full rounded-xl border border-line bg-page px-3 py-2.5 pr-8 font-normal outline-none focus:border-primary"
-              />
-              <span className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-secondary">%</span>
-            </span>
-          </label>
-          <div className="flex justify-end gap-2">
-            <button
-              type="button"
-              onClick={props.onClose}
-              className="rounded-xl px-4 py-2.5 text-sm font-semibold text-secondary hover:bg-page hover:text-accent"
-            >
-              Cancel
-            </button>
-            <button
-              type="submit"
-              disabled={creating}
-              className="rounded-xl bg-primary px-5 py-2.5 text-sm font-semibold text-white hover:bg-[#c92f3b] disabled:opacity-60"
-            >
-              {creating ? 'Creating...' : 'Create'}
-            </button>
-          </div>
-        </form>
-      </div>
-    </div>
+      </form>
+    </Modal>
   );
 }
