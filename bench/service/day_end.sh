@@ -2,7 +2,7 @@
 # Day-end report latency: GET /api/analytics/day-end for one full business day of a restaurant holding 200,000
 # orders (zk_bench_seed: about 550 completed orders a day over a year, three payment methods, six categories),
 # on SQLite and on a private PostgreSQL (fsync on). wrk keeps 2 connections busy for ZK_BENCH_SECONDS (default
-# 10) after a short warm-up and prints requests per second, p50, p99 and p99.9.
+# 10) after a warm-up of every worker and prints requests per second, p50 and p99.
 # Usage: bench/service/day_end.sh [BUILD_DIR] [sqlite|postgres|both]   (defaults: build, both)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -17,7 +17,7 @@ seed="$build/service/zk_bench_seed"
 command -v wrk >/dev/null || { echo "wrk is missing (scripts/bootstrap installs it)" >&2; exit 1; }
 
 json_field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
-# wrk output -> "req/s p50 p99 p99.9 failed"
+# wrk output -> "req/s p50 p99 failed"
 summarise() {
   awk '/Requests\/sec/ {rps=$2}
        /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
@@ -52,7 +52,9 @@ run_backend() {
   local url="$base/api/analytics/day-end?date=$day"
   local sample
   sample="$(curl -fsS -H "Authorization: Bearer $admin" "$url")"
-  TOKEN="$admin" wrk -t1 -c2 -d2s -s "$here/authorized_get.lua" "$url" >/dev/null
+  # Warm-up with 16 connections: every HTTP worker opens its own database connection and prepares its
+  # statements on first use, which on PostgreSQL costs a new backend and a cold plan (100 ms and more).
+  TOKEN="$admin" wrk -t2 -c16 -d10s -s "$here/authorized_get.lua" "$url" >/dev/null
   local result
   result="$(TOKEN="$admin" wrk -t1 -c2 -d"${duration}s" --latency -s "$here/authorized_get.lua" "$url" |
     tee "$bench_dir/day-end.txt" | summarise)"
