@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     }
   });
 
-  // Completed orders, oldest first, in transactions of 5,000.
+  // Completed orders, oldest first, in transactions of 5,000, paid by each method in turn.
+  const char* const kMethods[] = {"CASH", "UPI", "CARD"};
   long made = 0;
   while (made < orders) {
     zk::db::write_tx(*db, [&](zk::db::Connection& c) {
@@ -93,9 +94,9 @@ int main(int argc, char** argv) {
         c.execute(
             "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
             "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
-            "updated_at, completed_at) VALUES ($1, $2, $3, '1', 'COMPLETED', NULL, $4, 0, $5, $6, 5, $7, 'CASH', $8, $9, $9)",
+            "updated_at, completed_at) VALUES ($1, $2, $3, '1', 'COMPLETED', NULL, $4, 0, $5, $6, 5, $7, $10, $8, $9, $9)",
             {v(rid), v(oid), v(table), v(subtotal), v(tax), v(subtotal + tax), v(static_cast<std::int64_t>(made + 1)),
-             v(at), v(at + 1800000)});
+             v(at), v(at + 1800000), v(kMethods[made % 3])});
         int pos = 0;
         for (auto& [it, q] : chosen)
           c.execute(

@@ -13,6 +13,7 @@ namespace menu { void register_routes(Router& router, AppContext& app); }
 namespace orders { void register_routes(Router& router, AppContext& app); }
 namespace coupons { void register_routes(Router& router, AppContext& app); }
 namespace analytics { void register_routes(Router& router, AppContext& app); }
+namespace day_end { void register_routes(Router& router, AppContext& app); }
 namespace system_settings { void register_routes(Router& router, AppContext& app); }
 namespace updater { void register_routes(Router& router, AppContext& app); }
 
@@ -26,6 +27,7 @@ inline void register_all_routes(Router& router, AppContext& app) {
   orders::register_routes(router, app);
   coupons::register_routes(router, app);
   analytics::register_routes(router, app);
+  day_end::register_routes(router, app);
   system_settings::register_routes(router, app);
   updater::register_routes(router, app);
 }

@@ -5,6 +5,7 @@
 
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
+#include "service/core/money.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -176,9 +177,10 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   // Look-ups that need no lock run before the write transaction, on this worker's own connection, so that the
   // single SQLite writer spends its time on writes only.
   auto& rc = app.db.conn();
-  auto restaurant = rc.query("SELECT gst_percentage FROM restaurants WHERE id = $1", {v(rid)});
+  auto restaurant = rc.query("SELECT gst_percentage, rounding_mode FROM restaurants WHERE id = $1", {v(rid)});
   if (restaurant.empty()) throw not_found("Restaurant not found");
   const double gst = effective_gst_rate(restaurant[0].opt_f64(0));
+  const RoundingMode rounding = parse_rounding_mode(restaurant[0].text(1)).value_or(RoundingMode::none);
   std::vector<MenuSnapshot> menu;
   std::vector<PricedLine> priced;
   // Lines whose price is neither the item's now nor one it had in the last day: they pass only when the order
@@ -245,7 +247,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
       }
     }
   }
-  const OrderTotals totals = price_order(priced, discount, gst);
+  const BillTotals totals = price_bill(priced, discount, gst, rounding);
 
   PlaceResult result{"", false};
   db::write_tx(
@@ -329,10 +331,11 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
             c.execute(
                 "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
                 "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
-                "updated_at, revision) VALUES ($1, $2, $3, $4, 'PENDING', $5, $6, $7, $8, $9, $10, $11, NULL, $12, "
-                "$12, 1)",
+                "updated_at, revision, cgst_amount, sgst_amount, round_off_amount) VALUES ($1, $2, $3, $4, 'PENDING', "
+                "$5, $6, $7, $8, $9, $10, $11, NULL, $12, $12, 1, $13, $14, $15)",
                 {v(rid), v(order_id), v(input.table_id), v(table_number), v(coupon), v(totals.subtotal),
-                 v(totals.discount), v(totals.tax), v(totals.total), v(totals.gst_rate), v(bill[0].i64(0)), v(now)});
+                 v(totals.discount), v(totals.tax), v(totals.total), v(totals.gst_rate), v(bill[0].i64(0)), v(now),
+                 v(totals.cgst), v(totals.sgst), v(totals.round_off)});
             result.created = true;
           }
         }
@@ -357,10 +360,10 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         if (replace) {
           c.execute(
               "UPDATE orders SET coupon_code = $3, total_amount = $4, discount_amount = $5, tax_amount = $6, "
-              "final_amount = $7, gst_percentage = $8, updated_at = $9, revision = revision + 1 "
-              "WHERE restaurant_id = $1 AND id = $2",
+              "final_amount = $7, gst_percentage = $8, updated_at = $9, revision = revision + 1, cgst_amount = $10, "
+              "sgst_amount = $11, round_off_amount = $12 WHERE restaurant_id = $1 AND id = $2",
               {v(rid), v(order_id), v(coupon), v(totals.subtotal), v(totals.discount), v(totals.tax), v(totals.total),
-               v(totals.gst_rate), v(now)});
+               v(totals.gst_rate), v(now), v(totals.cgst), v(totals.sgst), v(totals.round_off)});
         }
         for (size_t i = 0; i < input.items.size(); ++i) {
           const auto& l = input.items[i];

@@ -3,6 +3,7 @@
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
+#include "service/core/money.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -52,6 +53,46 @@ RateField gst_rate_field(const json& body) {
     return f;
   }
   return {};
+}
+
+// The UPI payee: name@bank (the form UPI apps accept); null or "" clears it.
+struct UpiField {
+  bool present = false;
+  std::optional<std::string> id;
+};
+
+bool ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool ascii_alnum(char ch) { return ascii_letter(ch) || (ch >= '0' && ch <= '9'); }
+
+// ^[A-Za-z0-9._-]{2,256}@[A-Za-z][A-Za-z0-9]{1,63}$
+bool valid_upi_id(const std::string& id) {
+  auto at = id.find('@');
+  if (at == std::string::npos) return false;
+  const std::string name = id.substr(0, at), bank = id.substr(at + 1);
+  if (name.size() < 2 || name.size() > 256 || bank.size() < 2 || bank.size() > 64) return false;
+  for (char ch : name)
+    if (!ascii_alnum(ch) && ch != '.' && ch != '_' && ch != '-') return false;
+  if (!ascii_letter(bank[0])) return false;
+  for (char ch : bank)
+    if (!ascii_alnum(ch)) return false;
+  return true;
+}
+
+UpiField upi_field(const json& body) {
+  if (!body.contains("upiId")) return {};
+  const auto& value = body.at("upiId");
+  if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return {true, std::nullopt};
+  if (!value.is_string() || !valid_upi_id(value.get<std::string>()))
+    throw bad_request("UPI ID must look like name@bank");
+  return {true, value.get<std::string>()};
+}
+
+std::optional<RoundingMode> rounding_field(const json& body) {
+  if (!body.contains("roundingMode")) return std::nullopt;
+  const auto& value = body.at("roundingMode");
+  auto mode = value.is_string() ? parse_rounding_mode(value.get_ref<const std::string&>()) : std::nullopt;
+  if (!mode) throw bad_request("Rounding mode must be NONE, PAISA or RUPEE");
+  return mode;
 }
 
 std::optional<std::string> text_field(const json& body, const char* camel, const char* snake = nullptr) {
@@ -132,6 +173,8 @@ void register_routes(Router& router, AppContext& app) {
     auto phone = text_field(body, "phone");
     auto gst_number = text_field(body, "gstNumber", "gst_number");
     auto rate = gst_rate_field(body);
+    auto upi = upi_field(body);
+    auto rounding = rounding_field(body);
     auto admin_email = text_field(body, "email");
     if (admin_email && (admin_email->find('@') == std::string::npos || admin_email->size() > 320))
       throw bad_request("email must be an e-mail address");
@@ -144,9 +187,11 @@ void register_routes(Router& router, AppContext& app) {
       auto now = now_ms();
       c.execute(
           "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
-          "updated_at = $7 WHERE id = $1",
+          "updated_at = $7, upi_id = $8, rounding_mode = $9 WHERE id = $1",
           {v(rid), v(name.value_or(row.text(1))), v(address.value_or(row.text(2))), v(phone.value_or(row.text(3))),
-           v(gst_number.value_or(row.text(4))), rate.present ? v(rate.rate) : v(row.opt_f64(5)), v(now)});
+           v(gst_number.value_or(row.text(4))), rate.present ? v(rate.rate) : v(row.opt_f64(5)), v(now),
+           upi.present ? v(upi.id) : v(row.opt_text(8)),
+           v(rounding ? rounding_mode_name(*rounding) : row.text(9))});
       if (admin_email) {
         auto admins = c.query(
             "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",

@@ -12,7 +12,8 @@ namespace zk::service::views {
 using db::v;
 
 const char* const kRestaurantColumns =
-    "r.id, r.name, r.address, r.phone, r.gst_number, r.gst_percentage, r.created_at, r.updated_at";
+    "r.id, r.name, r.address, r.phone, r.gst_number, r.gst_percentage, r.created_at, r.updated_at, r.upi_id, "
+    "r.rounding_mode";
 const char* const kTableColumns =
     "t.id, t.restaurant_id, t.number, t.capacity, t.status, t.current_order_id, t.created_at, t.updated_at";
 const char* const kCategoryColumns = "c.id, c.restaurant_id, c.name, c.created_at, c.updated_at";
@@ -25,7 +26,8 @@ const char* const kOrderColumns =
     "o.id, o.restaurant_id, o.table_id, o.table_number, o.status, o.coupon_code, o.total_amount, o.discount_amount, "
     "o.tax_amount, o.final_amount, o.gst_percentage, o.bill_number, o.payment_method, o.created_at, o.updated_at, "
     "o.completed_at, o.revision, CASE WHEN o.status <> 'PENDING' THEN 0 WHEN EXISTS (SELECT 1 FROM dining_tables dt "
-    "WHERE dt.restaurant_id = o.restaurant_id AND dt.id = o.table_id) THEN 0 ELSE 1 END";
+    "WHERE dt.restaurant_id = o.restaurant_id AND dt.id = o.table_id) THEN 0 ELSE 1 END, "
+    "COALESCE(o.cgst_amount, o.tax_amount / 2), COALESCE(o.sgst_amount, o.tax_amount / 2), o.round_off_amount";
 
 static json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
 
@@ -37,6 +39,8 @@ json restaurant_json(const db::Row& r) {
     j["gstPercentage"] = r.f64(5);
     j["gst_percentage"] = r.f64(5);
   }
+  j["upiId"] = r.is_null(8) ? json(nullptr) : json(r.text(8));
+  j["roundingMode"] = r.text(9);
   return j;
 }
 
@@ -206,6 +210,9 @@ void write_order(JsonWriter& w, const db::Row& r, const std::vector<const db::Ro
     w.key(amounts[i][0]).number(r.f64(6 + i));
     w.key(amounts[i][1]).number(r.f64(6 + i));
   }
+  w.key("cgstAmount").number(r.f64(18));
+  w.key("sgstAmount").number(r.f64(19));
+  w.key("roundOffAmount").number(r.f64(20));
   w.key("gstPercentage").number(r.f64(10));
   w.key("billNumber").integer(r.i64(11));
   w.key("bill_number").integer(r.i64(11));

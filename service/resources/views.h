@@ -17,7 +17,8 @@ extern const char* const kTableColumns;       // t.
 extern const char* const kCategoryColumns;    // c.
 extern const char* const kMenuItemColumns;    // m. plus the category name as c.name
 extern const char* const kCouponColumns;      // k.
-extern const char* const kOrderColumns;       // o. plus whether an open order lacks its table
+extern const char* const kOrderColumns;       // o. plus whether an open order lacks its table, then the
+                                              // GST halves and round-off
 
 json restaurant_json(const db::Row& r);
 json table_json(const db::Row& r);

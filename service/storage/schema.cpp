@@ -230,6 +230,16 @@ const std::vector<Migration>& migrations() {
                                   WHERE m.restaurant_id = i.restaurant_id AND m.id = i.menu_item_id)) t
               WHERE n = 1)",
        }},
+      // Bills in exact paise: a restaurant's UPI payee and rounding mode; each order keeps its GST halves and
+      // round-off as priced. Orders priced before have NULL halves, read as half the tax each.
+      {6,
+       {
+           "ALTER TABLE restaurants ADD COLUMN upi_id TEXT",
+           "ALTER TABLE restaurants ADD COLUMN rounding_mode TEXT NOT NULL DEFAULT 'NONE'",
+           "ALTER TABLE orders ADD COLUMN cgst_amount DOUBLE PRECISION",
+           "ALTER TABLE orders ADD COLUMN sgst_amount DOUBLE PRECISION",
+           "ALTER TABLE orders ADD COLUMN round_off_amount DOUBLE PRECISION NOT NULL DEFAULT 0",
+       }},
   };
   return kMigrations;
 }
