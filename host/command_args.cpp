@@ -66,6 +66,20 @@ Decoded<std::string> decode_text(const json& value) {
 namespace {
 
 constexpr std::string_view kPrintJobArgsName = "struct PrintJobArgs";
+constexpr std::string_view kDayEndReportArgsName = "struct DayEndReportArgs";
+
+// Required text field: absence is left for the caller to report after the whole object is read.
+void read_required_text(const json& object, const char* field, std::string& out, bool& present,
+                        std::string& error) {
+  auto it = object.find(field);
+  if (it == object.end()) return;
+  if (!it->is_string()) {
+    error = invalid_type(*it, "a string");
+    return;
+  }
+  out = it->get<std::string>();
+  present = true;
+}
 
 // Optional text field: absent or null means none; anything but a string is a type error.
 void read_optional_text(const json& object, const char* field, std::optional<std::string>& out,
@@ -77,6 +91,26 @@ void read_optional_text(const json& object, const char* field, std::optional<std
     return;
   }
   out = it->get<std::string>();
+}
+
+// Optional rounding mode: absent or null means "NONE"; the texts are the three variant names.
+void read_rounding_mode(const json& object, RoundingMode& out, std::string& error) {
+  auto it = object.find("rounding_mode");
+  if (it == object.end() || it->is_null()) return;
+  if (!it->is_string()) {
+    error = invalid_type(*it, "a string");
+    return;
+  }
+  const std::string& text = it->get_ref<const std::string&>();
+  if (text == "NONE") {
+    out = RoundingMode::kNone;
+  } else if (text == "PAISA") {
+    out = RoundingMode::kPaisa;
+  } else if (text == "RUPEE") {
+    out = RoundingMode::kRupee;
+  } else {
+    error = "unknown variant `" + text + "`, expected one of `NONE`, `PAISA`, `RUPEE`";
+  }
 }
 
 }  // namespace
@@ -91,24 +125,17 @@ Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
   bool has_printer_name = false;
   bool has_order_json = false;
 
-  auto read_required_text = [&](const char* field, std::string& out, bool& present) {
+  auto read_required = [&](const char* field, std::string& out, bool& present) {
     if (!error.empty()) return;
-    auto it = value.find(field);
-    if (it == value.end()) return;
-    if (!it->is_string()) {
-      error = invalid_type(*it, "a string");
-      return;
-    }
-    out = it->get<std::string>();
-    present = true;
+    read_required_text(value, field, out, present, error);
   };
   auto read_text = [&](const char* field, std::optional<std::string>& out) {
     if (!error.empty()) return;
     read_optional_text(value, field, out, error);
   };
 
-  read_required_text("printer_name", args.printer_name, has_printer_name);
-  read_required_text("order_json", args.order_json, has_order_json);
+  read_required("printer_name", args.printer_name, has_printer_name);
+  read_required("order_json", args.order_json, has_order_json);
   read_text("restaurant_name", args.restaurant_name);
   read_text("restaurant_address", args.restaurant_address);
   read_text("restaurant_phone", args.restaurant_phone);
@@ -124,6 +151,8 @@ Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
     }
   }
   read_text("staff_name", args.staff_name);
+  read_text("upi_id", args.upi_id);
+  if (error.empty()) read_rounding_mode(value, args.rounding_mode, error);
 
   if (!error.empty()) return Decoded<PrintJobArgs>::failure(error);
   if (!has_printer_name) {
@@ -132,6 +161,33 @@ Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
   }
   if (!has_order_json) return Decoded<PrintJobArgs>::failure("missing field `order_json`");
   return Decoded<PrintJobArgs>::success(std::move(args));
+}
+
+Decoded<DayEndReportArgs> decode_day_end_report_args(const json& value) {
+  if (!value.is_object()) return Decoded<DayEndReportArgs>::failure(invalid_type(value, kDayEndReportArgsName));
+
+  // Wrong types first, then missing fields, as for the print record.
+  DayEndReportArgs args;
+  std::string error;
+  bool has_printer_name = false;
+  bool has_report_json = false;
+  auto read_required = [&](const char* field, std::string& out, bool& present) {
+    if (error.empty()) read_required_text(value, field, out, present, error);
+  };
+  auto read_text = [&](const char* field, std::optional<std::string>& out) {
+    if (error.empty()) read_optional_text(value, field, out, error);
+  };
+  read_required("printer_name", args.printer_name, has_printer_name);
+  read_required("report_json", args.report_json, has_report_json);
+  read_text("restaurant_name", args.restaurant_name);
+  read_text("restaurant_address", args.restaurant_address);
+  read_text("restaurant_phone", args.restaurant_phone);
+  read_text("gst_number", args.gst_number);
+
+  if (!error.empty()) return Decoded<DayEndReportArgs>::failure(error);
+  if (!has_printer_name) return Decoded<DayEndReportArgs>::failure("missing field `printer_name`");
+  if (!has_report_json) return Decoded<DayEndReportArgs>::failure("missing field `report_json`");
+  return Decoded<DayEndReportArgs>::success(std::move(args));
 }
 
 }  // namespace zk

@@ -54,4 +54,7 @@ Decoded<std::string> decode_text(const nlohmann::json& value);
 // The `args` record of the print commands, read field by field.
 Decoded<PrintJobArgs> decode_print_job_args(const nlohmann::json& value);
 
+// The `args` record of print_day_end_report, read the same way.
+Decoded<DayEndReportArgs> decode_day_end_report_args(const nlohmann::json& value);
+
 }  // namespace zk

@@ -9,6 +9,10 @@
 
 namespace zk {
 
+// How bill figures are rounded: kNone keeps the unrounded double arithmetic; kPaisa works in whole
+// paise; kRupee also rounds the net amount to whole rupees.
+enum class RoundingMode { kNone, kPaisa, kRupee };
+
 // Argument record of print_kot_local and print_bill_local.
 struct PrintJobArgs {
   std::string printer_name;
@@ -19,6 +23,18 @@ struct PrintJobArgs {
   std::optional<std::string> gst_number;
   std::optional<double> gst_percent;
   std::optional<std::string> staff_name;
+  std::optional<std::string> upi_id;  // a bill still to be paid carries a UPI payment QR code
+  RoundingMode rounding_mode = RoundingMode::kNone;
+};
+
+// Argument record of print_day_end_report.
+struct DayEndReportArgs {
+  std::string printer_name;
+  std::string report_json;
+  std::optional<std::string> restaurant_name;
+  std::optional<std::string> restaurant_address;
+  std::optional<std::string> restaurant_phone;
+  std::optional<std::string> gst_number;
 };
 
 // What a command answers: a JSON result, or one error text shown to the user as it is.
@@ -34,11 +50,12 @@ struct CommandOutcome {
 // Pushes an event (name, payload) to the page; safe to call from any thread.
 using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-// The implementations behind the nine commands. get_app_version is answered by the dispatcher
+// The implementations behind the ten commands. get_app_version is answered by the dispatcher
 // itself; an empty handler answers "<command> is not available in this build".
 struct CommandHandlers {
   std::function<CommandOutcome(const PrintJobArgs&)> print_kot_local;
   std::function<CommandOutcome(const PrintJobArgs&)> print_bill_local;
+  std::function<CommandOutcome(const DayEndReportArgs&)> print_day_end_report;
   std::function<CommandOutcome()> list_local_printers;
   std::function<CommandOutcome(const std::string& order_json, const std::string& target_dir)> save_order_locally;
   std::function<CommandOutcome(const std::string& content, const std::string& default_name)> save_csv_file;

@@ -48,7 +48,7 @@ InvocationReply to_reply(std::string_view command, const CommandOutcome& outcome
 const std::vector<std::string_view>& command_names() {
   static const std::vector<std::string_view> names = {
       "print_kot_local",   "print_bill_local", "list_local_printers",    "save_order_locally", "save_csv_file",
-      "select_directory", "get_app_version",  "check_update_available", "check_for_updates"};
+      "select_directory", "get_app_version",  "check_update_available", "check_for_updates", "print_day_end_report"};
   return names;
 }
 
@@ -127,6 +127,14 @@ void Dispatcher::run(const std::string& command, const InvocationPayload& payloa
     const auto& handler = command == "print_kot_local" ? handlers_.print_kot_local : handlers_.print_bill_local;
     if (!handler) return reply(failure_reply(not_available(command)));
     return answer([&] { return handler(*args); });
+  }
+  if (command == "print_day_end_report") {
+    auto raw = take_argument(payload, command, "args");
+    if (!raw.ok()) return reply(failure_reply(argument_error(command, "args", raw.error)));
+    auto args = decode_day_end_report_args(*raw.value);
+    if (!args.ok()) return reply(failure_reply(argument_error(command, "args", args.error)));
+    if (!handlers_.print_day_end_report) return reply(failure_reply(not_available(command)));
+    return answer([&] { return handlers_.print_day_end_report(*args.value); });
   }
   if (command == "list_local_printers") {
     if (!handlers_.list_local_printers) return reply(failure_reply(not_available(command)));

@@ -1,4 +1,4 @@
-// The command dispatcher: matches an invocation to one of the nine native commands, decodes its
+// The command dispatcher: matches an invocation to one of the ten native commands, decodes its
 // arguments, runs it on the right thread and answers it exactly once.
 #pragma once
 
@@ -57,7 +57,7 @@ class Dispatcher {
   bool running_ = false;
 };
 
-// The nine command names, in the order of the command table.
+// The ten command names, in the order of the command table.
 const std::vector<std::string_view>& command_names();
 
 // JSON text of a successful result.

@@ -13,11 +13,12 @@ namespace zk {
 
 CommandHandlers make_command_handlers() {
   CommandHandlers handlers;
-  // printing: print_kot_local, print_bill_local, list_local_printers
+  // printing: print_kot_local, print_bill_local, print_day_end_report, list_local_printers
   static CupsPrinterAccess printers;
   static PrintCommands printing(printers, raw_job_settings_from_environment, [] { return std::chrono::system_clock::now(); });
   handlers.print_kot_local = [](const PrintJobArgs& args) { return printing.print_kot_local(args); };
   handlers.print_bill_local = [](const PrintJobArgs& args) { return printing.print_bill_local(args); };
+  handlers.print_day_end_report = [](const DayEndReportArgs& args) { return printing.print_day_end_report(args); };
   handlers.list_local_printers = [] { return printing.list_local_printers(); };
   // files: save_order_locally, save_csv_file, select_directory
   static OnDemandFileDialogs dialogs;  // loads the GTK module on the first dialog

@@ -1,9 +1,14 @@
 #include "host/printing/customer_bill.h"
 
+#include <vector>
+
+#include "host/printing/bill_money.h"
 #include "host/printing/decimal_text.h"
+#include "host/printing/restaurant_header.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
 #include "host/printing/unicode_text.h"
+#include "host/printing/upi_payment.h"
 
 namespace zk {
 namespace {
@@ -17,6 +22,10 @@ std::string columns(std::string_view name, std::string_view qty, std::string_vie
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+double order_discount(const Json& order) {
+  return order_number(order, "discountAmount").value_or(order_number(order, "discount_amount").value_or(0.0));
+}
+
 }  // namespace
 
 BillTotals bill_totals(const Json& order, double gst_percent) {
@@ -24,8 +33,7 @@ BillTotals bill_totals(const Json& order, double gst_percent) {
   for (const Json& item : order_items(order)) {
     t.subtotal = t.subtotal + static_cast<double>(item_quantity(item)) * item_price(item);
   }
-  t.discount = order_number(order, "discountAmount")
-                   .value_or(order_number(order, "discount_amount").value_or(0.0));
+  t.discount = order_discount(order);
   t.taxable = t.subtotal - t.discount;
   t.tax = (gst_percent / 100.0) * t.taxable;
   t.net = t.taxable + t.tax;
@@ -40,17 +48,61 @@ std::string bill_item_line(const std::string& name, std::int64_t quantity, doubl
                  fixed_decimals(amount, 0));
 }
 
+namespace {
+
+// The totals section's texts, without "Rs.".
+struct PrintedTotals {
+  std::string subtotal;
+  std::optional<std::string> discount;  // only for a discount above 0
+  std::string half_rate;
+  std::string half_tax;
+  std::optional<std::string> round_off;  // "-0.22" and the like, for RUPEE only
+  std::string net;
+  bool net_above_zero = false;
+};
+
+PrintedTotals unrounded_totals(const Json& order, double rate) {
+  const BillTotals t = bill_totals(order, rate);
+  PrintedTotals p;
+  p.subtotal = fixed_decimals(t.subtotal, 2);
+  if (t.discount > 0) p.discount = fixed_decimals(t.discount, 2);
+  p.half_rate = fixed_decimals(t.half_rate, 1);
+  p.half_tax = fixed_decimals(t.half_tax, 2);
+  p.net = fixed_decimals(t.net, 2);
+  p.net_above_zero = t.net > 0;
+  return p;
+}
+
+// The paise arithmetic on the order's own discount amount; throws MoneyOutOfRange.
+PrintedTotals paise_totals(const Json& order, double rate, RoundingMode mode) {
+  std::vector<BillLine> lines;
+  for (const Json& item : order_items(order)) lines.push_back({item_price(item), item_quantity(item)});
+  const BillMoney m = bill_money(subtotal_paise(lines), to_paise(order_discount(order)), rate, mode);
+  PrintedTotals p;
+  p.subtotal = paise_text(m.subtotal);
+  if (m.discount > 0) p.discount = paise_text(m.discount);
+  p.half_rate = fixed_decimals(rate * 0.5, 1);
+  p.half_tax = paise_text(m.cgst);
+  if (mode == RoundingMode::kRupee) p.round_off = paise_text(m.round_off);
+  p.net = paise_text(m.net);
+  p.net_above_zero = m.net > 0;
+  return p;
+}
+
+// "Rs.0.22" or "-Rs.0.22".
+std::string signed_rupees(const std::string& amount) {
+  return amount.starts_with('-') ? "-Rs." + amount.substr(1) : "Rs." + amount;
+}
+
+}  // namespace
+
 std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalDateTime& now) {
   const double rate = args.gst_percent.value_or(kDefaultGstPercent);
-  const BillTotals t = bill_totals(order, rate);
+  const PrintedTotals t = args.rounding_mode == RoundingMode::kNone ? unrounded_totals(order, rate)
+                                                                     : paise_totals(order, rate, args.rounding_mode);
 
   TicketWriter w;
-  w.initialise().align_centre().bold_on().double_height_and_width();
-  w.text(upper_case(args.restaurant_name.value_or("Zaykora")) + "\n");
-  w.normal_size().bold_off();
-  if (present(args.restaurant_address)) w.text(*args.restaurant_address + "\n");
-  if (present(args.restaurant_phone)) w.text("Tel: " + *args.restaurant_phone + "\n");
-  if (present(args.gst_number)) w.text("GSTIN: " + *args.gst_number + "\n");
+  write_restaurant_header(w, {args.restaurant_name, args.restaurant_address, args.restaurant_phone, args.gst_number});
   w.align_left().double_rule();
   w.text(two_column_line("BILL NO: #" + bill_label(order), "DATE: " + date_dmy(now)));
   w.text(two_column_line("TABLE: " + table_label(order), "TIME: " + time_hms(now)));
@@ -64,18 +116,26 @@ std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalD
   }
 
   w.single_rule();
-  w.text(two_column_line("Subtotal", "Rs." + fixed_decimals(t.subtotal, 2)));
-  if (t.discount > 0) w.text(two_column_line("Discount", "-Rs." + fixed_decimals(t.discount, 2)));
-  const std::string half_rate = fixed_decimals(t.half_rate, 1);
-  const std::string half_tax = "Rs." + fixed_decimals(t.half_tax, 2);
-  w.text(two_column_line("CGST (" + half_rate + "%)", half_tax));
-  w.text(two_column_line("SGST (" + half_rate + "%)", half_tax));
+  w.text(two_column_line("Subtotal", "Rs." + t.subtotal));
+  if (t.discount) w.text(two_column_line("Discount", "-Rs." + *t.discount));
+  w.text(two_column_line("CGST (" + t.half_rate + "%)", "Rs." + t.half_tax));
+  w.text(two_column_line("SGST (" + t.half_rate + "%)", "Rs." + t.half_tax));
+  if (t.round_off) w.text(two_column_line("Round Off", signed_rupees(*t.round_off)));
   w.double_rule();
   w.bold_on().double_width();
-  w.text("NET  Rs." + fixed_decimals(t.net, 2) + "\n");
+  w.text("NET  Rs." + t.net + "\n");
   w.normal_size().bold_off();
   w.double_rule();
   w.align_centre();
+  if (present(args.upi_id) && t.net_above_zero && order_text(order, "status") != "COMPLETED") {
+    // A QR code too long for the printer leaves the bill without one rather than unprinted.
+    const std::string uri = upi_payment_uri(*args.upi_id, args.restaurant_name.value_or("Zaykora"), t.net,
+                                            bill_label(order));
+    if (uri.size() <= kQrCodeMaxBytes) {
+      w.text("Scan & pay with UPI\n");
+      w.qr_code(uri);
+    }
+  }
   w.text("Thank you for visiting!\n");
   w.text("Printed: " + date_dmy(now) + " " + time_hm(now) + "\n");
   w.text("Powered by Zaykora\n");

@@ -1,4 +1,5 @@
-// Customer bill: restaurant header, priced item lines, GST split into CGST and SGST halves.
+// Customer bill: restaurant header, priced item lines, GST split into CGST and SGST halves, and
+// a UPI payment QR code for a bill still to be paid.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,9 @@ BillTotals bill_totals(const Json& order, double gst_percent);
 // two-space gaps; fields are padded, never cut, except the name which is cut to 20.
 std::string bill_item_line(const std::string& name, std::int64_t quantity, double price);
 
-// The bill's ESC/POS bytes. The order's own totals are not read.
+// The bill's ESC/POS bytes. The order's own totals are not read. In kPaisa and kRupee the totals
+// are the paise figures of bill_money (throws MoneyOutOfRange on absurd amounts). With a UPI ID,
+// an order not yet "COMPLETED" whose net is above 0 gets a payment QR code above the footer.
 std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalDateTime& now);
 
 }  // namespace zk

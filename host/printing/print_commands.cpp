@@ -1,6 +1,7 @@
 #include "host/printing/print_commands.h"
 
 #include "host/printing/customer_bill.h"
+#include "host/printing/day_end_report.h"
 #include "host/printing/kitchen_ticket.h"
 
 namespace zk {
@@ -33,6 +34,18 @@ CommandOutcome PrintCommands::print_kot_local(const PrintJobArgs& args) {
 
 CommandOutcome PrintCommands::print_bill_local(const PrintJobArgs& args) {
   return print(args, &build_bill, "Bill sent to printer!");
+}
+
+CommandOutcome PrintCommands::print_day_end_report(const DayEndReportArgs& args) {
+  const ParsedOrder report = parse_order_json(args.report_json);
+  if (!report.ok) return CommandOutcome::failure("Invalid report JSON: " + report.error);
+  // Any other document would print a day of zeros as if it were true.
+  if (!report.value.is_object()) return CommandOutcome::failure("Invalid report JSON: the report is not an object");
+  const std::string bytes = build_day_end_report(report.value, args, local_date_time(clock_()));
+  if (auto error = send_raw_job(printers_, settings_(), args.printer_name, bytes)) {
+    return CommandOutcome::failure(*error);
+  }
+  return CommandOutcome::success(nullptr);
 }
 
 CommandOutcome PrintCommands::list_local_printers() {

@@ -1,4 +1,4 @@
-// print_kot_local, print_bill_local and list_local_printers.
+// print_kot_local, print_bill_local, print_day_end_report and list_local_printers.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@ class PrintCommands {
 
   CommandOutcome print_kot_local(const PrintJobArgs& args);   // "KOT sent to printer!"
   CommandOutcome print_bill_local(const PrintJobArgs& args);  // "Bill sent to printer!"
+  CommandOutcome print_day_end_report(const DayEndReportArgs& args);  // null
   CommandOutcome list_local_printers();                       // list of names
 
  private:

@@ -8,6 +8,9 @@ namespace zk {
 
 inline constexpr std::size_t kTicketWidth = 48;
 
+// The most bytes a model 2 QR code holds at error correction level M (version 40, byte mode).
+inline constexpr std::size_t kQrCodeMaxBytes = 2331;
+
 class TicketWriter {
  public:
   TicketWriter& initialise();               // ESC @
@@ -25,6 +28,10 @@ class TicketWriter {
   TicketWriter& single_rule();  // 48 "-" and a line feed
   // Three line feeds, then GS V 66 3: feed to the cutter plus 3 units and cut partially.
   TicketWriter& tail();
+  // A model 2 QR code of the bytes, module size 6, error correction M, through GS ( k: select the
+  // model (fn 65), module size (fn 67), error correction (fn 69), store the data (fn 80), print
+  // it (fn 81). Empty data or more than kQrCodeMaxBytes is refused: false, and nothing is written.
+  bool qr_code(std::string_view data);
 
   const std::string& bytes() const { return bytes_; }
   std::string take_bytes() { return std::move(bytes_); }

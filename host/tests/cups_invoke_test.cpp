@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/printing/customer_bill.h"
+#include "host/printing/day_end_report.h"
 #include "host/printing/kitchen_ticket.h"
 #include "host/tests/cups_test_scheduler.h"
 #include "host/tests/test_files.h"
@@ -136,6 +137,46 @@ TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
     EXPECT_EQ(read_file(work_ / "zk_escpos_job.bin"), bill_bytes);
   }
   EXPECT_FALSE(printer_.next_job(std::chrono::milliseconds(200)).has_value());  // captured jobs stayed away
+}
+
+const std::string kDayEndReport =
+    R"({"date":"2026-12-16","firstBillNumber":12,"lastBillNumber":40,"completedOrders":27,"openOrders":3,)"
+    R"("grossAmount":12500.5,"discountAmount":250,"taxableAmount":12250.5,"cgstAmount":306.26,"sgstAmount":306.26,)"
+    R"("taxAmount":612.52,"roundOffAmount":-0.02,"netAmount":12863,)"
+    R"("byPaymentMethod":[{"method":"CASH","count":19,"amount":9363},{"method":"UPI","count":8,"amount":3500}],)"
+    R"("byCategory":[{"category":"Starters","quantity":14,"amount":2100}],"generatedAt":"2026-12-16T17:35:00Z"})";
+
+TEST_F(InvokeTest, DayEndReportReachesThePrinter) {
+  DayEndReportArgs report_args;
+  report_args.restaurant_name = "Spice Route";
+  report_args.gst_number = "27ABCDE1234F1Z5";
+  const Json report = parse_order_json(kDayEndReport).value;
+  auto expected = [&](const LocalDateTime& t) { return build_day_end_report(report, report_args, t); };
+  const nlohmann::json request = {{"args",
+                                   {{"printer_name", "Kitchen$1"}, {"report_json", kDayEndReport},
+                                    {"restaurant_name", "Spice Route"}, {"gst_number", "27ABCDE1234F1Z5"}}}};
+
+  const auto before = std::chrono::system_clock::now();
+  InvokeResult run = invoke("print_day_end_report", request.dump(), false);
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "null\n");
+  const std::string bytes = printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
+  EXPECT_TRUE(matches_either_minute(bytes, before, after, expected));
+  EXPECT_NE(bytes.find("NET  Rs.12863.00\n"), std::string::npos);
+
+  // A report that cannot be read prints nothing.
+  for (const char* bad : {"{\"date\":", "[1,2]"}) {
+    nlohmann::json bad_request = request;
+    bad_request["args"]["report_json"] = bad;
+    run = invoke("print_day_end_report", bad_request.dump(), false);
+    EXPECT_EQ(run.status, 1) << bad;
+    EXPECT_TRUE(run.err.starts_with("Invalid report JSON: ")) << run.err;
+  }
+  run = invoke("print_day_end_report", R"({"args":{"printer_name":"Kitchen$1"}})", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "invalid args `args` for command `print_day_end_report`: missing field `report_json`\n");
+  EXPECT_FALSE(printer_.next_job(std::chrono::milliseconds(200)).has_value());
 }
 
 TEST_F(InvokeTest, ListingRefusalAndOrderLog) {

@@ -20,6 +20,7 @@ using nlohmann::json;
 // Handlers that record what they were given and answer fixed results.
 struct Recorder {
   std::optional<PrintJobArgs> print_args;
+  std::optional<DayEndReportArgs> report_args;
   std::vector<std::string> texts;
 
   CommandHandlers handlers() {
@@ -31,6 +32,10 @@ struct Recorder {
     h.print_bill_local = [this](const PrintJobArgs& a) {
       print_args = a;
       return CommandOutcome::failure("Print job failed: printer offline");
+    };
+    h.print_day_end_report = [this](const DayEndReportArgs& a) {
+      report_args = a;
+      return CommandOutcome::success(nullptr);
     };
     h.list_local_printers = [] { return CommandOutcome::success(json::array({"Counter", "Kitchen"})); };
     h.save_order_locally = [this](const std::string& order, const std::string& dir) {
@@ -206,6 +211,93 @@ TEST(Dispatcher, DecodesThePrintRecordFieldByField) {
   EXPECT_EQ(a.staff_name, "S");
 }
 
+TEST(Dispatcher, DecodesTheUpiIdAndTheRoundingModeOfTheBill) {
+  const std::string prefix = "invalid args `args` for command `print_bill_local`: ";
+  const struct {
+    const char* extra;  // members added to a valid print record
+    std::string error;  // empty: decodes
+    std::optional<std::string> upi_id;
+    RoundingMode mode;
+  } cases[] = {
+      {"", "", std::nullopt, RoundingMode::kNone},
+      {R"(,"upi_id":"spice@ybl","rounding_mode":"PAISA")", "", "spice@ybl", RoundingMode::kPaisa},
+      {R"(,"rounding_mode":"RUPEE")", "", std::nullopt, RoundingMode::kRupee},
+      {R"(,"rounding_mode":"NONE","upi_id":null)", "", std::nullopt, RoundingMode::kNone},
+      {R"(,"rounding_mode":null)", "", std::nullopt, RoundingMode::kNone},
+      {R"(,"rounding_mode":"paisa")", prefix + "unknown variant `paisa`, expected one of `NONE`, `PAISA`, `RUPEE`",
+       std::nullopt, RoundingMode::kNone},
+      {R"(,"rounding_mode":"")", prefix + "unknown variant ``, expected one of `NONE`, `PAISA`, `RUPEE`",
+       std::nullopt, RoundingMode::kNone},
+      {R"(,"rounding_mode":2)", prefix + "invalid type: integer `2`, expected a string", std::nullopt,
+       RoundingMode::kNone},
+      {R"(,"upi_id":["a@b"])", prefix + "invalid type: sequence, expected a string", std::nullopt,
+       RoundingMode::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    Recorder recorder;
+    const std::string request = std::string(R"({"args":{"printer_name":"P","order_json":"{}")") + c.extra + "}}";
+    auto replies = invoke_inline(recorder.handlers(), "print_bill_local", payload(request.c_str()));
+    ASSERT_EQ(replies.size(), 1u);
+    if (!c.error.empty()) {
+      EXPECT_EQ(replies[0].body, c.error);
+      EXPECT_FALSE(recorder.print_args);
+      continue;
+    }
+    ASSERT_TRUE(recorder.print_args);
+    EXPECT_EQ(recorder.print_args->upi_id, c.upi_id);
+    EXPECT_EQ(recorder.print_args->rounding_mode, c.mode);
+  }
+  Recorder missing;
+  auto replies = invoke_inline(missing.handlers(), "print_bill_local",
+                               payload(R"({"args":{"order_json":"{}","rounding_mode":"X"}})"));
+  EXPECT_EQ(replies.at(0).body, prefix + "unknown variant `X`, expected one of `NONE`, `PAISA`, `RUPEE`");
+}
+
+TEST(Dispatcher, DecodesTheDayEndReportRecord) {
+  const std::string prefix = "invalid args `args` for command `print_day_end_report`: ";
+  const std::vector<Case> cases = {
+      {"print_day_end_report", R"({"args":{"printer_name":"P","report_json":"{}"}})", true, "null"},
+      {"print_day_end_report", "{}", false,
+       prefix + "command print_day_end_report missing required key args"},
+      {"print_day_end_report", nullptr, false,
+       prefix + "command print_day_end_report expected a value for key args but the IPC call used a bytes payload"},
+      {"print_day_end_report", R"({"printer_name":"P","report_json":"{}"})", false,
+       prefix + "command print_day_end_report missing required key args"},
+      {"print_day_end_report", R"({"args":"P"})", false,
+       prefix + "invalid type: string \"P\", expected struct DayEndReportArgs"},
+      {"print_day_end_report", R"({"args":{"printer_name":"P"}})", false, prefix + "missing field `report_json`"},
+      {"print_day_end_report", R"({"args":{"report_json":"{}"}})", false, prefix + "missing field `printer_name`"},
+      {"print_day_end_report", R"({"args":{"printer_name":"P","report_json":{}}})", false,
+       prefix + "invalid type: map, expected a string"},
+      {"print_day_end_report", R"({"args":{"report_json":"{}","gst_number":5}})", false,
+       prefix + "invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args ? c.args : "<bytes>");
+    Recorder recorder;
+    auto replies = invoke_inline(recorder.handlers(), c.command, c.args ? payload(c.args) : InvocationPayload::bytes());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].ok, c.ok);
+    EXPECT_EQ(replies[0].body, c.body);
+    EXPECT_EQ(recorder.report_args.has_value(), c.ok);
+  }
+
+  Recorder all;
+  auto replies = invoke_inline(all.handlers(), "print_day_end_report", payload(R"({"args":{
+      "printer_name":"Counter","report_json":"{\"date\":\"2026-12-16\"}","restaurant_name":"R",
+      "restaurant_address":"A","restaurant_phone":"9","gst_number":null,"staff_name":5}})"));
+  ASSERT_TRUE(replies.at(0).ok) << replies[0].body;
+  const DayEndReportArgs& a = *all.report_args;
+  EXPECT_EQ(a.printer_name, "Counter");
+  EXPECT_EQ(a.report_json, R"({"date":"2026-12-16"})");
+  EXPECT_EQ(a.restaurant_name, "R");
+  EXPECT_EQ(a.restaurant_address, "A");
+  EXPECT_EQ(a.restaurant_phone, "9");
+  EXPECT_FALSE(a.gst_number);
+  EXPECT_EQ(command_names().back(), "print_day_end_report");
+}
+
 TEST(Dispatcher, PassesTextArgumentsThroughUnchanged) {
   Recorder recorder;
   auto replies = invoke_inline(recorder.handlers(), "save_csv_file",
@@ -222,6 +314,8 @@ TEST(Dispatcher, CommandsWithoutAnImplementationSayTheyAreNotAvailableAfterTheir
        "invalid args `args` for command `print_kot_local`: missing field `order_json`"},
       {"print_bill_local", R"({"args":{"printer_name":"P","order_json":"{}"}})", false,
        "print_bill_local is not available in this build"},
+      {"print_day_end_report", R"({"args":{"printer_name":"P","report_json":"{}"}})", false,
+       "print_day_end_report is not available in this build"},
       {"list_local_printers", "{}", false, "list_local_printers is not available in this build"},
       {"save_order_locally", R"({"orderJson":"{}","targetDir":"/x"})", false,
        "save_order_locally is not available in this build"},

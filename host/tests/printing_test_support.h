@@ -25,4 +25,17 @@ inline std::string spaces(int n) { return std::string(static_cast<std::size_t>(n
 
 inline Json parse(const std::string& text) { return parse_order_json(text).value; }
 
+// Bytes as hex, 16 to a line, so that a failing comparison of printer bytes shows where they part.
+inline std::string hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
+    out += (i % 16 == 15) ? '\n' : ' ';
+  }
+  return out;
+}
+
 }  // namespace zk::printing_test
