@@ -173,6 +173,9 @@ export type RestaurantSettingsBody =
       phone: string;
       gst_number: string;
       gst_percentage: string;
+      /** null clears it. */
+      upiId?: string | null;
+      roundingMode?: 'NONE' | 'PAISA' | 'RUPEE';
     }
   | { name: string; email: string };
 
