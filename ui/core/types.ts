@@ -152,6 +152,26 @@ export interface DetailedAnalytics {
   nextCursor?: string | null;
 }
 
+/** One business day's closing figures (sums over its completed orders, rupees with two decimals). */
+export interface DayEndReport {
+  date: string;
+  firstBillNumber: number | null;
+  lastBillNumber: number | null;
+  completedOrders: number;
+  openOrders: number;
+  grossAmount: number;
+  discountAmount: number;
+  taxableAmount: number;
+  cgstAmount: number;
+  sgstAmount: number;
+  taxAmount: number;
+  roundOffAmount: number;
+  netAmount: number;
+  byPaymentMethod: { method: string; count: number; amount: number }[];
+  byCategory: { category: string; quantity: number; amount: number }[];
+  generatedAt: string;
+}
+
 export interface ExplorerAnalytics {
   calendarData: { day: string; revenue: number; orders: number }[];
   yearlyData: { name: string; total: number }[];
