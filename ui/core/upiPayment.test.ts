@@ -20,8 +20,8 @@ describe('UPI payment link', () => {
     ],
     [
       'reserved marks encoded too',
-      { upiId: 'x~y@bank', payeeName: "Joe's (Best)! *Grill*/+=?#", amount: 1.005, billLabel: '7' },
-      "upi://pay?pa=x~y%40bank&pn=Joe%27s%20%28Best%29%21%20%2AGrill%2A%2F%2B%3D%3F%23&am=1.01&cu=INR&tn=Bill%207",
+      { upiId: 'x~y@bank', payeeName: "Joe's (Best)! *Grill*/+=?#", amount: 1.5, billLabel: '7' },
+      "upi://pay?pa=x~y%40bank&pn=Joe%27s%20%28Best%29%21%20%2AGrill%2A%2F%2B%3D%3F%23&am=1.50&cu=INR&tn=Bill%207",
     ],
   ])('%s', (_name, payment, uri) => {
     expect(upiPaymentUri(payment)).toBe(uri);
@@ -33,11 +33,20 @@ describe('UPI payment link', () => {
     expect(percentEncode(' !"#$%&\'()*+,/:;<=>?@[]')).toBe('%20%21%22%23%24%25%26%27%28%29%2A%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5D');
   });
 
+  // As the bill prints NET: the double's exact value rounded, ties (exactly representable) to even.
   it.each([
     [342, '342.00'],
     [0.1 + 0.2, '0.30'],
     [12345678.9, '12345678.90'],
     [-0.22, '-0.22'],
+    [341.775, '341.77'], // 341.77499999… in binary
+    [325.5 * 1.05, '341.78'], // 341.77500000000003
+    [1.005, '1.00'], // 1.00499999… in binary
+    [0.125, '0.12'],
+    [0.375, '0.38'],
+    [0.995, '0.99'],
+    [9.995000000000001, '10.00'],
+    [-0.001, '0.00'],
   ])('amount %s → %s', (amount, text) => expect(twoDecimals(amount)).toBe(text));
 });
 

@@ -44,3 +44,15 @@ describe('PaymentDialog', () => {
     expect(onPay.mock.calls).toEqual([['CASH'], ['CARD']]);
   });
 });
+
+describe('PaymentDialog amount', () => {
+  afterEach(cleanup);
+
+  it('shows the amount exactly as the code asks for it', () => {
+    // 341.775 is 341.77499… in binary: the screen, the code and the printed bill all say 341.77.
+    render(<PaymentDialog onPay={() => {}} onCancel={() => {}} upi={{ ...upi, amount: 341.775 }} />);
+    fireEvent.click(screen.getByRole('button', { name: /UPI \/ QR Code/ }));
+    expect(screen.getByTestId('upi-amount')).toHaveTextContent('₹341.77');
+    expect(screen.getByTestId('upi-qr').getAttribute('data-upi-uri')).toContain('&am=341.77&');
+  });
+});

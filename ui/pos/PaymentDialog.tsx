@@ -2,8 +2,7 @@
 import { useState } from 'react';
 import { Button } from '../core/ui';
 import type { PaymentMethod } from '../core/types';
-import { upiPaymentUri, type UpiPayment } from '../core/upiPayment';
-import { rupees } from './pricing';
+import { twoDecimals, upiPaymentUri, type UpiPayment } from '../core/upiPayment';
 import { UpiQrCode } from './UpiQrCode';
 
 const METHODS: [PaymentMethod, string][] = [
@@ -25,7 +24,8 @@ function UpiPanel({ upi, onPaid, onBack }: { upi: UpiPayment; onPaid: () => void
       <p className="text-sm font-bold text-accent">Scan &amp; pay with UPI</p>
       <UpiQrCode uri={upiPaymentUri(upi)} pixels={208} />
       <p className="text-3xl font-black text-accent" data-testid="upi-amount">
-        {rupees(upi.amount)}
+        {/* The amount the code asks for, rounded the same way. */}
+        ₹{twoDecimals(upi.amount)}
       </p>
       <p className="text-sm text-secondary">
         Pay to <span className="font-semibold text-accent" data-testid="upi-payee">{upi.upiId}</span>

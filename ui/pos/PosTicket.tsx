@@ -1,9 +1,11 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
 import { readRoundingMode } from '../core/money';
 import type { Restaurant, User } from '../core/types';
+import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import type { PreviewOrder } from './posContext';
 import { roundOffText, rupees } from './pricing';
 import { localDate, localTime, ticketFigures, type PreviewMode } from './ticketFigures';
+import { UpiQrCode } from './UpiQrCode';
 
 export interface PosTicketProps {
   order: PreviewOrder;
@@ -40,6 +42,8 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
   const time = localTime(drawn);
   const isBill = mode === 'bill';
   const showRoundOff = readRoundingMode(restaurant?.roundingMode) === 'RUPEE' || f.roundOff !== 0;
+  const upiId = readUpiId(restaurant);
+  const offersUpi = isBill && billOffersUpi(upiId, order.status, f.net);
   return (
     <div className="zk-ticket w-full max-w-[350px] bg-white p-5 font-mono text-[11px] leading-snug text-black shadow-xl" data-testid="pos-ticket">
       <div className="text-center">
@@ -84,6 +88,15 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
           {showRoundOff && <TotalRow label="Round Off" value={roundOffText(f.roundOff)} />}
           <div className="my-1 border-t border-dashed border-black" />
           <TotalRow label="NET AMOUNT" value={rupees(f.net)} strong />
+        </div>
+      )}
+      {offersUpi && upiId && (
+        <div className="mt-3 border-t border-dashed border-black pt-2 text-center" data-testid="ticket-upi">
+          <p className="mb-1 font-bold">Scan &amp; pay with UPI</p>
+          <UpiQrCode
+            uri={upiPaymentUri({ upiId, payeeName: restaurant?.name ?? '', amount: f.net, billLabel: f.billNumber })}
+            pixels={160}
+          />
         </div>
       )}
       <div className="mt-3 border-t border-dashed border-black pt-2 text-center">
