@@ -100,11 +100,14 @@ describe('analytics', () => {
       const value = (id) => page.getByTestId(id).getByTestId('stat-value').textContent();
       assert.equal(
         await value('card-revenue'),
-        `₹${Number(expected.overview.totalRevenue).toLocaleString('en-US')}`,
+        `₹${Number(expected.overview.totalRevenue).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
       );
       assert.equal(await value('card-orders'), String(expected.overview.totalOrders));
       assert.equal(await value('card-third'), String(expected.overview.newCustomers));
-      assert.equal(await value('card-average'), `₹${Math.round(expected.overview.avgOrderValue)}`);
+      assert.equal(
+        await value('card-average'),
+        `₹${Number(expected.overview.avgOrderValue).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
+      );
       assert.equal(await page.getByTestId('history-row').count(), expected.recentOrders.length);
       assert.equal(await page.getByTestId('orders-total').textContent(), `Total Orders: ${expected.recentOrders.length}`);
       // Three lines of 2, 1 and 3 show as six items, two named and one more.

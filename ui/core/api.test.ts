@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import {
+  analyticsApi,
   authApi,
   couponApi,
   encodeQuery,
@@ -133,6 +134,7 @@ describe('operation table', () => {
     ['restaurantApi.remove', () => restaurantApi.remove('r1'), { method: 'DELETE', path: '/restaurants/r1' }],
     ['restaurantApi.deleteMonthlyData', () => restaurantApi.deleteMonthlyData('r1', 'Feb'), { method: 'DELETE', path: '/restaurants/r1/monthly-data?month=Feb' }],
     ['restaurantApi.deleteMonthlyData current', () => restaurantApi.deleteMonthlyData('r1'), { method: 'DELETE', path: '/restaurants/r1/monthly-data' }],
+    ['analyticsApi.dayEnd', () => analyticsApi.dayEnd('2026-12-16'), { method: 'GET', path: '/analytics/day-end?date=2026-12-16' }],
     ['systemSettingsApi.getSettings', () => systemSettingsApi.getSettings(), { method: 'GET', path: '/system-settings' }],
     ['systemSettingsApi.updateSettings', () => systemSettingsApi.updateSettings({ supportNumber: '+91 1' }), { method: 'PUT', path: '/system-settings', body: { settings: { supportNumber: '+91 1' } } }],
     ['systemSettingsApi.uploadUpdaterFile', () => systemSettingsApi.uploadUpdaterFile(form), { method: 'POST', path: '/updater/upload', body: form }],

@@ -6,6 +6,7 @@ import { readToken } from './storageKeys';
 import type {
   Category,
   Coupon,
+  DayEndReport,
   DetailedAnalytics,
   ExplorerAnalytics,
   GlobalAnalytics,
@@ -173,6 +174,9 @@ export type RestaurantSettingsBody =
       phone: string;
       gst_number: string;
       gst_percentage: string;
+      /** null clears it. */
+      upiId?: string | null;
+      roundingMode?: 'NONE' | 'PAISA' | 'RUPEE';
     }
   | { name: string; email: string };
 
@@ -204,6 +208,11 @@ export const restaurantApi = {
   remove: (id: string): Reply<unknown> => api.delete(path('restaurants', id)),
   deleteMonthlyData: (id: string, month?: string): Reply<unknown> =>
     api.delete(`${path('restaurants', id)}/monthly-data`, { params: { month: month || undefined } }),
+};
+
+export const analyticsApi = {
+  /** The signed-in user's restaurant's closing figures of a business day ("YYYY-MM-DD"). */
+  dayEnd: (date: string): Reply<DayEndReport> => api.get('/analytics/day-end', { params: { date } }),
 };
 
 export const systemSettingsApi = {

@@ -50,6 +50,21 @@ describe('inside the host', () => {
     expect(invoke).toHaveBeenLastCalledWith('save_order_locally', { orderJson: '{"id":"7"}', targetDir: '/orders' });
   });
 
+  it('sends the bill options and the day-end report in snake case', async () => {
+    const invoke = vi.fn(async () => null);
+    const b = await loadBridge({ core: { invoke } });
+    await b.printBillLocal({ printerName: 'P', orderJson: '{}', upiId: 'shop@upi', roundingMode: 'RUPEE' });
+    expect(invoke).toHaveBeenLastCalledWith('print_bill_local', {
+      args: { printer_name: 'P', order_json: '{}', upi_id: 'shop@upi', rounding_mode: 'RUPEE' },
+    });
+    expect(
+      await b.printDayEndReportLocal({ printerName: 'P', reportJson: '{"date":"2026-12-16"}', restaurantName: 'Spice Hub' }),
+    ).toBeNull();
+    expect(invoke).toHaveBeenLastCalledWith('print_day_end_report', {
+      args: { printer_name: 'P', report_json: '{"date":"2026-12-16"}', restaurant_name: 'Spice Hub' },
+    });
+  });
+
   it('skips the host for an empty log folder', async () => {
     const invoke = vi.fn();
     const b = await loadBridge({ core: { invoke } });

@@ -10,6 +10,20 @@ export interface PrintJob {
   gstNumber?: string;
   gstPercent?: number;
   staffName?: string;
+  /** Bills only: the payee address of the bill's UPI QR code. */
+  upiId?: string;
+  /** Bills only: "PAISA" or "RUPEE"; absent prints today's unrounded figures. */
+  roundingMode?: string;
+}
+
+/** The day-end report for the receipt printer: the service's answer verbatim and the restaurant's header. */
+export interface DayEndReportJob {
+  printerName: string;
+  reportJson: string;
+  restaurantName?: string;
+  restaurantAddress?: string;
+  restaurantPhone?: string;
+  gstNumber?: string;
 }
 
 export interface UpdateInfo {
@@ -63,6 +77,8 @@ function toPrintArgs(job: PrintJob): Record<string, unknown> {
     ['gstNumber', 'gst_number'],
     ['gstPercent', 'gst_percent'],
     ['staffName', 'staff_name'],
+    ['upiId', 'upi_id'],
+    ['roundingMode', 'rounding_mode'],
   ];
   const args: Record<string, unknown> = {};
   for (const [from, to] of pairs) {
@@ -98,6 +114,21 @@ export async function printKOTLocal(job: PrintJob): Promise<string> {
 export async function printBillLocal(job: PrintJob): Promise<string> {
   if (!isHost) throw new Error('Not running as desktop app');
   return invoke<string>('print_bill_local', { args: toPrintArgs(job) });
+}
+
+export async function printDayEndReportLocal(job: DayEndReportJob): Promise<string | null> {
+  if (!isHost) throw new Error('Not running as desktop app');
+  const args: Record<string, unknown> = { printer_name: job.printerName, report_json: job.reportJson };
+  const optional: [keyof DayEndReportJob, string][] = [
+    ['restaurantName', 'restaurant_name'],
+    ['restaurantAddress', 'restaurant_address'],
+    ['restaurantPhone', 'restaurant_phone'],
+    ['gstNumber', 'gst_number'],
+  ];
+  for (const [from, to] of optional) {
+    if (job[from] !== undefined) args[to] = job[from];
+  }
+  return invoke<string | null>('print_day_end_report', { args });
 }
 
 export async function logOrderLocally(order: unknown, folder: string | null | undefined): Promise<string | null> {

@@ -40,6 +40,10 @@ export interface Order {
   tax_amount?: Money;
   finalAmount?: Money;
   final_amount?: Money;
+  /** The GST halves and the rupee round-off, as the service stored them when it priced the order. */
+  cgstAmount?: Money;
+  sgstAmount?: Money;
+  roundOffAmount?: Money;
   billNumber?: string | number | null;
   bill_number?: string | number | null;
   paymentMethod?: PaymentMethod | string | null;
@@ -124,6 +128,10 @@ export interface Restaurant {
   gst_number?: string;
   gstPercentage?: number | string | null;
   gst_percentage?: number | string | null;
+  /** The payee address printed bills and the screen offer for UPI payment; null when none. */
+  upiId?: string | null;
+  /** How bill figures are rounded: "NONE" (absent), "PAISA" or "RUPEE". */
+  roundingMode?: string | null;
   users?: User[];
   [extra: string]: unknown;
 }
@@ -142,6 +150,26 @@ export interface DetailedAnalytics {
   recentOrders: Order[];
   /** Present when the period holds more orders than this answer: asked again with it, the next ones. */
   nextCursor?: string | null;
+}
+
+/** One business day's closing figures (sums over its completed orders, rupees with two decimals). */
+export interface DayEndReport {
+  date: string;
+  firstBillNumber: number | null;
+  lastBillNumber: number | null;
+  completedOrders: number;
+  openOrders: number;
+  grossAmount: number;
+  discountAmount: number;
+  taxableAmount: number;
+  cgstAmount: number;
+  sgstAmount: number;
+  taxAmount: number;
+  roundOffAmount: number;
+  netAmount: number;
+  byPaymentMethod: { method: string; count: number; amount: number }[];
+  byCategory: { category: string; quantity: number; amount: number }[];
+  generatedAt: string;
 }
 
 export interface ExplorerAnalytics {

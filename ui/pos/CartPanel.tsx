@@ -5,7 +5,7 @@ import { readMoney } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Table } from '../core/types';
 import { CouponBox } from './CouponBox';
-import { rupees, type CartFigures } from './pricing';
+import { roundOffText, rupees, type CartFigures } from './pricing';
 import type { CouponBox as CouponState } from './useCoupon';
 
 export interface CartPanelProps {
@@ -95,6 +95,12 @@ export function CartPanel({ selectedTable, cart, figures, coupon, busy, loading 
           <span className="text-secondary">GST ({figures.gstRate}%)</span>
           <span data-testid="total-gst">{rupees(figures.tax)}</span>
         </div>
+        {figures.mode === 'RUPEE' && (
+          <div className="flex justify-between">
+            <span className="text-secondary">Round Off</span>
+            <span data-testid="total-round-off">{roundOffText(figures.roundOff)}</span>
+          </div>
+        )}
         <div className="flex justify-between border-t border-line pt-2 text-lg font-black text-accent">
           <span>Total</span>
           <span data-testid="total-final">{rupees(figures.total)}</span>

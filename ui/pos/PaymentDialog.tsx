@@ -1,6 +1,9 @@
-// Choice of how the order was settled.
+// Choice of how the order was settled; with a UPI ID set, choosing UPI first shows the payment QR code.
+import { useState } from 'react';
 import { Button } from '../core/ui';
 import type { PaymentMethod } from '../core/types';
+import { twoDecimals, upiPaymentUri, type UpiPayment } from '../core/upiPayment';
+import { UpiQrCode } from './UpiQrCode';
 
 const METHODS: [PaymentMethod, string][] = [
   ['CASH', '💵 Cash Payment'],
@@ -8,22 +11,67 @@ const METHODS: [PaymentMethod, string][] = [
   ['CARD', '💳 Card Payment'],
 ];
 
-export function PaymentDialog({ onPay, onCancel }: { onPay: (method: PaymentMethod) => void; onCancel: () => void }) {
+export interface PaymentDialogProps {
+  onPay: (method: PaymentMethod) => void;
+  onCancel: () => void;
+  /** The payment a UPI QR code asks for; absent when the restaurant has no UPI ID. */
+  upi?: UpiPayment | null;
+}
+
+function UpiPanel({ upi, onPaid, onBack }: { upi: UpiPayment; onPaid: () => void; onBack: () => void }) {
+  return (
+    <div className="flex flex-col items-center gap-3 text-center" data-testid="upi-panel">
+      <p className="text-sm font-bold text-accent">Scan &amp; pay with UPI</p>
+      <UpiQrCode uri={upiPaymentUri(upi)} pixels={208} />
+      <p className="text-3xl font-black text-accent" data-testid="upi-amount">
+        {/* The amount the code asks for, rounded the same way. */}
+        ₹{twoDecimals(upi.amount)}
+      </p>
+      <p className="text-sm text-secondary">
+        Pay to <span className="font-semibold text-accent" data-testid="upi-payee">{upi.upiId}</span>
+      </p>
+      <div className="flex w-full flex-col gap-2">
+        <Button variant="success" onClick={onPaid} className="w-full py-3 text-base">
+          Payment Received
+        </Button>
+        <Button variant="ghost" onClick={onBack}>
+          Back
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+export function PaymentDialog({ onPay, onCancel, upi = null }: PaymentDialogProps) {
+  const [showingQr, setShowingQr] = useState(false);
+  const choose = (method: PaymentMethod) => {
+    if (method === 'UPI' && upi) setShowingQr(true);
+    else onPay(method);
+  };
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4" data-testid="payment-dialog">
       <div role="dialog" aria-label="Select Payment Method" className="w-full max-w-sm rounded-3xl bg-surface p-6 shadow-2xl">
-        <h2 className="text-xl font-bold text-accent">Select Payment Method</h2>
-        <p className="mb-5 text-sm text-secondary">Choose how this order was settled</p>
-        <div className="flex flex-col gap-2">
-          {METHODS.map(([method, label]) => (
-            <Button key={method} variant="outline" onClick={() => onPay(method)} className="justify-start py-3 text-base">
-              {label}
-            </Button>
-          ))}
-          <Button variant="ghost" onClick={onCancel}>
-            Cancel / Go Back
-          </Button>
-        </div>
+        <h2 className="text-xl font-bold text-accent">{showingQr ? 'UPI Payment' : 'Select Payment Method'}</h2>
+        {showingQr && upi ? (
+          <>
+            <p className="mb-4 text-sm text-secondary">Ask the guest to scan the code, then confirm</p>
+            <UpiPanel upi={upi} onPaid={() => onPay('UPI')} onBack={() => setShowingQr(false)} />
+          </>
+        ) : (
+          <>
+            <p className="mb-5 text-sm text-secondary">Choose how this order was settled</p>
+            <div className="flex flex-col gap-2">
+              {METHODS.map(([method, label]) => (
+                <Button key={method} variant="outline" onClick={() => choose(method)} className="justify-start py-3 text-base">
+                  {label}
+                </Button>
+              ))}
+              <Button variant="ghost" onClick={onCancel}>
+                Cancel / Go Back
+              </Button>
+            </div>
+          </>
+        )}
       </div>
     </div>
   );

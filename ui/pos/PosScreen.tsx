@@ -2,9 +2,11 @@
 // lifecycle (place, previews, printing, payment, transfer, delete) online or offline.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router-dom';
-import { readGstRate } from '../core/readers';
+import { readRoundingMode } from '../core/money';
+import { readAmount, readBillNumber, readCurrentOrderId, readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
-import type { PaymentMethod, Table } from '../core/types';
+import type { Order, PaymentMethod, Restaurant, Table } from '../core/types';
+import { billOffersUpi, readUpiId, type UpiPayment } from '../core/upiPayment';
 import { CartPanel } from './CartPanel';
 import { CatalogueColumn } from './CatalogueColumn';
 import { ALL_CATEGORIES, filterByCategory, searchItems } from './catalogueFilter';
@@ -25,6 +27,22 @@ import { useCoupon } from './useCoupon';
 import { usePosData } from './usePosData';
 
 type Operation = (ctx: PosContext) => Promise<void>;
+
+/** What the UPI QR code of the table's order asks for: its stored net, else the cart's total. */
+function tableUpiPayment(
+  restaurant: Restaurant | null,
+  loaded: Order | null,
+  table: Table | null,
+  cartTotal: number,
+): UpiPayment | null {
+  const upiId = readUpiId(restaurant);
+  const amount = loaded ? readAmount(loaded, 'finalAmount', 'final_amount') : cartTotal;
+  if (!billOffersUpi(upiId, loaded?.status, amount)) return null;
+  const billLabel = loaded
+    ? readBillNumber(loaded)
+    : String(readCurrentOrderId(table) ?? '').substring(0, 8).toUpperCase() || 'N/A';
+  return { upiId, payeeName: restaurant?.name ?? '', amount, billLabel };
+}
 
 export function PosScreen() {
   const location = useLocation();
@@ -63,7 +81,11 @@ export function PosScreen() {
   });
 
   const gstRate = readGstRate(restaurant);
-  const figures = useMemo(() => priceCart(cart, coupon.percent, gstRate), [cart, coupon.percent, gstRate]);
+  const roundingMode = readRoundingMode(restaurant?.roundingMode);
+  const figures = useMemo(
+    () => priceCart(cart, coupon.percent, gstRate, roundingMode),
+    [cart, coupon.percent, gstRate, roundingMode],
+  );
   const visibleItems = useMemo(() => searchItems(filterByCategory(items, category), search), [items, category, search]);
   const selectedTable = useMemo(
     () => tables.list.find((table) => table.id === selectedTableId) ?? null,
@@ -190,7 +212,13 @@ export function PosScreen() {
           onCancel={() => setTransferOpen(false)}
         />
       )}
-      {paymentOpen && <PaymentDialog onPay={pay} onCancel={() => setPaymentOpen(false)} />}
+      {paymentOpen && (
+        <PaymentDialog
+          onPay={pay}
+          onCancel={() => setPaymentOpen(false)}
+          upi={tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)}
+        />
+      )}
       {previewOpen && previewOrder && (
         <PosTicketPreview
           order={previewOrder}

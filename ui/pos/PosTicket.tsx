@@ -1,8 +1,11 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
+import { readRoundingMode } from '../core/money';
 import type { Restaurant, User } from '../core/types';
+import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import type { PreviewOrder } from './posContext';
-import { rupees } from './pricing';
+import { roundOffText, rupees } from './pricing';
 import { localDate, localTime, ticketFigures, type PreviewMode } from './ticketFigures';
+import { UpiQrCode } from './UpiQrCode';
 
 export interface PosTicketProps {
   order: PreviewOrder;
@@ -38,6 +41,9 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
   const date = localDate(drawn);
   const time = localTime(drawn);
   const isBill = mode === 'bill';
+  const showRoundOff = readRoundingMode(restaurant?.roundingMode) === 'RUPEE' || f.roundOff !== 0;
+  const upiId = readUpiId(restaurant);
+  const offersUpi = isBill && billOffersUpi(upiId, order.status, f.net);
   return (
     <div className="zk-ticket w-full max-w-[350px] bg-white p-5 font-mono text-[11px] leading-snug text-black shadow-xl" data-testid="pos-ticket">
       <div className="text-center">
@@ -77,10 +83,20 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
         <div className="mt-2 space-y-0.5 border-t border-dashed border-black pt-2" data-testid="ticket-totals">
           <TotalRow label="Subtotal" value={rupees(f.subtotal)} />
           {f.discount > 0 && <TotalRow label={`Discount (${f.discountLabel})`} value={`- ${rupees(f.discount)}`} />}
-          <TotalRow label={`CGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
-          <TotalRow label={`SGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
+          <TotalRow label={`CGST (${f.halfRate}%)`} value={rupees(f.cgst)} />
+          <TotalRow label={`SGST (${f.halfRate}%)`} value={rupees(f.sgst)} />
+          {showRoundOff && <TotalRow label="Round Off" value={roundOffText(f.roundOff)} />}
           <div className="my-1 border-t border-dashed border-black" />
           <TotalRow label="NET AMOUNT" value={rupees(f.net)} strong />
+        </div>
+      )}
+      {offersUpi && upiId && (
+        <div className="mt-3 border-t border-dashed border-black pt-2 text-center" data-testid="ticket-upi">
+          <p className="mb-1 font-bold">Scan &amp; pay with UPI</p>
+          <UpiQrCode
+            uri={upiPaymentUri({ upiId, payeeName: restaurant?.name ?? '', amount: f.net, billLabel: f.billNumber })}
+            pixels={160}
+          />
         </div>
       )}
       <div className="mt-3 border-t border-dashed border-black pt-2 text-center">

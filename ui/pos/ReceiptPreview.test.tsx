@@ -96,3 +96,62 @@ describe('ReceiptPreview', () => {
     vi.unstubAllGlobals();
   });
 });
+
+describe('ReceiptPreview billing options', () => {
+  beforeEach(() => {
+    usePOSStore.setState({ user: { id: 'u1', name: 'Asha', role: 'ADMIN', restaurantId: 'r1' } });
+  });
+  afterEach(cleanup);
+
+  const open: Order = {
+    id: 'abcdef123456',
+    billNumber: 57,
+    status: 'PENDING',
+    items: [{ id: 'a', name: 'Thali', price: 120, quantity: 2 }, { id: 'b', name: 'Lassi', price: 85.5, quantity: 1 }],
+    totalAmount: 325.5,
+    discountAmount: 0,
+    taxAmount: 16.28,
+    cgstAmount: 8.14,
+    sgstAmount: 8.14,
+    roundOffAmount: 0.22,
+    finalAmount: 342,
+  };
+  const rupeeRestaurant = { ...restaurant, gstPercentage: 5, upiId: 'spicehub@okaxis', roundingMode: 'RUPEE' };
+  const shown = () => within(screen.getByTestId('receipt-preview'));
+
+  it('shows the stored figures, the round-off and the UPI QR code of an open bill', () => {
+    render(<ReceiptPreview order={open} isOpen onClose={() => {}} restaurantData={rupeeRestaurant} />);
+    const text = shown().getByTestId('receipt-body').textContent ?? '';
+    for (const expected of ['CGST (2.5%)₹8.14', 'SGST (2.5%)₹8.14', 'Round Off₹0.22', 'NET AMOUNT₹342.00', 'Scan & pay with UPI']) {
+      expect(text).toContain(expected);
+    }
+    expect(shown().getByTestId('upi-qr')).toHaveAttribute(
+      'data-upi-uri',
+      'upi://pay?pa=spicehub%40okaxis&pn=Spice%20Hub&am=342.00&cu=INR&tn=Bill%2057',
+    );
+  });
+
+  it.each<[string, Partial<Order>, Record<string, unknown>]>([
+    ['completed', { status: 'COMPLETED' }, {}],
+    ['nothing owed', { finalAmount: 0 }, {}],
+    ['no UPI ID', {}, { upiId: null }],
+  ])('offers no QR code when %s', (_name, orderFields, restaurantFields) => {
+    render(
+      <ReceiptPreview order={{ ...open, ...orderFields }} isOpen onClose={() => {}} restaurantData={{ ...rupeeRestaurant, ...restaurantFields }} />,
+    );
+    expect(shown().queryByTestId('upi-qr')).toBeNull();
+    expect(shown().getByTestId('receipt-body')).not.toHaveTextContent('Scan & pay with UPI');
+  });
+
+  it('works out a missing split in paise for a RUPEE restaurant, and shows no round-off without a mode', () => {
+    const bare: Order = { id: 'o', status: 'PENDING', items: open.items };
+    const { unmount } = render(<ReceiptPreview order={bare} isOpen onClose={() => {}} restaurantData={rupeeRestaurant} />);
+    expect(shown().getByTestId('receipt-body')).toHaveTextContent('Round Off₹0.22');
+    expect(shown().getByTestId('receipt-body')).toHaveTextContent('NET AMOUNT₹342.00');
+    unmount();
+    render(<ReceiptPreview order={bare} isOpen onClose={() => {}} restaurantData={{ ...restaurant, gstPercentage: 5 }} />);
+    expect(shown().getByTestId('receipt-body')).not.toHaveTextContent('Round Off');
+    // Without a mode the figures stay today's unrounded ones: 341.775 in binary shows as 341.77.
+    expect(shown().getByTestId('receipt-body')).toHaveTextContent('NET AMOUNT₹341.77');
+  });
+});

@@ -3,16 +3,19 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
+import { readRoundingMode } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
 import type { Order, Restaurant, User } from '../core/types';
+import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import { ALERT, LOG } from './messages';
 import { PrintArea } from './PrintArea';
-import { rupees } from './pricing';
+import { roundOffText, rupees } from './pricing';
 import { receiptPrintJob } from './printJob';
 import { printThroughWebView } from './printPage';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
 import { localDate, localTime } from './ticketFigures';
+import { UpiQrCode } from './UpiQrCode';
 
 export interface ReceiptPreviewProps {
   order: Order | null | undefined;
@@ -34,7 +37,9 @@ function Row({ label, value, strong = false }: { label: string; value: string; s
 }
 
 function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Restaurant | null; user: User | null }) {
-  const f = receiptFigures(order, readGstRate(restaurant));
+  const mode = readRoundingMode(restaurant?.roundingMode);
+  const f = receiptFigures(order, readGstRate(restaurant), new Date(), mode);
+  const upiId = readUpiId(restaurant);
   const gstin = restaurant?.gstNumber || restaurant?.gst_number;
   return (
     <div className="zk-ticket bg-white p-5 font-mono text-[11px] leading-snug text-black" data-testid="receipt-body">
@@ -94,11 +99,21 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
         {f.discount > 0 && (
           <Row label={`Discount ${order.couponCode ? `(${order.couponCode})` : ''}`.trim()} value={`- ${rupees(f.discount)}`} />
         )}
-        <Row label={`CGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
-        <Row label={`SGST (${f.halfRate}%)`} value={rupees(f.tax / 2)} />
+        <Row label={`CGST (${f.halfRate}%)`} value={rupees(f.cgst)} />
+        <Row label={`SGST (${f.halfRate}%)`} value={rupees(f.sgst)} />
+        {(mode === 'RUPEE' || f.roundOff !== 0) && <Row label="Round Off" value={roundOffText(f.roundOff)} />}
         <div className="my-1 border-t border-dashed border-black" />
         <Row label="NET AMOUNT" value={rupees(f.net)} strong />
       </div>
+      {billOffersUpi(upiId, order.status, f.net) && (
+        <div className="mt-3 border-t border-dashed border-black pt-2 text-center" data-testid="receipt-upi">
+          <p className="mb-1 font-bold">Scan &amp; pay with UPI</p>
+          <UpiQrCode
+            uri={upiPaymentUri({ upiId, payeeName: restaurant?.name ?? '', amount: f.net, billLabel: f.billNumber })}
+            pixels={160}
+          />
+        </div>
+      )}
       <div className="mt-3 border-t border-dashed border-black pt-2 text-center">
         <p>Thanks for visiting again!</p>
         <p>Powered by Zaykora</p>

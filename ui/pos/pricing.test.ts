@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readGstRate } from '../core/readers';
-import { priceCart, rupees } from './pricing';
+import { priceCart, roundOffText, rupees } from './pricing';
 
 describe('cart pricing', () => {
   it.each([
@@ -24,5 +24,46 @@ describe('cart pricing', () => {
 
   it('bills a restaurant that is not loaded at 5 %', () => {
     expect(priceCart([{ price: 100, quantity: 1 }], 0, readGstRate(null)).tax).toBe(5);
+  });
+});
+
+describe('cart pricing by rounding mode', () => {
+  const lines = [
+    { price: 120, quantity: 2 },
+    { price: '85.50', quantity: 1 },
+  ];
+
+  it('NONE is the unrounded arithmetic, GST split in halves, no round-off', () => {
+    const none = priceCart(lines, 10, 5, 'NONE');
+    const before = priceCart(lines, 10, 5);
+    expect(none).toEqual(before);
+    expect(none.taxable).toBeCloseTo(292.95, 10);
+    expect(none.tax).toBeCloseTo(14.6475, 10);
+    expect([none.cgst, none.sgst, none.roundOff]).toEqual([none.tax / 2, none.tax / 2, 0]);
+    expect(none.total).toBeCloseTo(307.5975, 10);
+  });
+
+  it.each([
+    // mode, subtotal, discount, cgst, sgst, tax, roundOff, total
+    ['PAISA', 325.5, 32.55, 7.32, 7.32, 14.64, 0, 307.59],
+    ['RUPEE', 325.5, 32.55, 7.32, 7.32, 14.64, 0.41, 308],
+  ] as const)('%s prices in exact paise', (mode, subtotal, discount, cgst, sgst, tax, roundOff, total) => {
+    const f = priceCart(lines, 10, 5, mode);
+    expect([f.subtotal, f.discount, f.cgst, f.sgst, f.tax, f.roundOff, f.total, f.mode]).toEqual([
+      subtotal,
+      discount,
+      cgst,
+      sgst,
+      tax,
+      roundOff,
+      total,
+      mode,
+    ]);
+  });
+
+  it('RUPEE rounds down as well as up', () => {
+    const f = priceCart([{ price: 100.49, quantity: 1 }], 0, 0, 'RUPEE');
+    expect([f.roundOff, f.total]).toEqual([-0.49, 100]);
+    expect([roundOffText(f.roundOff), roundOffText(0.41)]).toEqual(['- ₹0.49', '₹0.41']);
   });
 });

@@ -1,5 +1,6 @@
 // Cart pricing: subtotal, coupon discount, GST on the discounted amount, total.
-// Nothing is rounded here; screens round only for display.
+// "NONE" rounds nothing here (screens round only for display); "PAISA" and "RUPEE" price in exact paise.
+import { billPaise, paiseToRupees, type RoundingMode } from '../core/money';
 
 export interface PricedLine {
   price: number | string;
@@ -11,8 +12,13 @@ export interface CartFigures {
   discount: number;
   taxable: number;
   gstRate: number;
+  cgst: number;
+  sgst: number;
   tax: number;
+  /** Rounded total minus the exact one ("RUPEE" only; else 0). */
+  roundOff: number;
   total: number;
+  mode: RoundingMode;
 }
 
 function asNumber(value: number | string): number {
@@ -20,16 +26,46 @@ function asNumber(value: number | string): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-/** Prices a cart at the given coupon percent and GST rate (both in percent). */
-export function priceCart(lines: readonly PricedLine[], discountPercent: number, gstRate: number): CartFigures {
+/** Prices a cart at the given coupon percent and GST rate (both in percent) in the restaurant's rounding mode. */
+export function priceCart(
+  lines: readonly PricedLine[],
+  discountPercent: number,
+  gstRate: number,
+  mode: RoundingMode = 'NONE',
+): CartFigures {
+  if (mode !== 'NONE') {
+    const bill = billPaise(
+      lines.map((line) => ({ price: asNumber(line.price), quantity: asNumber(line.quantity) })),
+      discountPercent,
+      gstRate,
+      mode,
+    );
+    return {
+      subtotal: paiseToRupees(bill.subtotal),
+      discount: paiseToRupees(bill.discount),
+      taxable: paiseToRupees(bill.taxable),
+      gstRate,
+      cgst: paiseToRupees(bill.cgst),
+      sgst: paiseToRupees(bill.sgst),
+      tax: paiseToRupees(bill.tax),
+      roundOff: paiseToRupees(bill.roundOff),
+      total: paiseToRupees(bill.net),
+      mode,
+    };
+  }
   const subtotal = lines.reduce((sum, line) => sum + asNumber(line.price) * asNumber(line.quantity), 0);
   const discount = (discountPercent / 100) * subtotal;
   const taxable = subtotal - discount;
   const tax = (gstRate / 100) * taxable;
-  return { subtotal, discount, taxable, gstRate, tax, total: taxable + tax };
+  return { subtotal, discount, taxable, gstRate, cgst: tax / 2, sgst: tax / 2, tax, roundOff: 0, total: taxable + tax, mode };
 }
 
 /** "₹" followed by the amount with two decimals. */
 export function rupees(amount: number): string {
   return `₹${amount.toFixed(2)}`;
+}
+
+/** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */
+export function roundOffText(amount: number): string {
+  return amount < 0 ? `- ${rupees(-amount)}` : rupees(amount);
 }

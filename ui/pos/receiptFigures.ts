@@ -8,6 +8,7 @@ import {
   readQuantity,
   readTableLabel,
 } from '../core/readers';
+import { paiseToRupees, settleBill, toPaise, type RoundingMode } from '../core/money';
 import type { Order, OrderItem } from '../core/types';
 
 export interface ReceiptRow {
@@ -28,6 +29,10 @@ export interface ReceiptFigures {
   discount: number;
   taxable: number;
   tax: number;
+  cgst: number;
+  sgst: number;
+  /** Rounded net minus the exact one: stored by the service, else what the mode makes of the figures. */
+  roundOff: number;
   net: number;
   /** Half of the GST rate with one decimal: "2.5", "6.0". */
   halfRate: string;
@@ -40,7 +45,16 @@ export const receiptQuantity = (line: OrderItem) => readQuantity(line.quantity, 
 /** Price of a receipt line: float parse, 0 when absent. */
 export const receiptPrice = (line: OrderItem) => readMoney(line.price, 0);
 
-export function receiptFigures(order: Order, gstRate: number, now: Date = new Date()): ReceiptFigures {
+/**
+ * Stored figures come first; what is missing is worked out in the restaurant's mode (a "PAISA" or "RUPEE"
+ * restaurant's missing tax and net in paise from the subtotal and discount).
+ */
+export function receiptFigures(
+  order: Order,
+  gstRate: number,
+  now: Date = new Date(),
+  mode: RoundingMode = 'NONE',
+): ReceiptFigures {
   const lines = order.items ?? [];
   const rows = lines.map((line) => {
     const quantity = receiptQuantity(line);
@@ -58,14 +72,24 @@ export function receiptFigures(order: Order, gstRate: number, now: Date = new Da
       : rows.reduce((sum, row) => sum + row.amount, 0);
   const discount = readDiscountAmount(order);
   const taxable = Math.max(0, subtotal - discount);
-  const tax =
-    present(order.taxAmount) || present(order.tax_amount)
-      ? readAmount(order, 'taxAmount', 'tax_amount')
+  const settled = mode === 'NONE' ? null : settleBill(toPaise(subtotal), toPaise(discount), gstRate, mode);
+  const taxStored = present(order.taxAmount) || present(order.tax_amount);
+  const tax = taxStored
+    ? readAmount(order, 'taxAmount', 'tax_amount')
+    : settled
+      ? paiseToRupees(settled.tax)
       : (gstRate / 100) * taxable;
   const net =
     present(order.finalAmount) || present(order.final_amount)
       ? readAmount(order, 'finalAmount', 'final_amount')
-      : taxable + tax;
+      : settled
+        ? paiseToRupees(settled.net)
+        : taxable + tax;
+  const half = !taxStored && settled ? paiseToRupees(settled.cgst) : tax / 2;
+  const cgst = present(order.cgstAmount) ? readMoney(order.cgstAmount) : half;
+  const sgst = present(order.sgstAmount) ? readMoney(order.sgstAmount) : half;
+  const computedRoundOff = settled && !taxStored ? paiseToRupees(settled.roundOff) : 0;
+  const roundOff = present(order.roundOffAmount) ? readMoney(order.roundOffAmount) : computedRoundOff;
   const when = order.createdAt || order.created_at || order.time;
   const parsed = when ? new Date(when) : now;
   const method = order.paymentMethod || order.payment_method;
@@ -80,6 +104,9 @@ export function receiptFigures(order: Order, gstRate: number, now: Date = new Da
     discount,
     taxable,
     tax,
+    cgst,
+    sgst,
+    roundOff,
     net,
     halfRate: (gstRate / 2).toFixed(1),
   };

@@ -21,6 +21,10 @@ export interface TicketFigures {
   discount: number;
   discountLabel: string;
   tax: number;
+  cgst: number;
+  sgst: number;
+  /** The stored rupee round-off; 0 when none. */
+  roundOff: number;
   net: number;
   /** Half of the GST rate as a plain number: "2.5", "6", "9". */
   halfRate: string;
@@ -52,6 +56,7 @@ export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number):
       amount: price * quantity,
     });
   }
+  const tax = firstNonZero(order.tax_amount, order.taxAmount);
   let statusText: string;
   if (mode === 'kot') statusText = hasNewItems ? 'KITCHEN COPY' : 'KITCHEN COPY (REPRINT)';
   else statusText = order.isFinalBill ? 'PAID / FINAL' : 'DRAFT / INVOICE';
@@ -64,7 +69,10 @@ export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number):
     subtotal: firstNonZero(order.total_amount, order.totalAmount),
     discount: firstNonZero(order.discountAmount, order.discount_amount),
     discountLabel: order.couponCode || 'Promo',
-    tax: firstNonZero(order.tax_amount, order.taxAmount),
+    tax,
+    cgst: order.cgstAmount !== undefined && order.cgstAmount !== null ? readMoney(order.cgstAmount) : tax / 2,
+    sgst: order.sgstAmount !== undefined && order.sgstAmount !== null ? readMoney(order.sgstAmount) : tax / 2,
+    roundOff: readMoney(order.roundOffAmount),
     net: firstNonZero(order.final_amount, order.finalAmount),
     halfRate: String(gstRate / 2),
   };

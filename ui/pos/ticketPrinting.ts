@@ -6,7 +6,7 @@ import { markKotPrinted as markOrderKotPrinted } from '../core/orders/lifecycle'
 import type { Order } from '../core/types';
 import { ALERT, LOG } from './messages';
 import { errorText, type PosContext } from './posContext';
-import { posPrintJob } from './printJob';
+import { posBillPrintJob, posPrintJob } from './printJob';
 import { printThroughWebView } from './printPage';
 import type { PreviewMode } from './ticketFigures';
 
@@ -62,7 +62,7 @@ export async function printBill(ctx: PosContext): Promise<void> {
   const printerName = getSavedPrinterName();
   if (isHost && printerName) {
     try {
-      await printBillLocal(posPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
+      await printBillLocal(posBillPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
       window.alert(ALERT.billSent);
     } catch (error) {
       window.alert(ALERT.billFailed + errorText(error));

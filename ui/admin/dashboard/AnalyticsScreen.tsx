@@ -1,10 +1,12 @@
 import { useMemo, useState } from 'react';
-import { IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
+import { FileText, IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
 import { usePOSStore } from '../../core/store';
 import type { Order, Timeframe } from '../../core/types';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
 import { initialCustomRange, type CustomRange } from './dateRules';
+import { DayEndDialog } from './DayEndDialog';
+import { groupedRupees } from './orderDisplay';
 import { OrdersCsvExport } from './OrdersCsvExport';
 import { OrdersHistoryTable } from './OrdersHistoryTable';
 import { SalesChart } from './SalesChart';
@@ -24,7 +26,7 @@ function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boo
       <StatCard
         testId="card-revenue"
         label={isStaff ? "Today's Revenue" : 'Total Revenue'}
-        value={`₹${number(overview.totalRevenue).toLocaleString()}`}
+        value={groupedRupees(number(overview.totalRevenue))}
         icon={<IndianRupee size={20} />}
         badge={{ text: '+12%', rising: true }}
       />
@@ -45,7 +47,7 @@ function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boo
       <StatCard
         testId="card-average"
         label="Avg. Order Value"
-        value={`₹${Math.round(number(overview.avgOrderValue))}`}
+        value={groupedRupees(number(overview.avgOrderValue))}
         icon={<Wallet size={20} />}
       />
     </div>
@@ -76,6 +78,7 @@ export function AnalyticsScreen() {
     custom,
   });
   const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
+  const [dayEndOpen, setDayEndOpen] = useState(false);
   const todayText = useMemo(
     () => new Date().toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' }),
     [],
@@ -115,6 +118,13 @@ export function AnalyticsScreen() {
             className="flex items-center gap-2 rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa]"
           >
             <RefreshCw size={16} /> Refresh
+          </button>
+          <button
+            type="button"
+            onClick={() => setDayEndOpen(true)}
+            className="flex items-center gap-2 rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa]"
+          >
+            <FileText size={16} /> Day-End Report
           </button>
           <OrdersCsvExport
             restaurantId={user?.restaurantId ?? ''}
@@ -212,6 +222,7 @@ export function AnalyticsScreen() {
         </>
       )}
 
+      {dayEndOpen && <DayEndDialog open onClose={() => setDayEndOpen(false)} restaurant={restaurant ?? null} />}
       {previewOrder && (
         <ReceiptPreview
           order={previewOrder}

@@ -67,7 +67,7 @@ describe('analytics loading', () => {
     await act(async () => service.pending[1].resolve(detailed(2)));
     await act(async () => service.pending[0].resolve(detailed(99)));
     expect(screen.getByTestId('card-orders')).toHaveTextContent('2');
-    expect(screen.getByTestId('card-average')).toHaveTextContent('₹100');
+    expect(screen.getByTestId('card-average')).toHaveTextContent('₹99.60');
     expect(screen.getByTestId('card-third')).toHaveTextContent('New Customers');
 
     await act(async () => fireEvent.change(screen.getByLabelText('Timeframe'), { target: { value: 'custom' } }));

@@ -77,3 +77,9 @@ export function analyticsTableText(order: Order): string {
 export function rupees(amount: number): string {
   return `₹${amount.toFixed(2)}`;
 }
+
+/** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */
+export function groupedRupees(amount: number, locale?: string): string {
+  const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return `${amount <= -0.005 ? '-' : ''}₹${text}`;
+}

@@ -1,5 +1,6 @@
 import { Percent, Save } from 'lucide-react';
-import type { ProfileForm } from './restaurantProfile';
+import type { RoundingMode } from '../../core/money';
+import { ROUNDING_CHOICES, type ProfileForm } from './restaurantProfile';
 import { SectionBand, fieldClass } from './SectionBand';
 import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 
@@ -8,10 +9,12 @@ interface Props {
   onChange: (profile: ProfileForm) => void;
   saving: boolean;
   onSave: () => void;
+  /** Why the UPI ID was not saved, shown under the field. */
+  upiError?: string | null;
 }
 
 /** The restaurant's billing profile: contact, GST data and address; the name is set by the super-administrator. */
-export function RestaurantSection({ profile, onChange, saving, onSave }: Props) {
+export function RestaurantSection({ profile, onChange, saving, onSave, upiError = null }: Props) {
   const set = (field: keyof ProfileForm) => (event: { target: { value: string } }) =>
     onChange({ ...profile, [field]: event.target.value });
   return (
@@ -54,6 +57,38 @@ export function RestaurantSection({ profile, onChange, saving, onSave }: Props) 
             />
             <Percent className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]" size={16} />
           </div>
+        </SettingsField>
+        <SettingsField id="profile-upi-id" label="UPI ID">
+          <input
+            id="profile-upi-id"
+            className={fieldClass}
+            placeholder="yourname@bank"
+            value={profile.upiId}
+            onChange={set('upiId')}
+            aria-invalid={upiError ? true : undefined}
+            aria-describedby={upiError ? 'profile-upi-id-error' : undefined}
+          />
+          {upiError ? (
+            <p id="profile-upi-id-error" role="alert" className="mt-1 text-xs font-semibold text-red-600">
+              {upiError}
+            </p>
+          ) : (
+            <p className="mt-1 text-xs text-[#696969]">Bills show a UPI QR code for this address; leave empty for none</p>
+          )}
+        </SettingsField>
+        <SettingsField id="profile-rounding" label="Bill Rounding">
+          <select
+            id="profile-rounding"
+            className={fieldClass}
+            value={profile.roundingMode}
+            onChange={(event) => onChange({ ...profile, roundingMode: event.target.value as RoundingMode })}
+          >
+            {ROUNDING_CHOICES.map(([mode, text]) => (
+              <option key={mode} value={mode}>
+                {text}
+              </option>
+            ))}
+          </select>
         </SettingsField>
         <SettingsField id="profile-address" label="Business Dispatch Address" className="md:col-span-2">
           <textarea

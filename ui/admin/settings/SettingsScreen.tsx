@@ -4,7 +4,7 @@ import { usePOSStore } from '../../core/store';
 import type { User } from '../../core/types';
 import { Spinner } from '../dashboard/Spinner';
 import { PrinterSection } from './PrinterSection';
-import { profileSaveBody } from './restaurantProfile';
+import { profileSaveBody, upiIdProblem, type ProfileForm } from './restaurantProfile';
 import { RestaurantSection } from './RestaurantSection';
 import { SecuritySection } from './SecuritySection';
 import { initialSection, visibleSections, type SectionKey } from './sections';
@@ -27,6 +27,7 @@ export function SettingsScreen() {
   const { loading, profile, setProfile, staff, loadStaff } = useSettingsData(user);
 
   const [savingProfile, setSavingProfile] = useState(false);
+  const [upiError, setUpiError] = useState<string | null>(null);
   const [staffForm, setStaffForm] = useState<StaffForm>(EMPTY_STAFF_FORM);
   const [staffSearch, setStaffSearch] = useState('');
   const [creatingStaff, setCreatingStaff] = useState(false);
@@ -38,15 +39,23 @@ export function SettingsScreen() {
     setStaffSearch('');
   };
 
+  const changeProfile = (next: ProfileForm) => {
+    if (next.upiId !== profile.upiId) setUpiError(null);
+    setProfile(next);
+  };
+
   const saveProfile = async () => {
     if (busy.current.profile) return;
+    const problem = upiIdProblem(profile.upiId);
+    setUpiError(problem);
+    if (problem) return;
     busy.current.profile = true;
     setSavingProfile(true);
     try {
       await restaurantApi.updateSettings(user?.restaurantId ?? '', profileSaveBody(profile));
       alert('Restaurant settings updated successfully!');
-    } catch {
-      alert('Failed to update settings');
+    } catch (error) {
+      alert(serviceMessage(error, 'Failed to update settings'));
     } finally {
       busy.current.profile = false;
       setSavingProfile(false);
@@ -120,7 +129,13 @@ export function SettingsScreen() {
       </div>
 
       {shown === 'restaurant' && (
-        <RestaurantSection profile={profile} onChange={setProfile} saving={savingProfile} onSave={saveProfile} />
+        <RestaurantSection
+          profile={profile}
+          onChange={changeProfile}
+          saving={savingProfile}
+          onSave={saveProfile}
+          upiError={upiError}
+        />
       )}
       {shown === 'staff' && (
         <StaffSection

@@ -1,5 +1,7 @@
 import type { RestaurantSettingsBody } from '../../core/api';
+import { readRoundingMode, type RoundingMode } from '../../core/money';
 import type { Restaurant } from '../../core/types';
+import { UPI_ID_MESSAGE, UPI_ID_PATTERN } from '../../core/upiPayment';
 
 /** The restaurant form, every field as text. */
 export interface ProfileForm {
@@ -8,9 +10,33 @@ export interface ProfileForm {
   gstPercentage: string;
   address: string;
   phone: string;
+  /** Empty: no UPI QR code on bills. */
+  upiId: string;
+  roundingMode: RoundingMode;
 }
 
-export const EMPTY_PROFILE: ProfileForm = { name: '', gstNumber: '', gstPercentage: '5', address: '', phone: '' };
+export const EMPTY_PROFILE: ProfileForm = {
+  name: '',
+  gstNumber: '',
+  gstPercentage: '5',
+  address: '',
+  phone: '',
+  upiId: '',
+  roundingMode: 'NONE',
+};
+
+/** The choices of the "Bill Rounding" setting. */
+export const ROUNDING_CHOICES: readonly [RoundingMode, string][] = [
+  ['NONE', 'None'],
+  ['PAISA', 'To the paisa'],
+  ['RUPEE', 'To the rupee'],
+];
+
+/** Why the UPI ID cannot be saved, or null: empty (none) or name@bank. */
+export function upiIdProblem(upiId: string): string | null {
+  const id = upiId.trim();
+  return id === '' || UPI_ID_PATTERN.test(id) ? null : UPI_ID_MESSAGE;
+}
 
 const text = (value: unknown) => (value === undefined || value === null ? '' : String(value));
 
@@ -23,10 +49,12 @@ export function profileFromRestaurant(restaurant: Restaurant): ProfileForm {
     gstPercentage: rate === undefined || rate === null || rate === '' ? '5' : String(rate),
     address: text(restaurant.address),
     phone: text(restaurant.phone),
+    upiId: text(restaurant.upiId),
+    roundingMode: readRoundingMode(restaurant.roundingMode),
   };
 }
 
-/** The save body: each form field under its form name, the GST number and rate again in snake case. */
+/** The save body: each form field under its form name, the GST number and rate again in snake case; an empty UPI ID clears it. */
 export function profileSaveBody(form: ProfileForm): RestaurantSettingsBody {
   return {
     name: form.name,
@@ -36,5 +64,7 @@ export function profileSaveBody(form: ProfileForm): RestaurantSettingsBody {
     phone: form.phone,
     gst_number: form.gstNumber,
     gst_percentage: form.gstPercentage,
+    upiId: form.upiId.trim() === '' ? null : form.upiId.trim(),
+    roundingMode: form.roundingMode,
   };
 }

@@ -3,7 +3,7 @@ import { initialSection, visibleSections } from './sections';
 import { staffLoginEmail } from './staffLogin';
 import { passwordProblem } from './passwordRules';
 import { detectionOutcome, detectionFailure, printerSavedMessage } from './printerDetection';
-import { profileFromRestaurant, profileSaveBody } from './restaurantProfile';
+import { profileFromRestaurant, profileSaveBody, upiIdProblem } from './restaurantProfile';
 import { logFolderText } from './logFolderText';
 
 describe('tabs by role', () => {
@@ -71,7 +71,15 @@ describe('printer detection', () => {
 describe('restaurant profile', () => {
   it('shows rate "5" when none is stored and sends it under both keys', () => {
     const form = profileFromRestaurant({ id: 'r', name: 'Spice Hub', gst_number: '07AAAAA0000A1Z5' });
-    expect(form).toEqual({ name: 'Spice Hub', gstNumber: '07AAAAA0000A1Z5', gstPercentage: '5', address: '', phone: '' });
+    expect(form).toEqual({
+      name: 'Spice Hub',
+      gstNumber: '07AAAAA0000A1Z5',
+      gstPercentage: '5',
+      address: '',
+      phone: '',
+      upiId: '',
+      roundingMode: 'NONE',
+    });
     expect(profileSaveBody(form)).toEqual({
       name: 'Spice Hub',
       gstNumber: '07AAAAA0000A1Z5',
@@ -80,7 +88,27 @@ describe('restaurant profile', () => {
       phone: '',
       gst_number: '07AAAAA0000A1Z5',
       gst_percentage: '5',
+      upiId: null,
+      roundingMode: 'NONE',
     });
+  });
+
+  it('reads and sends the UPI ID and the rounding mode', () => {
+    const form = profileFromRestaurant({ id: 'r', upiId: 'spicehub@okaxis', roundingMode: 'RUPEE' });
+    expect([form.upiId, form.roundingMode]).toEqual(['spicehub@okaxis', 'RUPEE']);
+    expect(profileSaveBody({ ...form, upiId: '  spicehub@okaxis ' })).toMatchObject({ upiId: 'spicehub@okaxis', roundingMode: 'RUPEE' });
+    expect(profileFromRestaurant({ id: 'r', upiId: null, roundingMode: 'ODD' })).toMatchObject({ upiId: '', roundingMode: 'NONE' });
+  });
+
+  it.each([
+    ['', null],
+    ['  ', null],
+    ['spicehub@okaxis', null],
+    [' spicehub@okaxis ', null],
+    ['spicehub', 'UPI ID must look like name@bank'],
+    ['spice hub@okaxis', 'UPI ID must look like name@bank'],
+  ])('UPI ID %j → %s', (upiId, problem) => {
+    expect(upiIdProblem(upiId)).toBe(problem);
   });
 
   it('keeps a stored rate of 0 and rates as text', () => {

@@ -5,12 +5,27 @@ import type { CreateOrderPayload, Order, OrderItem, Table } from '../types';
 import { carriedKotPrinted } from './kitchenBookkeeping';
 
 
-/** The priced cart: subtotal, coupon discount, tax and total, unrounded. */
+/** The priced cart: subtotal, coupon discount, tax and total (unrounded unless a rounding mode is set). */
 export interface OrderFigures {
   subtotal: number;
   discount: number;
   tax: number;
   total: number;
+  /** Set by a "PAISA" or "RUPEE" restaurant: the order then carries its GST halves and round-off as the service stores them. */
+  mode?: string;
+  cgst?: number;
+  sgst?: number;
+  roundOff?: number;
+}
+
+/** The GST halves and round-off of a rounding restaurant's order; nothing for "NONE". */
+function roundedFigures(figures: OrderFigures): Partial<Order> {
+  if (!figures.mode || figures.mode === 'NONE') return {};
+  return {
+    cgstAmount: figures.cgst ?? figures.tax / 2,
+    sgstAmount: figures.sgst ?? figures.tax / 2,
+    roundOffAmount: figures.roundOff ?? 0,
+  };
 }
 
 export interface OfflineOrderInput {
@@ -55,6 +70,7 @@ export function buildOfflineOrder(input: OfflineOrderInput): Order {
     discountAmount: figures.discount,
     taxAmount: figures.tax,
     finalAmount: figures.total,
+    ...roundedFigures(figures),
     billNumber: provisionalBillNumber(input.random),
     isDraft: true,
     createdAt: stamp,

@@ -1,0 +1,108 @@
+// Bill arithmetic in integer paise for the PAISA and RUPEE rounding modes. Every product is exact
+// (BigInt), every rounding is half away from zero on the exact decimal value.
+
+export type RoundingMode = 'NONE' | 'PAISA' | 'RUPEE';
+
+export const ROUNDING_MODES: readonly RoundingMode[] = ['NONE', 'PAISA', 'RUPEE'];
+
+export interface BillPaise {
+  subtotal: bigint;
+  discount: bigint;
+  taxable: bigint;
+  cgst: bigint;
+  sgst: bigint;
+  tax: bigint;
+  roundOff: bigint;
+  net: bigint;
+}
+
+export interface PaiseLine {
+  price: number | string;
+  quantity: number | string;
+}
+
+/** An exact decimal: numerator / 10^scale. */
+interface Decimal {
+  numerator: bigint;
+  scale: number;
+}
+
+const DECIMAL = /^([+-]?)(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d+))?$/;
+
+/** A number's shortest decimal text (or a decimal string) read exactly; anything else reads as 0. */
+function readDecimal(value: number | string): Decimal {
+  const text = typeof value === 'number' ? (Number.isFinite(value) ? String(value) : '0') : value.trim();
+  const match = DECIMAL.exec(text);
+  if (!match || (match[2] === '' && (match[3] ?? '') === '')) return { numerator: 0n, scale: 0 };
+  const [, sign, whole, fraction = '', exponent = '0'] = match;
+  let numerator = BigInt((whole || '0') + fraction);
+  let scale = fraction.length - Number(exponent);
+  if (scale < 0) {
+    numerator *= 10n ** BigInt(-scale);
+    scale = 0;
+  }
+  return { numerator: sign === '-' ? -numerator : numerator, scale };
+}
+
+const pow10 = (n: number) => 10n ** BigInt(n);
+
+/** numerator / denominator rounded half away from zero; the denominator is positive. */
+export function divideRounded(numerator: bigint, denominator: bigint): bigint {
+  const negative = numerator < 0n;
+  const magnitude = negative ? -numerator : numerator;
+  let quotient = magnitude / denominator;
+  if ((magnitude % denominator) * 2n >= denominator) quotient += 1n;
+  return negative ? -quotient : quotient;
+}
+
+/** A price in rupees as paise, rounded half away from zero to the paisa: 85.5 → 8550n. */
+export function toPaise(price: number | string): bigint {
+  const { numerator, scale } = readDecimal(price);
+  return scale <= 2 ? numerator * pow10(2 - scale) : divideRounded(numerator, pow10(scale - 2));
+}
+
+/** round_half_away(amount × percent / divisor) for a decimal percent. */
+function share(amount: bigint, percent: number | string, divisor: bigint): bigint {
+  const { numerator, scale } = readDecimal(percent);
+  return divideRounded(amount * numerator, divisor * pow10(scale));
+}
+
+function wholeQuantity(quantity: number | string): bigint {
+  const n = typeof quantity === 'number' ? Math.trunc(quantity) : parseInt(quantity, 10);
+  return Number.isFinite(n) ? BigInt(n) : 0n;
+}
+
+/** Σ price_paise × quantity. */
+export function subtotalPaise(lines: readonly PaiseLine[]): bigint {
+  return lines.reduce((sum, line) => sum + toPaise(line.price) * wholeQuantity(line.quantity), 0n);
+}
+
+/** The bill from its subtotal and discount in paise: GST halves rounded each, then the mode's net. */
+export function settleBill(subtotal: bigint, discount: bigint, gstRate: number | string, mode: 'PAISA' | 'RUPEE'): BillPaise {
+  const taxable = subtotal - discount;
+  const cgst = share(taxable, gstRate, 200n);
+  const sgst = cgst;
+  const tax = cgst + sgst;
+  const exact = taxable + tax;
+  const net = mode === 'RUPEE' ? divideRounded(exact, 100n) * 100n : exact;
+  return { subtotal, discount, taxable, cgst, sgst, tax, roundOff: net - exact, net };
+}
+
+/** The whole bill of priced lines at a coupon percent and GST rate (both in percent). */
+export function billPaise(
+  lines: readonly PaiseLine[],
+  discountPercent: number | string,
+  gstRate: number | string,
+  mode: 'PAISA' | 'RUPEE',
+): BillPaise {
+  const subtotal = subtotalPaise(lines);
+  return settleBill(subtotal, share(subtotal, discountPercent, 100n), gstRate, mode);
+}
+
+/** Paise as rupees for display and JSON (exact for any bill below 2^53 paise). */
+export const paiseToRupees = (paise: bigint): number => Number(paise) / 100;
+
+/** The restaurant's mode; anything unknown is "NONE". */
+export function readRoundingMode(value: unknown): RoundingMode {
+  return value === 'PAISA' || value === 'RUPEE' ? value : 'NONE';
+}
