@@ -211,7 +211,7 @@ describe('placing an order offline', () => {
   it('journals later writes in order, the newest last, and a restart reads them back', async () => {
     const first = await load();
     await first.journal.restoreFromJournalOnce();
-    await first.offline.durably(() => first.offline.enqueueCreateTable({ id: 't1', number: '9' }));
+    await first.offline.durably(() => first.offline.enqueueCreateTable({ id: 't1', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }));
     first.offline.enqueueDeleteTable({ id: 't1' });  // cancels the queued create
     await first.journal.journalSettled(first.journal.JOURNALED_KEYS);
     expect(onDisk(host, 'offline_sync_queue').value).toEqual([]);
