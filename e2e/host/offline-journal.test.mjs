@@ -92,7 +92,7 @@ test('an order placed offline survives a kill of the whole terminal and replays 
       const watch = () => {
         if (!/E2E PREVIEW /.test(first.output)) return;
         first.stdout.off('data', watch);
-        const family = descendants(first.pid);
+        let family = [];
         setTimeout(() => {
           try {
             process.kill(-first.pid, 'SIGKILL');
@@ -102,6 +102,7 @@ test('an order placed offline survives a kill of the whole terminal and replays 
           for (const pid of family) killNow(pid);
           resolve();
         }, KILL_AFTER_PREVIEW_MS);
+        family = descendants(first.pid);  // while the 50 ms run: the web processes, whatever group they are in
       };
       first.stdout.on('data', watch);
     });

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -41,7 +42,9 @@ TEST(OfflineJournalRules, KeysAndSizes) {
     SCOPED_TRACE(c.key);
     const auto problem = journal_key_problem(c.key);
     EXPECT_EQ(!problem.has_value(), c.valid);
-    if (problem) EXPECT_NE(problem->find("a key is 1 to 64 characters of a-z and _"), std::string::npos);
+    if (problem) {
+      EXPECT_NE(problem->find("a key is 1 to 64 characters of a-z and _"), std::string::npos);
+    }
   }
   EXPECT_EQ(journal_key_problem("Bad"), "invalid journal key \"Bad\": a key is 1 to 64 characters of a-z and _");
   EXPECT_FALSE(journal_size_problem(0));

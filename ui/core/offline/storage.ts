@@ -2,6 +2,7 @@
 // inside `atomically` are undone together when one of them fails, so a full storage never leaves an
 // order half-written (queued but not stored, or stored but not queued). Inside the host the offline
 // documents are written through the journal as well; `durably` waits until they are on disk.
+import { notifyOfflineChange } from './events';
 import { currentSeq, isJournaled, journalSettled, journalWrite, JournalWriteError, nextSeq } from './journal';
 
 /** A write refused because local storage is full; `cause` is the browser's own error. */
@@ -129,6 +130,7 @@ export async function durably<T>(work: () => T): Promise<T> {
     for (const [key, old] of written) {
       if (!isJournaled(key) || currentSeq(key) === seqs.get(key)) restore(key, old);
     }
+    notifyOfflineChange();  // the shell recounts the queue it was shown
     throw error instanceof JournalWriteError ? error : new JournalWriteError(journaled[0], error);
   }
   return result;
