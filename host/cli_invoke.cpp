@@ -1,6 +1,8 @@
 #include "host/cli_invoke.h"
 
 #include <condition_variable>
+#include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -9,15 +11,44 @@
 
 namespace zk {
 
+namespace {
+
+// The whole of `in`, or nothing when it holds more than kMaxStandardInputBytes.
+std::optional<std::string> read_bounded(std::istream& in) {
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxStandardInputBytes) return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
 int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::ostream& out,
                    std::ostream& err) {
+  return run_cli_invoke(args, std::move(handlers), std::cin, out, err);
+}
+
+int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::istream& in,
+                   std::ostream& out, std::ostream& err) {
   if (args.empty() || args.size() > 2) {
     err << "usage: zaykora invoke COMMAND [JSON-ARGS]\n";
     return 2;
   }
   nlohmann::json arguments = nlohmann::json::object();
   if (args.size() == 2) {
-    auto parsed = parse_invocation_arguments(args[1]);
+    std::string text = args[1];
+    if (text == "-") {
+      auto read = read_bounded(in);
+      if (!read) {
+        err << "invalid JSON arguments: standard input holds more than " << kMaxStandardInputBytes << " bytes\n";
+        return 1;
+      }
+      text = std::move(*read);
+    }
+    auto parsed = parse_invocation_arguments(text);
     if (!parsed.ok()) {
       err << "invalid JSON arguments: " << parsed.error << "\n";
       return 1;

@@ -1,5 +1,6 @@
 #include "host/command_args.h"
 
+#include "host/files/offline_journal.h"
 #include "host/json_limits.h"
 
 namespace zk {
@@ -61,6 +62,28 @@ Decoded<json> take_argument(const InvocationPayload& payload, std::string_view c
 Decoded<std::string> decode_text(const json& value) {
   if (!value.is_string()) return Decoded<std::string>::failure(invalid_type(value, "a string"));
   return Decoded<std::string>::success(value.get<std::string>());
+}
+
+Decoded<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value) {
+  auto text = [&](std::string_view key) -> Decoded<std::string> {
+    auto raw = take_argument(payload, command, key);
+    auto decoded = raw.ok() ? decode_text(*raw.value) : Decoded<std::string>::failure(raw.error);
+    if (decoded.ok()) return decoded;
+    return Decoded<std::string>::failure("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                                         "`: " + decoded.error);
+  };
+  JournalArgs args;
+  auto key = text("key");
+  if (!key.ok()) return Decoded<JournalArgs>::failure(key.error);
+  if (auto problem = journal_key_problem(*key.value)) return Decoded<JournalArgs>::failure(*problem);
+  args.key = std::move(*key.value);
+  if (with_value) {
+    auto value = text("value");
+    if (!value.ok()) return Decoded<JournalArgs>::failure(value.error);
+    if (auto problem = journal_size_problem(value.value->size())) return Decoded<JournalArgs>::failure(*problem);
+    args.value = std::move(*value.value);
+  }
+  return Decoded<JournalArgs>::success(std::move(args));
 }
 
 namespace {

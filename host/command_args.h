@@ -51,6 +51,14 @@ Decoded<nlohmann::json> take_argument(const InvocationPayload& payload, std::str
 // A text argument: a JSON string.
 Decoded<std::string> decode_text(const nlohmann::json& value);
 
+// The arguments of offline_journal_write ({key, value}) and offline_journal_read ({key}). Failures are whole
+// error texts: the argument prefix for a missing or non-text value, the key and size rules as they are.
+struct JournalArgs {
+  std::string key;
+  std::string value;  // empty for a read
+};
+Decoded<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value);
+
 // The `args` record of the print commands, read field by field.
 Decoded<PrintJobArgs> decode_print_job_args(const nlohmann::json& value);
 

@@ -63,6 +63,9 @@ struct CommandHandlers {
   // Run on the background pool; may emit "update-progress".
   std::function<CommandOutcome(const EventEmitter&)> check_update_available;
   std::function<CommandOutcome(const EventEmitter&)> check_for_updates;
+  // Run on the background pool: a write answers only once the document is on the disk.
+  std::function<CommandOutcome(const std::string& key, const std::string& value)> offline_journal_write;
+  std::function<CommandOutcome(const std::string& key)> offline_journal_read;
 };
 
 }  // namespace zk

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -48,7 +49,8 @@ InvocationReply to_reply(std::string_view command, const CommandOutcome& outcome
 const std::vector<std::string_view>& command_names() {
   static const std::vector<std::string_view> names = {
       "print_kot_local",   "print_bill_local", "list_local_printers",    "save_order_locally", "save_csv_file",
-      "select_directory", "get_app_version",  "check_update_available", "check_for_updates", "print_day_end_report"};
+      "select_directory", "get_app_version",  "check_update_available", "check_for_updates", "print_day_end_report",
+      "offline_journal_write", "offline_journal_read"};
   return names;
 }
 
@@ -169,7 +171,29 @@ void Dispatcher::run(const std::string& command, const InvocationPayload& payloa
   if (command == "check_for_updates") {
     return run_background(handlers_.check_for_updates, command, reply);
   }
+  if (command == "offline_journal_write" || command == "offline_journal_read") {
+    return run_journal(command, payload, reply);
+  }
   reply(failure_reply("Command " + command + " not found"));
+}
+
+void Dispatcher::run_journal(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply) {
+  auto args = decode_journal_args(payload, command, command == "offline_journal_write");
+  if (!args.ok()) return reply(failure_reply(args.error));
+  const bool write = command == "offline_journal_write";
+  if (write ? !handlers_.offline_journal_write : !handlers_.offline_journal_read) {
+    return reply(failure_reply(not_available(command)));
+  }
+  // Off the UI thread: a large document takes a while to reach the disk. The task holds its own copy of
+  // the handler and arguments.
+  auto shared = std::make_shared<JournalArgs>(std::move(*args.value));
+  std::function<CommandOutcome(const EventEmitter&)> task;
+  if (write) {
+    task = [handler = handlers_.offline_journal_write, shared](const EventEmitter&) { return handler(shared->key, shared->value); };
+  } else {
+    task = [handler = handlers_.offline_journal_read, shared](const EventEmitter&) { return handler(shared->key); };
+  }
+  run_background(task, command, reply);
 }
 
 void Dispatcher::run_background(std::function<CommandOutcome(const EventEmitter&)> handler,

@@ -1,4 +1,4 @@
-// The command dispatcher: matches an invocation to one of the ten native commands, decodes its
+// The command dispatcher: matches an invocation to one of the native commands, decodes its
 // arguments, runs it on the right thread and answers it exactly once.
 #pragma once
 
@@ -41,6 +41,7 @@ class Dispatcher {
 
  private:
   void run(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply);
+  void run_journal(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply);
   void run_background(std::function<CommandOutcome(const EventEmitter&)> handler, const std::string& command,
                       const ReplyFn& reply);
 
@@ -57,7 +58,7 @@ class Dispatcher {
   bool running_ = false;
 };
 
-// The ten command names, in the order of the command table.
+// The command names, in the order of the command table.
 const std::vector<std::string_view>& command_names();
 
 // JSON text of a successful result.

@@ -1,7 +1,7 @@
 // Process entry of the desktop host.
 //   zaykora                          opens the terminal window
 //   zaykora --version                prints the version
-//   zaykora invoke COMMAND [JSON]    runs one native command without a window
+//   zaykora invoke COMMAND [JSON]    runs one native command without a window ("-": JSON from standard input)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   if (first == "--help") {
     std::cout << "usage: zaykora                        open the terminal window\n"
                  "       zaykora --version              print the version\n"
-                 "       zaykora invoke COMMAND [JSON]  run one native command and print its JSON result\n";
+                 "       zaykora invoke COMMAND [JSON]  run one native command and print its JSON result\n"
+                 "       zaykora invoke COMMAND -       the same, with the JSON read from standard input\n";
     return 0;
   }
   if (first == "invoke") {

@@ -1,6 +1,7 @@
 #include "host/platform/command_wiring.h"
 
 #include "host/files/csv_export.h"
+#include "host/files/offline_journal.h"
 #include "host/files/order_log.h"
 #include "host/platform/cups_printer_access.h"
 #include "host/platform/curl_http_client.h"
@@ -39,6 +40,10 @@ CommandHandlers make_command_handlers() {
     DetachedInstallerLauncher launcher;
     return updater::check_for_updates(updater::build_updater_settings(), http, launcher, emit);
   };
+  // offline journal: offline_journal_write, offline_journal_read
+  static const OfflineJournal journal = journal_from_environment();
+  handlers.offline_journal_write = [](const std::string& key, const std::string& value) { return journal.write(key, value); };
+  handlers.offline_journal_read = [](const std::string& key) { return journal.read(key); };
   return handlers;
 }
 

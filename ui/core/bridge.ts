@@ -176,6 +176,19 @@ export async function triggerHostUpdate(): Promise<boolean> {
   return invoke<boolean>('check_for_updates');
 }
 
+/** True when the host keeps the offline journal (inside the host only). */
+export const hasOfflineJournal: boolean = isHost;
+
+/** Replaces a journal document; resolves once the host has it on disk, rejects with the host's error text. */
+export async function writeOfflineJournal(key: string, value: string): Promise<void> {
+  await invoke<null>('offline_journal_write', { key, value });
+}
+
+/** The journal document stored under key, or null when there is none. */
+export async function readOfflineJournal(key: string): Promise<string | null> {
+  return invoke<string | null>('offline_journal_read', { key });
+}
+
 const noop = () => {};
 
 export async function listenUpdateProgress(handler: (progress: UpdateProgress) => void): Promise<() => void> {

@@ -7,4 +7,5 @@ export * from './queue';
 export * from './replay';
 export * from './requeue';
 export * from './syncStatus';
-export { atomically, StorageFullError } from './storage';
+export { atomically, durably, StorageFullError } from './storage';
+export { JournalWriteError, restoreFromJournal } from './journal';

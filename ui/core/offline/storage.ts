@@ -1,6 +1,9 @@
 // JSON values in local storage. An absent or unreadable value reads as the given fallback. Writes made
 // inside `atomically` are undone together when one of them fails, so a full storage never leaves an
-// order half-written (queued but not stored, or stored but not queued).
+// order half-written (queued but not stored, or stored but not queued). Inside the host the offline
+// documents are written through the journal as well; `durably` waits until they are on disk.
+import { notifyOfflineChange } from './events';
+import { currentSeq, isJournaled, journalSettled, journalWrite, JournalWriteError, nextSeq } from './journal';
 
 /** A write refused because local storage is full; `cause` is the browser's own error. */
 export class StorageFullError extends Error {
@@ -51,18 +54,39 @@ function rememberArray(key: string, text: string, value: readonly unknown[]): re
 }
 
 // Values as they were before the first write of the running `atomically` block, per key.
-let journal: Map<string, string | null> | null = null;
+let undoLog: Map<string, string | null> | null = null;
 
 /** Stores a value as JSON text; throws StorageFullError when the storage refuses it. */
 export function writeJson(key: string, value: unknown): void {
   const text = JSON.stringify(value);
-  if (journal && !journal.has(key)) journal.set(key, localStorage.getItem(key));
+  if (undoLog && !undoLog.has(key)) undoLog.set(key, localStorage.getItem(key));
+  let seq = 0;
   try {
     localStorage.setItem(key, text);
+    if (isJournaled(key)) seq = nextSeq(key);
   } catch (error) {
     throw new StorageFullError(key, error);
   }
+  if (seq > 0) journalWrite(key, seq, text).catch(logJournalFailure);
   if (Array.isArray(value)) rememberArray(key, text, value);
+}
+
+// A write nobody waits for (a replay's bookkeeping, say); one that someone waits for is refused there.
+function logJournalFailure(error: unknown): void {
+  console.error('Offline journal write failed:', error);
+}
+
+/** Puts a key's earlier text back (null: removes it); a journaled key is journaled again, newer. */
+function restore(key: string, old: string | null): void {
+  if (old === null) localStorage.removeItem(key);
+  else localStorage.setItem(key, old);
+  if (isJournaled(key)) {
+    try {
+      journalWrite(key, nextSeq(key), old).catch(logJournalFailure);
+    } catch (error) {
+      logJournalFailure(error);
+    }
+  }
 }
 
 /**
@@ -70,19 +94,46 @@ export function writeJson(key: string, value: unknown): void {
  * Nested calls join the outer block.
  */
 export function atomically<T>(work: () => T): T {
-  if (journal) return work();
-  journal = new Map();
-  const written = journal;
+  return atomicallyLogged(work).result;
+}
+
+function atomicallyLogged<T>(work: () => T): { result: T; written: Map<string, string | null> } {
+  if (undoLog) return { result: work(), written: new Map() };
+  undoLog = new Map();
+  const written = undoLog;
   try {
-    return work();
+    return { result: work(), written };
   } catch (error) {
     // Removing first frees the space the old values need: they all fitted before.
     for (const key of written.keys()) localStorage.removeItem(key);
-    for (const [key, old] of written) if (old !== null) localStorage.setItem(key, old);
+    for (const [key, old] of written) restore(key, old);
     throw error;
   } finally {
-    journal = null;
+    undoLog = null;
   }
+}
+
+/**
+ * `atomically`, then waits until the journaled documents it wrote are on the terminal's disk (inside the
+ * host; at once in a browser). Call it where the user is told next that the change is saved. When the
+ * journal refuses, every key it wrote gets its earlier value back (unless a later change was made on top)
+ * and JournalWriteError goes on.
+ */
+export async function durably<T>(work: () => T): Promise<T> {
+  const { result, written } = atomicallyLogged(work);
+  const journaled = [...written.keys()].filter(isJournaled);
+  if (journaled.length === 0) return result;
+  const seqs = new Map(journaled.map((key) => [key, currentSeq(key)]));
+  try {
+    await journalSettled(journaled);
+  } catch (error) {
+    for (const [key, old] of written) {
+      if (!isJournaled(key) || currentSeq(key) === seqs.get(key)) restore(key, old);
+    }
+    notifyOfflineChange();  // the shell recounts the queue it was shown
+    throw error instanceof JournalWriteError ? error : new JournalWriteError(journaled[0], error);
+  }
+  return result;
 }
 
 /** Parses the JSON array under key; absent reads as empty; throws when the text is not a JSON array. */

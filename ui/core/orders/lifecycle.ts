@@ -1,17 +1,20 @@
 // The one order lifecycle of the terminal, used by the POS screen and the floor screen: place or update,
 // mark the kitchen ticket printed, complete, transfer, delete, clear. Each operation goes to the service,
 // or into the queue when the terminal is offline or an earlier change of the same order still waits there.
-// Offline writes happen all together or not at all; the screens only show the outcome.
+// Offline writes happen all together or not at all, and are on the terminal's disk before an operation
+// answers (inside the host); the screens only show the outcome.
 import { orderApi, tableApi } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
 import {
   atomically,
+  durably,
   enqueueCompletePayment,
   enqueueCreateOrder,
   enqueueDeleteOrder,
   enqueueMarkKotPrinted,
   isQueuedFor,
+  JournalWriteError,
   orderConflict,
   readQueue,
   readCacheList,
@@ -37,7 +40,7 @@ export const ORDER_TEXT = {
   deletedElsewhere: "This table's order was deleted on another terminal.",
   paidElsewhere: "This table's order was already paid on another terminal.",
   transferWaits: "This table's order has changes waiting to sync. Transfer it once they have synced.",
-  storageFull: (error: StorageFullError) =>
+  storageFull: (error: StorageFullError | JournalWriteError) =>
     `Could not save this change on the terminal: ${error.message}. Nothing was changed; the order is still on screen.`,
 } as const;
 
@@ -52,7 +55,7 @@ export class OrderRefusal extends Error {
 /** The sentence to show for a failed operation, or null when the screen's own failure text fits. */
 export function refusalMessage(error: unknown): string | null {
   if (error instanceof OrderRefusal) return error.message;
-  if (error instanceof StorageFullError) return ORDER_TEXT.storageFull(error);
+  if (error instanceof StorageFullError || error instanceof JournalWriteError) return ORDER_TEXT.storageFull(error);
   return null;
 }
 
@@ -156,7 +159,7 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   return { via: 'service', order, merged };
 }
 
-function placeIntoQueue(input: PlaceInput, orderId: string | null): PlaceResult {
+async function placeIntoQueue(input: PlaceInput, orderId: string | null): Promise<PlaceResult> {
   const { restaurantId, table } = input;
   const kept = orderId ? findKeptOrder(orderId, restaurantId) : undefined;
   const previous = kept ?? (orderId && input.previewOrder?.id === orderId ? input.previewOrder : undefined);
@@ -177,7 +180,7 @@ function placeIntoQueue(input: PlaceInput, orderId: string | null): PlaceResult 
   // (null) while that version itself still waits in the queue.
   const base: OrderBase = orderId && loaded ? { ...baseOf(loaded), printed: printedCounts(loaded) } : baseOf(orderId ? loaded : null);
   const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
-  const tables = atomically(() => {
+  const tables = await durably(() => {
     saveOfflineOrder(order);
     enqueueCreateOrder({ ...request, id: order.id }, base);
     return storeTables(restaurantId, withTableOccupied(input.tables, table.id, order.id));
@@ -201,7 +204,7 @@ export async function markKotPrinted(
     if (restaurantId) markCachedOrderPrinted(restaurantId, orderId);
   });
   if (await mustQueue(orderId, tableId ?? printed.tableId)) {
-    enqueueMarkKotPrinted({ id: orderId, items });
+    await durably(() => enqueueMarkKotPrinted({ id: orderId, items }));
     return 'queue';
   }
   try {
@@ -209,7 +212,7 @@ export async function markKotPrinted(
     return 'service';
   } catch (error) {
     if (!isNoAnswer(error)) throw error;
-    enqueueMarkKotPrinted({ id: orderId, items });
+    await durably(() => enqueueMarkKotPrinted({ id: orderId, items }));
     return 'queue';
   }
 }
@@ -235,7 +238,7 @@ export async function completeOrder(
   tableId: string | null | undefined,
 ): Promise<CompleteResult> {
   if (await mustQueue(orderId, tableId)) {
-    return atomically(() => {
+    return durably(() => {
       const stored = updateOfflineOrder(orderId, (order) => completed(order, method));
       const next = tableId ? storeTables(restaurantId, withTableEmptied(tables, tableId)) : tables;
       enqueueCompletePayment({ id: orderId, paymentMethod: method });
@@ -255,7 +258,7 @@ export async function deleteOrder(
   tableId: string,
 ): Promise<{ via: 'service' } | { via: 'queue'; tables: Table[] }> {
   if (await mustQueue(orderId, tableId)) {
-    return atomically(() => {
+    return durably(() => {
       enqueueDeleteOrder({ id: orderId });
       return { via: 'queue' as const, tables: storeTables(restaurantId, withTableEmptied(tables, tableId)) };
     });

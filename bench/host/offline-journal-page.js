@@ -1,0 +1,57 @@
+// Page script for offline-journal.mjs. The bench prepends `var ZK_JOURNAL_BENCH = {...}` and the shared
+// terminal page helpers. Loads the POS screen online, cuts the network, then places ROUNDS offline orders
+// (one dish more each time) and reports for each: Place Order click to the preview, and the journal's
+// share of it, timed as the same two documents written through the host one after the other.
+(function () {
+  'use strict';
+  var cfg = ZK_JOURNAL_BENCH;
+  var page = zkTerminalPage;
+  var online = true;
+  Object.defineProperty(navigator, 'onLine', { configurable: true, get: function () { return online; } });
+  var serviceUrl = cfg.apiUrl;
+  page.prepare(cfg);
+
+  function previewShown() {
+    return new Promise(function (resolve) {
+      if (page.byTestId('pos-ticket-preview')) return resolve(performance.now());
+      var observer = new MutationObserver(function () {
+        if (page.byTestId('pos-ticket-preview')) {
+          observer.disconnect();
+          resolve(performance.now());
+        }
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+    });
+  }
+  async function journalPair() {
+    var invoke = window.__HOST__.core.invoke;
+    var started = performance.now();
+    await invoke('offline_journal_write', { key: 'bench_sync_queue', value: localStorage.getItem('offline_sync_queue') || '[]' });
+    await invoke('offline_journal_write', { key: 'bench_orders_queue', value: localStorage.getItem('offline_orders_queue') || '[]' });
+    return performance.now() - started;
+  }
+
+  async function run() {
+    location.hash = '#/pos';
+    var table = await page.waitFor(function () { return page.byTestId('pick-table-' + cfg.table); }, 'the table', 60000);
+    var dish = await page.waitFor(function () { return document.querySelector('[data-testid="menu-item"]'); }, 'the menu', 60000);
+    online = false;
+    cfg.apiUrl = cfg.closedUrl;
+    window.dispatchEvent(new Event('offline'));
+    table.click();
+    for (var round = 0; round < cfg.rounds; round += 1) {
+      dish.click();
+      var button = await page.waitFor(function () { return page.enabledButton('Place Order'); }, 'Place Order');
+      var shown = previewShown();
+      var clicked = performance.now();
+      button.click();
+      var at = await shown;
+      var journal = await journalPair();
+      page.report('round', { place: at - clicked, journal: journal, bytes: (localStorage.getItem('offline_sync_queue') || '').length + (localStorage.getItem('offline_orders_queue') || '').length });
+      await page.click('Go Back', function () { return page.byTestId('pos-ticket-preview'); });
+      await page.waitFor(function () { return !page.byTestId('pos-ticket-preview'); }, 'the preview to close');
+    }
+  }
+
+  page.runOnLoad(run);
+})();
