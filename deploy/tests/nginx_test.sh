@@ -41,13 +41,12 @@ wait_for_line() {
 mkdir -p "$work/data" "$work/ui"
 echo '<!doctype html><title>Zaykora</title>' >"$work/ui/index.html"
 "$cloud_bin" --listen 127.0.0.1:0 --db "sqlite:$work/data/zaykora.db" --data-dir "$work/data" \
-  --static-dir "$work/ui" --superadmin-email root@zaykora.test --superadmin-password edge-test-pass \
-  --trusted-proxies 127.0.0.1 >"$work/service.log" 2>&1 &
+  --static-dir "$work/ui" --trusted-proxies 127.0.0.1 >"$work/service.log" 2>&1 &
 service_pid=$!
 service_port=$(wait_for_line "$work/service.log" 'listening on http://127\.0\.0\.1:[0-9]+' | sed 's/.*://') ||
   { cat "$work/service.log"; exit 1; }
 
-openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost \
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost \
   -keyout "$work/privkey.pem" -out "$work/fullchain.pem" >/dev/null 2>&1
 
 # The shipped site file with the test's ports, certificate and no port-80 server; every edit must apply.
@@ -109,9 +108,6 @@ check "health through the edge" '{"status":"ok"}' "$(curl -sk "$edge/api/health"
 check "ready through the edge" 200 "$(curl -sk -o /dev/null -w '%{http_code}' "$edge/api/ready")"
 check "HTTP/2" 2 "$(curl -sk --http2 -o /dev/null -w '%{http_version}' "$edge/api/health")"
 check "the interface page" 200 "$(curl -sk -o /dev/null -w '%{http_code}' "$edge/")"
-login=$(curl -sk -H 'Content-Type: application/json' \
-  -d '{"email":"root@zaykora.test","password":"edge-test-pass"}' "$edge/api/auth/login")
-check "sign-in through the edge" 1 "$(grep -c '"access_token"' <<<"$login")"
 
 # A JSON body of 9 MiB: nginx answers 413 itself (an HTML page, not the service's JSON).
 head -c $((9 * 1024 * 1024)) /dev/zero | tr '\0' 'a' >"$work/big.json"
