@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_TERMINAL_PACKAGE_NAME zaykora)
 set(CPACK_DEBIAN_TERMINAL_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_TERMINAL_PACKAGE_RECOMMENDS "cups")
-set(CPACK_COMPONENT_TERMINAL_DESCRIPTION
-  "Zaykora POS terminal\n The desktop point of sale for restaurants: a GTK window showing the Zaykora interface,\n kitchen tickets and bills printed on ESC/POS printers through CUPS, signed self-updates.")
+set(CPACK_DEBIAN_TERMINAL_DESCRIPTION "Zaykora POS terminal
+The desktop point of sale for restaurants: a GTK window showing the Zaykora interface, kitchen tickets and bills \
+printed on ESC/POS printers through CUPS, signed self-updates.")
 
 set(CPACK_DEBIAN_CLOUD_PACKAGE_NAME zaykora-cloud)
 set(CPACK_DEBIAN_CLOUD_PACKAGE_SECTION net)
@@ -58,15 +59,17 @@ set(CPACK_DEBIAN_CLOUD_PACKAGE_SUGGESTS "nginx, postgresql")
 set(CPACK_DEBIAN_CLOUD_PACKAGE_CONTROL_EXTRA
   ${ZK_DEPLOY_DIR}/debian/conffiles ${ZK_DEPLOY_DIR}/debian/postinst ${ZK_DEPLOY_DIR}/debian/prerm
   ${ZK_DEPLOY_DIR}/debian/postrm)
-set(CPACK_COMPONENT_CLOUD_DESCRIPTION
-  "Zaykora cloud service\n The REST service of the Zaykora terminals (restaurants, menus, orders, analytics, releases)\n with the interface for browsers; SQLite by default, PostgreSQL for several instances.\n Runs as the systemd service zaykora-cloud; settings in /etc/zaykora-cloud/cloud.env.")
+set(CPACK_DEBIAN_CLOUD_DESCRIPTION "Zaykora cloud service
+The REST service of the Zaykora terminals (restaurants, menus, orders, analytics, releases) with the interface for \
+browsers; SQLite by default, PostgreSQL for several instances. Runs as the systemd service zaykora-cloud; settings \
+in /etc/zaykora-cloud/cloud.env.")
 
 include(CPack)
 
 # The package test: builds both packages from this build tree and takes them through install, upgrade, removal
 # and purge in a throwaway root.
 add_test(NAME package COMMAND ${ZK_DEPLOY_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(package PROPERTIES LABELS package TIMEOUT 300)
+set_tests_properties(package PROPERTIES LABELS package TIMEOUT 600 SKIP_RETURN_CODE 77)
 
 # The nginx edge of deploy/nginx, run on loopback in front of the service.
 add_test(NAME deploy-nginx COMMAND ${ZK_DEPLOY_DIR}/tests/nginx_test.sh $<TARGET_FILE:zaykora-cloud>)

@@ -67,8 +67,7 @@ if [ -n "${in_root:-}" ]; then
     . "$R/etc/zaykora-cloud/cloud.env"
     set +a
     exec chroot "$R" setpriv --reuid="$(cut -d: -f3 <<<"$user")" --regid="$(cut -d: -f4 <<<"$user")" --clear-groups \
-      /usr/bin/zaykora-cloud --listen 127.0.0.1:0 \
-      --superadmin-email root@zaykora.test --superadmin-password package-test-pass
+      /usr/bin/zaykora-cloud --listen 127.0.0.1:0
   ) >"$work/service.log" 2>&1 &
   service=$!
   port=""
@@ -122,10 +121,9 @@ work="$(mktemp -d /tmp/zk-package-test.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 # gzip: the test needs packages quickly, not small ones.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) \
-  >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-mkdir -p "$work/debs"
-mv "$work"/cpack/packages/*.deb "$work/debs/"
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" -D CPACK_OUTPUT_FILE_PREFIX="$work/debs" \
+  -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
 cloud=$(ls "$work"/debs/zaykora-cloud_*.deb)
 terminal=$(ls "$work"/debs/zaykora_*.deb)
 ls -l "$work"/debs
@@ -167,4 +165,8 @@ sed -i "s/^Version: .*/Version: ${version}+upgrade1/" "$work/next/DEBIAN/control
 dpkg-deb -Zgzip -b "$work/next" "$work/debs/zaykora-cloud_${version}+upgrade1_$(dpkg-deb -f "$cloud" Architecture).deb" >/dev/null
 
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
+if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+  echo "skipped: the install round trip needs root with mount rights (a private mount namespace and chroot)"
+  exit 77
+fi
 unshare -m --propagation private "$0" --in-root "$build" "$work"
