@@ -43,9 +43,13 @@ if [ -n "${in_root:-}" ]; then
   mount -t tmpfs tmpfs "$R/run"
   cp "$work"/debs/*.deb "$R/tmp/"
   inroot() { chroot "$R" "$@"; }
-  cloud_v1=$(cd "$R/tmp" && ls zaykora-cloud_*.deb | grep -v '+upgrade')
-  cloud_v2=$(cd "$R/tmp" && ls zaykora-cloud_*+upgrade*.deb)
-  terminal=$(cd "$R/tmp" && ls zaykora_*.deb)
+  for f in "$R"/tmp/*.deb; do
+    case "${f##*/}" in
+      zaykora-cloud_*+upgrade*) cloud_v2="${f##*/}" ;;
+      zaykora-cloud_*) cloud_v1="${f##*/}" ;;
+      zaykora_*) terminal="${f##*/}" ;;
+    esac
+  done
 
   echo "-- install"
   inroot dpkg -i "/tmp/$cloud_v1" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
