@@ -1,5 +1,5 @@
-# Entry points: make build, make run, make test (see README.md).
-.PHONY: build run test bootstrap
+# Entry points: make build, make run, make test, make package (see README.md).
+.PHONY: build run test bootstrap package
 
 bootstrap:
 	scripts/bootstrap
@@ -12,3 +12,6 @@ run:
 
 test:
 	scripts/test
+
+package: bootstrap
+	scripts/package

@@ -10,6 +10,7 @@
 #include "service/app_context.h"
 #include "service/auth/passwords.h"
 #include "service/http/http_server.h"
+#include "service/http/readiness.h"
 #include "service/resources/modules.h"
 #include "service/resources/sales_ledger.h"
 #include "service/seed/startup_accounts.h"
@@ -20,6 +21,20 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zk::service;
+
+// How long the requests already begun may take to finish once a stop signal came.
+constexpr std::chrono::seconds kStopGrace{10};
+
+// Written transactions are already durable; folding SQLite's write-ahead log back into the database file leaves
+// a single file behind (for copies and backups) and a quick next start.
+static void checkpoint_database(zk::db::Database& database) {
+  if (database.backend() != zk::db::Backend::sqlite) return;
+  try {
+    database.conn().execute_script("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (const std::exception& e) {
+    std::cerr << "zaykora-cloud: checkpoint at stop failed: " << e.what() << std::endl;
+  }
+}
 
 static fs::path executable_dir() {
   std::error_code ec;
@@ -83,6 +98,7 @@ int main(int argc, char** argv) {
     instant.instant = true;
     router.add("GET", "/health", Access::open, [](ApiRequest&) { return ApiResponse::ok({{"status", "ok"}}); },
                std::move(instant));
+    router.add("GET", "/ready", Access::open, [&database](ApiRequest&) { return readiness(*database); });
     register_all_routes(router, app);
     HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");
     int port = server.bind();
@@ -100,6 +116,11 @@ int main(int argc, char** argv) {
       std::cout << "No interface found in " << settings.static_dir << " (--static-dir); / answers 404." << std::endl;
     std::cout << "zaykora-cloud listening on http://" << settings.listen_host << ":" << port << std::endl;
     server.run();
+    std::cout << "zaykora-cloud stopping: no new connections, finishing the requests in progress" << std::endl;
+    if (!server.shutdown(kStopGrace))
+      std::cerr << "zaykora-cloud: requests still running after " << kStopGrace.count() << " s were cut off"
+                << std::endl;
+    checkpoint_database(*database);
     std::cout << "zaykora-cloud stopped" << std::endl;
   } catch (const std::exception& e) {
     std::cerr << "zaykora-cloud: " << e.what() << std::endl;

@@ -153,6 +153,28 @@ struct HttpServer::Impl {
   std::multimap<std::chrono::steady_clock::time_point, MHD_Connection*> delayed;
   bool delay_stopping = false;
   std::thread delayer;
+  // Requests begun and not yet finished: shutdown waits for them. While draining, every answer closes its
+  // connection.
+  std::mutex open_m;
+  std::condition_variable open_cv;
+  std::size_t open_requests = 0;
+  std::atomic<bool> draining{false};
+
+  void request_opened() {
+    std::lock_guard<std::mutex> g(open_m);
+    ++open_requests;
+  }
+  void request_closed() {
+    {
+      std::lock_guard<std::mutex> g(open_m);
+      --open_requests;
+    }
+    open_cv.notify_all();
+  }
+  bool wait_for_open_requests(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(open_m);
+    return open_cv.wait_for(lock, limit, [this] { return open_requests == 0; });
+  }
 
   void run_delayer() {
     std::unique_lock<std::mutex> lock(delay_m);
@@ -249,7 +271,7 @@ struct HttpServer::Impl {
     if (!r) return MHD_NO;
     for (const auto& [k, v] : a.headers) MHD_add_response_header(r, k.c_str(), v.c_str());
     add_safety_headers(a, [r](const char* k, const char* v) { MHD_add_response_header(r, k, v); });
-    if (a.close) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (a.close || draining) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_Result ok = MHD_queue_response(ex.conn, static_cast<unsigned>(a.status), r);
     MHD_destroy_response(r);
     ex.phase = Exchange::Phase::answered;
@@ -659,6 +681,7 @@ struct HttpServer::Impl {
     body_bytes.fetch_sub(ex->budgeted);
     if (ex->guard) guard.request_finished(ex->guard);
     delete ex;
+    request_closed();
   }
 };
 
@@ -689,6 +712,7 @@ struct Callbacks {
     if (!*req_cls) {
       auto* ex = new Exchange;
       *req_cls = ex;
+      self->request_opened();
       return self->begin(conn, url, method, *ex);
     }
     return self->proceed(*static_cast<Exchange*>(*req_cls), data, size);
@@ -707,15 +731,26 @@ HttpServer::HttpServer(AppContext& app, const Router& router, fs::path static_di
 
 HttpServer::~HttpServer() {
   stop();
-  if (impl_->daemon) {
-    // Every suspended request is resumed by its worker before the pool ends; only then may the daemon stop.
-    MHD_quiesce_daemon(impl_->daemon);
-    impl_->stop_delayer();
-    impl_->pool.shutdown();
-    MHD_stop_daemon(impl_->daemon);
-    impl_->daemon = nullptr;
-  }
+  shutdown(std::chrono::milliseconds(0));
   impl_->guard.stop_sweeper();
+}
+
+bool HttpServer::shutdown(std::chrono::milliseconds grace) {
+  auto& s = *impl_;
+  if (!s.daemon) return true;
+  s.draining = true;
+  const MHD_socket listener = MHD_quiesce_daemon(s.daemon);
+  // The library's thread may still look at the socket until the daemon stops, so it is closed only then; shut
+  // down now, it stops listening at once, and new connections are refused instead of waiting in the backlog.
+  if (listener != MHD_INVALID_SOCKET) ::shutdown(listener, SHUT_RDWR);
+  const bool finished = s.wait_for_open_requests(grace);
+  // Every suspended request is resumed by its worker before the pool ends; only then may the daemon stop.
+  s.stop_delayer();
+  s.pool.shutdown();
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+  if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  return finished;
 }
 
 int HttpServer::bind() {

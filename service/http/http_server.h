@@ -3,6 +3,7 @@
 // (libmicrohttpd: one event thread reads and writes every connection; handlers run on a worker pool).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ class HttpServer {
   // Serves until stop().
   void run();
   void stop();
+  // Stops accepting connections, lets the requests already begun finish for up to `grace` (their answers say
+  // "Connection: close"), then closes every connection and ends the workers. Answers whether all finished in time.
+  bool shutdown(std::chrono::milliseconds grace);
 
  struct Impl;  // public for the library's callbacks only
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +39,9 @@ class ServiceProcess {
   void start(Options options);
   void stop();   // SIGTERM and wait
   void crash();  // SIGKILL and wait
+  // Sends `signal` and waits up to `limit` for the exit. Answers the wait status, or nothing when the process
+  // was still running at the limit (it is then killed).
+  std::optional<int> signal_and_wait(int signal, std::chrono::milliseconds limit);
   int port() const { return port_; }
   int pid() const { return pid_; }
   const std::string& db_url() const { return db_url_; }
