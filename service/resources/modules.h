@@ -15,6 +15,7 @@ namespace coupons { void register_routes(Router& router, AppContext& app); }
 namespace analytics { void register_routes(Router& router, AppContext& app); }
 namespace system_settings { void register_routes(Router& router, AppContext& app); }
 namespace updater { void register_routes(Router& router, AppContext& app); }
+namespace openapi_document { void register_routes(Router& router); }
 
 // Every route of the service.
 inline void register_all_routes(Router& router, AppContext& app) {
@@ -28,5 +29,6 @@ inline void register_all_routes(Router& router, AppContext& app) {
   analytics::register_routes(router, app);
   system_settings::register_routes(router, app);
   updater::register_routes(router, app);
+  openapi_document::register_routes(router);
 }
 }  // namespace zk::service
