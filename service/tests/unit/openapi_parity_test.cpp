@@ -35,7 +35,7 @@ std::set<Route> registered_routes() {
   text << main_source.rdbuf();
   const std::string source = text.str();
   EXPECT_FALSE(source.empty());
-  std::regex added(R"(router\.add\(\s*"([A-Z]+)",\s*"([^"]+)\")");
+  std::regex added(R"re(router\.add\(\s*"([A-Z]+)",\s*"([^"]+)")re");
   for (auto it = std::sregex_iterator(source.begin(), source.end(), added); it != std::sregex_iterator(); ++it)
     out.emplace((*it)[1].str(), openapi_path((*it)[2].str()));
   database.reset();
@@ -80,7 +80,9 @@ TEST(OpenApi, EveryOperationStatesRolesAnswersAndSecurity) {
       const bool open = op.contains("security") && op["security"].empty();
       const bool for_anyone = op.value("x-roles", nlohmann::json::array()).dump() == R"(["anyone"])";
       EXPECT_EQ(open, for_anyone) << where << ": open routes and routes for anyone must be the same";
-      if (!open) EXPECT_TRUE(op["responses"].contains("401")) << where;
+      if (!open) {
+        EXPECT_TRUE(op["responses"].contains("401")) << where;
+      }
     }
 }
 
