@@ -11,6 +11,7 @@
 #include "service/auth/passwords.h"
 #include "service/http/http_server.h"
 #include "service/http/readiness.h"
+#include "service/maintenance_commands.h"
 #include "service/resources/modules.h"
 #include "service/resources/sales_ledger.h"
 #include "service/seed/startup_accounts.h"
@@ -44,6 +45,7 @@ static fs::path executable_dir() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (is_maintenance_command(args)) return run_maintenance_command(args, std::cout, std::cerr);
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;

@@ -42,6 +42,8 @@ class Router {
   };
   // Fills req.params on a match.
   Match find(ApiRequest& req) const;
+  // (method, pattern) of every route, e.g. ("GET", "/orders/:id").
+  std::vector<std::pair<std::string, std::string>> routes() const;
 
  private:
   struct Route {

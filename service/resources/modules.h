@@ -16,6 +16,7 @@ namespace analytics { void register_routes(Router& router, AppContext& app); }
 namespace day_end { void register_routes(Router& router, AppContext& app); }
 namespace system_settings { void register_routes(Router& router, AppContext& app); }
 namespace updater { void register_routes(Router& router, AppContext& app); }
+namespace openapi_document { void register_routes(Router& router); }
 
 // Every route of the service.
 inline void register_all_routes(Router& router, AppContext& app) {
@@ -30,5 +31,6 @@ inline void register_all_routes(Router& router, AppContext& app) {
   day_end::register_routes(router, app);
   system_settings::register_routes(router, app);
   updater::register_routes(router, app);
+  openapi_document::register_routes(router);
 }
 }  // namespace zk::service

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -239,12 +240,25 @@ std::string Reply::header(const std::string& name) const {
   return it == headers.end() ? "" : it->second;
 }
 
-static Reply to_reply(const httplib::Result& r) {
+// With ZK_RECORD_RESPONSES set, every answer is appended to that file as one JSON line, so that the answers can be
+// checked against service/openapi.yaml after the suite ran.
+static void record_answer(const std::string& method, const std::string& path, const httplib::Response& r) {
+  static const char* file = std::getenv("ZK_RECORD_RESPONSES");
+  if (!file || !*file) return;
+  static std::mutex m;
+  json line{{"method", method}, {"path", path}, {"status", r.status},
+            {"contentType", r.get_header_value("Content-Type")}, {"body", r.body}};
+  std::lock_guard<std::mutex> g(m);
+  std::ofstream(file, std::ios::app) << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+static Reply to_reply(const httplib::Result& r, const std::string& method = "", const std::string& path = "") {
   Reply out;
   if (!r) {
     out.status = -1;
     return out;
   }
+  if (!method.empty()) record_answer(method, path, *r);
   out.status = r->status;
   out.raw = r->body;
   for (const auto& [k, v] : r->headers) out.headers.emplace(k, v);
@@ -270,8 +284,8 @@ Reply Api::raw(const std::string& method, const std::string& path, const std::st
   if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
   for (const auto& [k, v] : extra) h.emplace(k, v);
   const std::string& url = path;
-  if (method == "GET") return to_reply(c.Get(url, h));
-  if (method == "DELETE") return to_reply(c.Delete(url, h));
+  if (method == "GET") return to_reply(c.Get(url, h), method, url);
+  if (method == "DELETE") return to_reply(c.Delete(url, h), method, url);
   if (method == "OPTIONS") return to_reply(c.Options(url, h));
   if (method == "HEAD") return to_reply(c.Head(url, h));
   std::string type = "application/json";
@@ -280,9 +294,9 @@ Reply Api::raw(const std::string& method, const std::string& path, const std::st
     type = it->second;
     h.erase("Content-Type");
   }
-  if (method == "POST") return to_reply(c.Post(url, h, body, type));
-  if (method == "PUT") return to_reply(c.Put(url, h, body, type));
-  if (method == "PATCH") return to_reply(c.Patch(url, h, body, type));
+  if (method == "POST") return to_reply(c.Post(url, h, body, type), method, url);
+  if (method == "PUT") return to_reply(c.Put(url, h, body, type), method, url);
+  if (method == "PATCH") return to_reply(c.Patch(url, h, body, type), method, url);
   throw std::runtime_error("unknown method " + method);
 }
 
@@ -300,7 +314,7 @@ Reply Api::upload(const std::string& p, const std::string& field, const std::str
   httplib::Headers h;
   if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
   httplib::MultipartFormDataItems items = {{field, content, filename, "application/octet-stream"}};
-  return to_reply(c.Post(api_path(p), h, items));
+  return to_reply(c.Post(api_path(p), h, items), "POST", api_path(p));
 }
 
 Api sign_in(int port, const std::string& email, const std::string& password) {
