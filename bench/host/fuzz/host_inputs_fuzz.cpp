@@ -12,6 +12,7 @@
 #include "host/files/order_log.h"
 #include "host/printing/customer_bill.h"
 #include "host/printing/kitchen_ticket.h"
+#include "host/printing/day_end_report.h"
 #include "host/printing/order_reader.h"
 #include "host/updater/semver.h"
 #include "host/updater/update_manifest.h"
@@ -23,6 +24,7 @@ using zk::CommandOutcome;
 const char* const kCommands[] = {"print_kot_local",  "print_bill_local",       "list_local_printers",
                                  "save_order_locally", "save_csv_file",        "select_directory",
                                  "get_app_version",  "check_update_available", "check_for_updates",
+                                 "print_day_end_report", "offline_journal_write", "offline_journal_read",
                                  "no_such_command"};
 
 // Handlers that accept whatever was decoded, so that every decoding path runs to its end.
@@ -38,6 +40,13 @@ zk::CommandHandlers accepting_handlers() {
     if (order.ok) (void)zk::build_bill(order.value, args, zk::LocalDateTime{2025, 3, 7, 21, 45, 9});
     return CommandOutcome::success("Bill sent to printer!");
   };
+  h.print_day_end_report = [](const zk::DayEndReportArgs& args) {
+    const zk::ParsedOrder report = zk::parse_order_json(args.report_json);
+    if (report.ok) (void)zk::build_day_end_report(report.value, args, zk::LocalDateTime{2025, 3, 7, 23, 10, 0});
+    return CommandOutcome::success("Report sent to printer!");
+  };
+  h.offline_journal_write = [](const std::string&, const std::string&) { return CommandOutcome::success(nullptr); };
+  h.offline_journal_read = [](const std::string&) { return CommandOutcome::success(nullptr); };
   h.list_local_printers = [] { return CommandOutcome::success(nlohmann::json::array()); };
   h.save_order_locally = [](const std::string& order_json, const std::string&) {
     const zk::ParsedOrder order = zk::parse_order_json(order_json);
