@@ -81,5 +81,5 @@ if [ "$backends" = postgres ] || [ "$backends" = both ]; then
   mkdir -p "$bench_dir/pg"
   export -f run_backend json_field summarise
   export seed cloud orders duration here bench_dir
-  ZK_PG_FSYNC=on "$root/service/tests/with_private_postgres.sh" bash -c 'cleanup_pids=""; trap "kill \$cleanup_pids 2>/dev/null" EXIT; run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
+  ZK_PG_FSYNC=on "$root/service/tests/with_private_postgres.sh" bash -c 'cleanup_pids=""; trap "kill \$cleanup_pids 2>/dev/null || true" EXIT; run_backend PostgreSQL "$ZK_TEST_PG" "$bench_dir/pg"'
 fi
