@@ -76,6 +76,8 @@ describe('UPI payment', () => {
       assert.match(totals, /CGST \(2\.5%\)\s*₹8\.14/);
       assert.match(totals, /Round Off\s*₹0\.22/);
       assert.match(totals, /NET AMOUNT\s*₹342\.00/);
+      // The open bill offers UPI payment like the printed one.
+      await preview(page).getByTestId('ticket-upi').getByText('Scan & pay with UPI').waitFor();
 
       const orderId = (await serviceTable(env.service, token, seed.restaurant.id, '1')).currentOrderId;
       const { body: placed } = await serviceOrder(env.service, token, orderId);
@@ -115,6 +117,8 @@ describe('UPI payment', () => {
       assert.equal(paid.status, 'COMPLETED');
       assert.equal(paid.paymentMethod, 'UPI');
       assert.equal(Number(paid.finalAmount), 342);
+      // The paid bill no longer offers it.
+      assert.equal(await preview(page).getByTestId('ticket-upi').count(), 0);
     } finally {
       await context.close();
     }
