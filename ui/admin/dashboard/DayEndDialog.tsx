@@ -10,7 +10,7 @@ import { PrintArea } from '../../pos/PrintArea';
 import { printThroughWebView } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
-import { downloadText } from './downloadText';
+import { downloadText } from '../../core/downloadText';
 import { groupedRupees } from './orderDisplay';
 
 export const DAY_END_TEXT = {
