@@ -130,7 +130,7 @@ describe('placing an order offline', () => {
       selectedTable: table,
       cart,
       appliedCoupon: '',
-      figures: { subtotal: 500, discount: 0, taxable: 500, gstRate: 5, tax: 25, total: 525 },
+      figures: { subtotal: 500, discount: 0, taxable: 500, gstRate: 5, tax: 25, total: 525, cgst: 12.5, sgst: 12.5, roundOff: 0, mode: 'NONE' },
       previewOrder: null,
       previewMode: 'kot' as const,
       localOrdersPath: null,
