@@ -226,7 +226,7 @@ TEST_F(ClusterTest, WrongPasswordsOverBothInstancesLockTheAccountAsOne) {
   EXPECT_EQ(Api(cluster.b.port()).post("/auth/login", {{"email", kSuperEmail}, {"password", kSuperPassword}}).status,
             200);
   // The first refusal came right after the account's limit, counted over both instances.
-  EXPECT_EQ(refused_at, service::kMaxFailuresPerAccount + 1);
+  EXPECT_EQ(refused_at, service::sessions::kMaxFailuresPerAccount + 1);
 }
 
 }  // namespace
