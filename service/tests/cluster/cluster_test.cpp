@@ -132,19 +132,19 @@ TEST_F(ClusterTest, ConcurrentPlacementsKeepOneOpenOrderPerTableAndGaplessBills)
   ASSERT_EQ(all.status, 200);
   std::set<std::string> tables_with_orders;
   std::set<long> bills;
-  long quantity = 0;
   for (const auto& o : all.body) {
     EXPECT_EQ(o["status"], "PENDING");
     tables_with_orders.insert(o["tableId"].get<std::string>());
     bills.insert(o["billNumber"].get<long>());
-    for (const auto& item : o["items"]) quantity += item["quantity"].get<long>();
+    // Each placement sends the whole cart: the open order holds the last one.
+    ASSERT_EQ(o["items"].size(), 1u);
+    EXPECT_EQ(o["items"][0]["quantity"], 1);
   }
   EXPECT_EQ(all.body.size(), static_cast<size_t>(kTables)) << "exactly one open order per table";
   EXPECT_EQ(tables_with_orders.size(), static_cast<size_t>(kTables));
   ASSERT_EQ(bills.size(), static_cast<size_t>(kTables)) << "no duplicate bill number";
   EXPECT_EQ(*bills.begin(), 1);
   EXPECT_EQ(*bills.rbegin(), kTables) << "no gap";
-  EXPECT_EQ(quantity, kPlacements) << "every placement landed once";
 }
 
 TEST_F(ClusterTest, KillingOneInstanceMidBurstLosesNothingAcknowledged) {
@@ -226,7 +226,7 @@ TEST_F(ClusterTest, WrongPasswordsOverBothInstancesLockTheAccountAsOne) {
   EXPECT_EQ(Api(cluster.b.port()).post("/auth/login", {{"email", kSuperEmail}, {"password", kSuperPassword}}).status,
             200);
   // The first refusal came right after the account's limit, counted over both instances.
-  EXPECT_EQ(refused_at, service::kMaxFailuresPerAccount + 1);
+  EXPECT_EQ(refused_at, service::sessions::kMaxFailuresPerAccount + 1);
 }
 
 }  // namespace

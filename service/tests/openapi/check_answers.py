@@ -82,6 +82,8 @@ def main():
             if path != API_PREFIX and not path.startswith(API_PREFIX + "/"):
                 continue
             method, status = answer["method"].lower(), answer["status"]
+            if status in (502, 503, 504) and "text/html" in answer.get("contentType", ""):
+                continue  # a proxy in front speaking for a stopped instance, not the service
             where = f"line {number}: {answer['method']} {answer['path']} -> {status}"
             template, item = routes.find(path[len(API_PREFIX):])
             operation = item.get(method) if item else None
