@@ -92,6 +92,7 @@ test('an order placed offline survives a kill of the whole terminal and replays 
       const watch = () => {
         if (!/E2E PREVIEW /.test(first.output)) return;
         first.stdout.off('data', watch);
+        first.stderr.off('data', watch);
         let family = [];
         setTimeout(() => {
           try {
@@ -104,7 +105,9 @@ test('an order placed offline survives a kill of the whole terminal and replays 
         }, KILL_AFTER_PREVIEW_MS);
         family = descendants(first.pid);  // while the 50 ms run: the web processes, whatever group they are in
       };
+      // WebKit writes the page's console to either stream.
       first.stdout.on('data', watch);
+      first.stderr.on('data', watch);
     });
     await Promise.race([
       killed,
@@ -134,7 +137,8 @@ test('an order placed offline survives a kill of the whole terminal and replays 
     const { body: orders } = await service.request('GET', '/orders', { token: seed.admin.token, query: { restaurantId: seed.restaurant.id } });
     assert.equal(orders.length, 1, 'exactly one order reached the service');
     const { body: order } = await service.request('GET', `/orders/${orders[0].id}`, { token: seed.admin.token });
-    assert.deepEqual(order.items.map((line) => [line.name ?? line.menuItem?.name, line.quantity]), [['Dal Makhani', 3]]);
+    const quantity = placed[0].items[0].quantity;
+    assert.deepEqual(order.items.map((line) => [line.name ?? line.menuItem?.name, line.quantity]), [['Dal Makhani', quantity]]);
   } catch (error) {
     error.message += `\n--- second run ---\n${second.output.slice(-4000)}`;
     throw error;
