@@ -88,6 +88,7 @@ test('an order placed offline survives a kill of the whole terminal and replays 
   const first = rig.startHost({ dir: work, script: rig.writePageScript(work, 'ZK_JOURNAL', config('place'), join(here, 'offline-journal-page.js')) });
   let placed;
   try {
+    let done = false;
     const killed = new Promise((resolve) => {
       const watch = () => {
         if (!/E2E PREVIEW /.test(first.output)) return;
@@ -101,6 +102,7 @@ test('an order placed offline survives a kill of the whole terminal and replays 
             /* group gone */
           }
           for (const pid of family) killNow(pid);
+          done = true;
           resolve();
         }, KILL_AFTER_PREVIEW_MS);
         family = descendants(first.pid);  // while the 50 ms run: the web processes, whatever group they are in
@@ -111,8 +113,8 @@ test('an order placed offline survives a kill of the whole terminal and replays 
     });
     await Promise.race([
       killed,
-      eventually(() => /E2E FAILED/.test(first.output) || first.exitCode !== null, 'the preview', 180000).then(() => {
-        throw new Error('the first run ended without showing the preview');
+      eventually(() => done || /E2E FAILED/.test(first.output) || first.exitCode !== null, 'the preview', 180000).then(() => {
+        if (!done) throw new Error('the first run ended without showing the preview');
       }),
     ]);
     placed = reported(first, 'PREVIEW');
