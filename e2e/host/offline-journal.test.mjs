@@ -88,10 +88,12 @@ test('an order placed offline survives a kill of the whole terminal and replays 
   const first = rig.startHost({ dir: work, script: rig.writePageScript(work, 'ZK_JOURNAL', config('place'), join(here, 'offline-journal-page.js')) });
   let placed;
   try {
+    let done = false;
     const killed = new Promise((resolve) => {
       const watch = () => {
         if (!/E2E PREVIEW /.test(first.output)) return;
         first.stdout.off('data', watch);
+        first.stderr.off('data', watch);
         let family = [];
         setTimeout(() => {
           try {
@@ -100,16 +102,19 @@ test('an order placed offline survives a kill of the whole terminal and replays 
             /* group gone */
           }
           for (const pid of family) killNow(pid);
+          done = true;
           resolve();
         }, KILL_AFTER_PREVIEW_MS);
         family = descendants(first.pid);  // while the 50 ms run: the web processes, whatever group they are in
       };
+      // WebKit writes the page's console to either stream.
       first.stdout.on('data', watch);
+      first.stderr.on('data', watch);
     });
     await Promise.race([
       killed,
-      eventually(() => /E2E FAILED/.test(first.output) || first.exitCode !== null, 'the preview', 180000).then(() => {
-        throw new Error('the first run ended without showing the preview');
+      eventually(() => done || /E2E FAILED/.test(first.output) || first.exitCode !== null, 'the preview', 180000).then(() => {
+        if (!done) throw new Error('the first run ended without showing the preview');
       }),
     ]);
     placed = reported(first, 'PREVIEW');
@@ -134,7 +139,8 @@ test('an order placed offline survives a kill of the whole terminal and replays 
     const { body: orders } = await service.request('GET', '/orders', { token: seed.admin.token, query: { restaurantId: seed.restaurant.id } });
     assert.equal(orders.length, 1, 'exactly one order reached the service');
     const { body: order } = await service.request('GET', `/orders/${orders[0].id}`, { token: seed.admin.token });
-    assert.deepEqual(order.items.map((line) => [line.name ?? line.menuItem?.name, line.quantity]), [['Dal Makhani', 3]]);
+    const quantity = placed[0].items[0].quantity;
+    assert.deepEqual(order.items.map((line) => [line.name ?? line.menuItem?.name, line.quantity]), [['Dal Makhani', quantity]]);
   } catch (error) {
     error.message += `\n--- second run ---\n${second.output.slice(-4000)}`;
     throw error;
