@@ -39,7 +39,7 @@ function fakeHost(): FakeHost {
     host.disk.set(args.key, args.value!);
     return null;
   };
-  (window as any).__HOST__ = { core: { invoke } };
+  (window as { __HOST__?: object }).__HOST__ = { core: { invoke } };
   return host;
 }
 
@@ -62,7 +62,7 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
-  delete (window as any).__HOST__;
+  delete (window as { __HOST__?: object }).__HOST__;
   vi.restoreAllMocks();
 });
 
@@ -105,7 +105,7 @@ describe('at start', () => {
   });
 
   it('does nothing in a plain browser', async () => {
-    delete (window as any).__HOST__;
+    delete (window as { __HOST__?: object }).__HOST__;
     localStorage.setItem('offline_sync_queue', '[]');
     const { journal, offline } = await load();
     await journal.restoreFromJournalOnce();
@@ -130,7 +130,7 @@ describe('placing an order offline', () => {
       selectedTable: table,
       cart,
       appliedCoupon: '',
-      figures: { subtotal: 500, discount: 0, taxable: 500, gstRate: 5, tax: 25, total: 525, cgst: 12.5, sgst: 12.5, roundOff: 0, mode: 'NONE' },
+      figures: { subtotal: 500, discount: 0, taxable: 500, gstRate: 5, tax: 25, total: 525, cgst: 12.5, sgst: 12.5, roundOff: 0, mode: 'NONE' as const },
       previewOrder: null,
       previewMode: 'kot' as const,
       localOrdersPath: null,
