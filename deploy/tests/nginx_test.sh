@@ -41,7 +41,8 @@ wait_for_line() {
 mkdir -p "$work/data" "$work/ui"
 echo '<!doctype html><title>Zaykora</title>' >"$work/ui/index.html"
 "$cloud_bin" --listen 127.0.0.1:0 --db "sqlite:$work/data/zaykora.db" --data-dir "$work/data" \
-  --static-dir "$work/ui" --trusted-proxies 127.0.0.1 >"$work/service.log" 2>&1 &
+  --static-dir "$work/ui" --trusted-proxies 127.0.0.1 \
+  --superadmin-email edge@zaykora.test --superadmin-password edge-test-pass >"$work/service.log" 2>&1 &
 service_pid=$!
 service_port=$(wait_for_line "$work/service.log" 'listening on http://127\.0\.0\.1:[0-9]+' | sed 's/.*://') ||
   { cat "$work/service.log"; exit 1; }
@@ -115,10 +116,16 @@ code=$(curl -sk -o "$work/big.out" -w '%{http_code}' -H 'Content-Type: applicati
   --data-binary @"$work/big.json" "$edge/api/orders")
 check "9 MiB JSON body refused by nginx" 413 "$code"
 check "the refusal is nginx's page" 1 "$(grep -c '<center>nginx' "$work/big.out" || true)"
-# The same size on the upload route reaches the service, which asks who is calling.
-code=$(curl -sk -o "$work/upload.out" -w '%{http_code}' -F "file=@$work/big.json" "$edge/api/updater/upload")
-check "9 MiB upload passed on to the service" 401 "$code"
-check "the upload refusal is the service's" 1 "$(grep -c '"statusCode":401' "$work/upload.out" || true)"
+# The same size on the upload route reaches the service and is stored. (Signed in: a service refusing a
+# stranger before the body has arrived closes the connection, which nginx may report as 502.)
+token=$(curl -sk -H 'Content-Type: application/json' \
+  -d '{"email":"edge@zaykora.test","password":"edge-test-pass"}' "$edge/api/auth/login" |
+  python3 -c 'import json, sys; print(json.load(sys.stdin)["access_token"])')
+cp "$work/big.json" "$work/edge-test.zip"
+code=$(curl -sk -o "$work/upload.out" -w '%{http_code}' -H "Authorization: Bearer $token" \
+  -F "file=@$work/edge-test.zip" "$edge/api/updater/upload")
+check "9 MiB upload passed on to the service" 201 "$code"
+check "the service stored all of it" $((9 * 1024 * 1024)) "$(stat -c %s "$work/data/releases/edge-test.zip" 2>/dev/null || echo 0)"
 
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; cat "$work/error.log"; exit 1; }
 echo "all checks passed"

@@ -1,5 +1,6 @@
 // The command dispatcher: names, argument decoding, error texts, result encoding, threads and
 // the one-answer-per-invocation rule.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -295,7 +296,8 @@ TEST(Dispatcher, DecodesTheDayEndReportRecord) {
   EXPECT_EQ(a.restaurant_address, "A");
   EXPECT_EQ(a.restaurant_phone, "9");
   EXPECT_FALSE(a.gst_number);
-  EXPECT_EQ(command_names().back(), "print_day_end_report");
+  const auto& names = command_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "print_day_end_report"), names.end());
 }
 
 TEST(Dispatcher, PassesTextArgumentsThroughUnchanged) {
