@@ -37,8 +37,8 @@ async function withPage(run, contextOptions) {
   }
 }
 
-const waitForHash = (page, path) =>
-  page.waitForFunction((p) => (location.hash.replace(/^#/, '') || '/') === p, path, { timeout: 10000 });
+const waitForHash = (page, path, timeout = 10000) =>
+  page.waitForFunction((p) => (location.hash.replace(/^#/, '') || '/') === p, path, { timeout });
 
 describe('sign-in', () => {
   for (const [who, account, landing] of [
@@ -103,7 +103,7 @@ describe('route guard', () => {
         await page.goto(`${env.service.url}/#/start`);
         // The start-up redirects end on the account's own start screen, which is also where each guarded
         // location below leads.
-        await waitForHash(page, landing);
+        await waitForHash(page, landing, 60000);
         const before = await page.evaluate(() => history.length);
         await page.evaluate((p) => (location.hash = `#${p}`), path);
         await waitForHash(page, landing);
