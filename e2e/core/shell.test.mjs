@@ -37,19 +37,8 @@ async function withPage(run, contextOptions) {
   }
 }
 
-// Waits until the hash has stayed the same for 300 ms (at most 5 s).
-async function waitForSettledHash(page) {
-  let last = await page.evaluate(() => location.hash);
-  for (let i = 0; i < 50; i++) {
-    await new Promise((r) => setTimeout(r, 300));
-    const now = await page.evaluate(() => location.hash);
-    if (now === last) return;
-    last = now;
-  }
-}
-
-const waitForHash = (page, path) =>
-  page.waitForFunction((p) => (location.hash.replace(/^#/, '') || '/') === p, path, { timeout: 10000 });
+const waitForHash = (page, path, timeout = 10000) =>
+  page.waitForFunction((p) => (location.hash.replace(/^#/, '') || '/') === p, path, { timeout });
 
 describe('sign-in', () => {
   for (const [who, account, landing] of [
@@ -112,8 +101,9 @@ describe('route guard', () => {
       await withPage(async (page, context) => {
         if (session) await presetSession(context, await session());
         await page.goto(`${env.service.url}/#/start`);
-        await page.waitForFunction(() => location.hash !== '#/start');
-        await waitForSettledHash(page); // the start-up redirects run to their end first
+        // The start-up redirects end on the account's own start screen, which is also where each guarded
+        // location below leads.
+        await waitForHash(page, landing, 60000);
         const before = await page.evaluate(() => history.length);
         await page.evaluate((p) => (location.hash = `#${p}`), path);
         await waitForHash(page, landing);

@@ -11,14 +11,15 @@ import { fallbackPathFor } from './navigation';
 export function RouteGuard({ roles, children }: { roles?: string[]; children: ReactNode }) {
   const user = usePOSStore((state) => state.user);
   const location = useLocation();
-  if (!readToken() || !user) return <Navigate to="/login" replace />;
+  // Keyed by the location: a Navigate left mounted from an interrupted navigation would not fire again.
+  if (!readToken() || !user) return <Navigate key={location.key} to="/login" replace />;
   if (roles && !roles.includes(user.role as string)) {
     const target = fallbackPathFor(user.role as string);
     // A role the service never sends would be sent back here for ever; say so instead of looping.
     if (target === location.pathname) {
       return <p className="p-8 text-secondary">This account has no access to this screen.</p>;
     }
-    return <Navigate to={target} replace />;
+    return <Navigate key={location.key} to={target} replace />;
   }
   return <>{children}</>;
 }
