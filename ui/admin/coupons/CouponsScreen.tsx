@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { Plus, Ticket } from 'lucide-react';
 import { couponApi, errorMessage } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
-import { writeCache } from '../../core/offline';
+import { saveOfflineChange, writeCache } from '../../core/offline';
 import { usePOSStore } from '../../core/store';
 import type { Coupon } from '../../core/types';
 import { Button, SearchBox, Spinner, useSingleFlight } from '../../core/ui';
@@ -54,7 +54,9 @@ export function CouponsScreen() {
     }
     const { code, discountPercentage } = input;
     if (isOffline()) {
-      setCoupons(createCouponOffline(coupons, code, discountPercentage, restaurantId));
+      const saved = await saveOfflineChange(() => createCouponOffline(coupons, code, discountPercentage, restaurantId));
+      if (!saved) return;
+      setCoupons(saved.value);
       setCodeText('');
       setDiscountText('');
       setFormOpen(false);
@@ -67,7 +69,8 @@ export function CouponsScreen() {
     if (!window.confirm(CONFIRM_DELETE)) return;
     try {
       if (isOffline()) {
-        setCoupons(deleteCouponOffline(coupons, coupon.id, restaurantId));
+        const saved = await saveOfflineChange(() => deleteCouponOffline(coupons, coupon.id, restaurantId));
+        if (saved) setCoupons(saved.value);
         return;
       }
       await couponApi.remove(coupon.id);

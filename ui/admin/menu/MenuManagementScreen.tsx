@@ -2,6 +2,7 @@ import { useMemo, useState } from 'react';
 import { FolderPlus, Plus, Trash2, Upload, X } from 'lucide-react';
 import { menuApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
+import { saveOfflineChange } from '../../core/offline';
 import { usePOSStore } from '../../core/store';
 import type { Category, MenuItem, MenuItemFields } from '../../core/types';
 import { Button, SearchBox, useSingleFlight } from '../../core/ui';
@@ -63,7 +64,7 @@ export function MenuManagementScreen() {
   const saveItem = async () => {
     try {
       if (isOffline()) {
-        saveItemOffline(itemForm, editingItem?.id ?? null, restaurantId);
+        if (!(await saveOfflineChange(() => saveItemOffline(itemForm, editingItem?.id ?? null, restaurantId)))) return;
       } else if (editingItem) {
         await menuApi.updateItem(editingItem.id, itemForm);
       } else {
@@ -79,8 +80,9 @@ export function MenuManagementScreen() {
 
   const saveCategory = async () => {
     try {
-      if (isOffline()) createCategoryOffline(categoryName, restaurantId);
-      else await menuApi.createCategory({ name: categoryName, restaurantId });
+      if (isOffline()) {
+        if (!(await saveOfflineChange(() => createCategoryOffline(categoryName, restaurantId)))) return;
+      } else await menuApi.createCategory({ name: categoryName, restaurantId });
       setCategoryFormOpen(false);
       setCategoryName('');
       await reload();
@@ -94,7 +96,7 @@ export function MenuManagementScreen() {
     once(async () => {
       if (!window.confirm(MENU_TEXT.confirmDeleteItem)) return;
       try {
-        if (isOffline()) deleteItemOffline(item.id, restaurantId);
+        if (isOffline()) await saveOfflineChange(() => deleteItemOffline(item.id, restaurantId));
         else await menuApi.deleteItem(item.id);
         await reload();
       } catch (error) {
@@ -107,8 +109,9 @@ export function MenuManagementScreen() {
     once(async () => {
       if (!window.confirm(MENU_TEXT.confirmDeleteCategory)) return;
       try {
-        if (isOffline()) deleteCategoryOffline(category.id, restaurantId);
-        else await menuApi.deleteCategory(category.id);
+        if (isOffline()) {
+          if (!(await saveOfflineChange(() => deleteCategoryOffline(category.id, restaurantId)))) return;
+        } else await menuApi.deleteCategory(category.id);
         if (selectedCategory === category.id) setSelectedCategory(ALL_CATEGORIES);
         else await reload();
       } catch (error) {

@@ -4,6 +4,7 @@ import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { errorMessage, tableApi } from '../../core/api';
 import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
+import { saveOfflineChange } from '../../core/offline';
 import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';
 import { loadTableOrder } from '../../core/orders/keptOrders';
 import {
@@ -240,7 +241,9 @@ export function TableManagementScreen() {
     const number = newTableForm.label;
     const capacity = parseInt(newTableForm.capacity, 10);
     if (isOffline()) {
-      setTables(addTableOffline(tables, number, capacity, restaurantId));
+      const saved = await saveOfflineChange(() => addTableOffline(tables, number, capacity, restaurantId));
+      if (!saved) return;
+      setTables(saved.value);
       setAddOpen(false);
       setNewTableForm(INITIAL_TABLE_FORM);
       return;
@@ -264,7 +267,8 @@ export function TableManagementScreen() {
       }
       if (!window.confirm(FLOOR_TEXT.confirmDeleteTable)) return;
       if (isOffline()) {
-        setTables(deleteTableOffline(tables, table.id, restaurantId));
+        const saved = await saveOfflineChange(() => deleteTableOffline(tables, table.id, restaurantId));
+        if (saved) setTables(saved.value);
         return;
       }
       try {

@@ -9,3 +9,4 @@ export * from './requeue';
 export * from './syncStatus';
 export { atomically, durably, StorageFullError } from './storage';
 export { JournalWriteError, restoreFromJournal } from './journal';
+export { offlineChangeRefused, saveOfflineChange } from './offlineChange';

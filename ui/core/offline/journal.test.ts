@@ -223,4 +223,30 @@ describe('placing an order offline', () => {
     await second.journal.restoreFromJournalOnce();
     expect(second.offline.readQueue()).toEqual([{ id: 'kept' }]);
   });
+
+  it('a management screen\'s offline change is on disk before it is shown, and refused with nothing changed', async () => {
+    const { journal, offline } = await load();
+    await journal.restoreFromJournalOnce();
+    const alerts: string[] = [];
+    vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+    const table = { id: 't1', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' as const };
+
+    host.hold = true;
+    let saved: unknown = 'waiting';
+    const saving = offline.saveOfflineChange(() => offline.enqueueCreateTable(table)).then((answer) => (saved = answer));
+    await Promise.resolve();
+    expect(saved).toBe('waiting');
+    host.hold = false;
+    host.release();
+    await saving;
+    expect(saved).toEqual({ value: undefined });
+    expect(onDisk(host, 'offline_sync_queue').value).toHaveLength(1);
+
+    host.failWith = 'No space left on device';
+    expect(await offline.saveOfflineChange(() => offline.enqueueCreateTable({ ...table, id: 't2', number: '10' }))).toBeNull();
+    expect(alerts).toEqual([
+      'Could not save this change on the terminal: the terminal could not save it to its disk (No space left on device). Nothing was changed.',
+    ]);
+    expect(offline.readQueue().map((entry) => entry.payload.id)).toEqual(['t1']);
+  });
 });

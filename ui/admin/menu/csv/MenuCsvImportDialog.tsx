@@ -4,6 +4,7 @@ import { CheckCircle2, FileSpreadsheet, Upload, X, XCircle } from 'lucide-react'
 import { menuApi } from '../../../core/api';
 import { isOffline } from '../../../core/isOnline';
 import { Button, Spinner } from '../../../core/ui';
+import { durably, JournalWriteError, offlineChangeRefused, StorageFullError } from '../../../core/offline';
 import { importRowsOffline } from '../menuOffline';
 import { EMPTY_MAPPING, guessMapping, type ColumnMapping, type ImportField } from './columnMapping';
 import { EMPTY_FILE_MESSAGE, formatKilobytes, readFileText, readImportText, refuseImportFile } from './importFile';
@@ -104,7 +105,7 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
     setProgress(20);
     try {
       if (isOffline()) {
-        const count = importRowsOffline(validRows, restaurantId);
+        const count = await durably(() => importRowsOffline(validRows, restaurantId));
         setProgress(100);
         setResult({
           success: true,
@@ -124,6 +125,10 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
       await onImported();
     } catch (error) {
       console.error('Failed to import menu items:', error);
+      if (error instanceof StorageFullError || error instanceof JournalWriteError) {
+        setResult({ success: false, count: 0, message: offlineChangeRefused(error) });
+        return;
+      }
       const message = (error as AxiosError<{ message?: string }>)?.response?.data?.message;
       setResult({ success: false, count: 0, message: typeof message === 'string' && message ? message : IMPORT_FAILED });
     } finally {
