@@ -31,6 +31,14 @@
     return performance.now() - started;
   }
 
+  function orderButton(enabledOnly) {
+    var buttons = Array.prototype.slice.call(document.querySelectorAll('button'));
+    return buttons.find(function (b) {
+      var text = b.textContent.trim();
+      return (text === 'Place Order' || text === 'Update Order') && (!enabledOnly || !b.disabled);
+    }) || null;
+  }
+
   async function run() {
     location.hash = '#/pos';
     var table = await page.waitFor(function () { return page.byTestId('pick-table-' + cfg.table); }, 'the table', 60000);
@@ -39,9 +47,12 @@
     cfg.apiUrl = cfg.closedUrl;
     window.dispatchEvent(new Event('offline'));
     table.click();
+    // The table's cart loads first (its kept order, if any): a dish added before that would be dropped.
+    await page.waitFor(function () { return orderButton(false); }, 'the order button');
     for (var round = 0; round < cfg.rounds; round += 1) {
       dish.click();
-      var button = await page.waitFor(function () { return page.enabledButton('Place Order'); }, 'Place Order');
+      // The first order places the table's order; later ones update it (offline too, through the journal).
+      var button = await page.waitFor(function () { return orderButton(true); }, 'Place Order or Update Order');
       var shown = previewShown();
       var clicked = performance.now();
       button.click();
