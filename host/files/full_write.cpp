@@ -20,6 +20,14 @@ std::error_code write_zero_error() {
 
 }  // namespace
 
+int open_retrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int open_for_writing(const std::filesystem::path& path, FileMode mode, std::error_code& error) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   mode_t permissions = 0666;
@@ -29,10 +37,7 @@ int open_for_writing(const std::filesystem::path& path, FileMode mode, std::erro
     case FileMode::kCreateNew: flags |= O_EXCL; break;
     case FileMode::kAppend: flags |= O_APPEND; break;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, permissions);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(path.c_str(), flags, permissions);
   if (fd < 0) {
     error = std::error_code(errno, std::generic_category());
   } else {

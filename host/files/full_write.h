@@ -2,6 +2,8 @@
 // that accepts zero bytes is an error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,9 @@ enum class FileMode {
   kCreateNew,        // create only; an existing file is an error (errc::file_exists)
   kAppend,           // create when missing, then append
 };
+
+// ::open, retried while a signal interrupts it. Answers the descriptor, or -1 with errno set.
+int open_retrying(const char* path, int flags, mode_t mode = 0);
 
 // Opens `path` in the given mode. Answers a file descriptor (>= 0), or -1 with `error` set.
 int open_for_writing(const std::filesystem::path& path, FileMode mode, std::error_code& error);

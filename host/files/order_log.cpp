@@ -57,14 +57,6 @@ std::string item_list(const Json& order) {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // The month's file opened for appending, or the complete error text.
 struct OpenedLog {
   int fd = -1;

@@ -137,10 +137,7 @@ std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalD
     }
   }
   w.text("Thank you for visiting!\n");
-  w.text("Printed: " + date_dmy(now) + " " + time_hm(now) + "\n");
-  w.text("Powered by Zaykora\n");
-  w.align_left();
-  w.double_rule().tail();
+  write_printed_footer(w, now);
   return w.take_bytes();
 }
 

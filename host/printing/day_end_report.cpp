@@ -93,10 +93,7 @@ std::string build_day_end_report(const Json& report, const DayEndReportArgs& arg
   breakdown(w, "CATEGORIES", "CATEGORY", "QTY", order_member(report, "byCategory"), "category", "quantity");
   w.double_rule();
   w.align_centre();
-  w.text("Printed: " + date_dmy(now) + " " + time_hm(now) + "\n");
-  w.text("Powered by Zaykora\n");
-  w.align_left();
-  w.double_rule().tail();
+  write_printed_footer(w, now);
   return w.take_bytes();
 }
 

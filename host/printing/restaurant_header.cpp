@@ -18,4 +18,11 @@ void write_restaurant_header(TicketWriter& w, const RestaurantHeader& header) {
   if (present(header.gst_number)) w.text("GSTIN: " + *header.gst_number + "\n");
 }
 
+void write_printed_footer(TicketWriter& w, const LocalDateTime& now) {
+  w.text("Printed: " + date_dmy(now) + " " + time_hm(now) + "\n");
+  w.text("Powered by Zaykora\n");
+  w.align_left();
+  w.double_rule().tail();
+}
+
 }  // namespace zk
