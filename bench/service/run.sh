@@ -19,17 +19,7 @@ crowd="$build/service/zk_bench_crowd"
   { echo "build zaykora-cloud, zk_bench_seed and zk_bench_crowd first" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (scripts/bootstrap installs it)" >&2; exit 1; }
 
-json_field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
-json_list() { sed -n "s/.*\"$1\":\\[\\([^]]*\\)\\].*/\\1/p" | tr -d '"'; }
-
-# wrk output -> "req/s p50 p99 failed" (failed: non-2xx answers and socket errors)
-summarise() {
-  awk '/Requests\/sec/ {rps=$2}
-       /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
-       /Non-2xx or 3xx responses/ {bad+=$NF}
-       /Socket errors/ {gsub(",", ""); bad+=$4+$6+$8+$10}
-       END {printf "%s %s %s %d\n", rps, p50, p99, bad}'
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wrk_helpers.sh"
 
 run_backend() {
   local backend="$1" db_url="$2" bench_dir="$3"

@@ -14,15 +14,7 @@ export cloud="$build/zaykora-cloud" seed="$build/service/zk_bench_seed" direct="
   { echo "build with -DZK_BUILD_BENCH=ON: zaykora-cloud, zk_bench_seed, zk_bench_place_direct" >&2; exit 1; }
 command -v wrk >/dev/null && command -v haproxy >/dev/null || { echo "wrk and haproxy are needed (scripts/bootstrap)" >&2; exit 1; }
 
-json_field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
-json_list() { sed -n "s/.*\"$1\":\\[\\([^]]*\\)\\].*/\\1/p" | tr -d '"'; }
-summarise() {
-  awk '/Requests\/sec/ {rps=$2}
-       /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
-       /Non-2xx or 3xx responses/ {bad+=$NF}
-       /Socket errors/ {gsub(",", ""); bad+=$4+$6+$8+$10}
-       END {printf "%s %s %s %d\n", rps, p50, p99, bad}'
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wrk_helpers.sh"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 # start_service DB_URL DIR -> prints the port; the pid goes to DIR/pid
