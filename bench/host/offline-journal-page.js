@@ -1,7 +1,7 @@
 // Page script for offline-journal.mjs. The bench prepends `var ZK_JOURNAL_BENCH = {...}` and the shared
 // terminal page helpers. Loads the POS screen online, cuts the network, then places ROUNDS offline orders
 // (one dish more each time) and reports for each: Place Order click to the preview, and the journal's
-// share of it, timed as the same two documents written through the host one after the other.
+// share of it, timed as the same two documents written through the host together on a page at rest.
 (function () {
   'use strict';
   var cfg = ZK_JOURNAL_BENCH;
@@ -23,11 +23,30 @@
       observer.observe(document.body, { childList: true, subtree: true });
     });
   }
+  // Resolves once two frames in a row come less than 20 ms apart: the screen has finished redrawing.
+  function pageAtRest() {
+    return new Promise(function (settle) {
+      var last = null;
+      var quiet = 0;
+      function frame(t) {
+        quiet = last !== null && t - last < 20 ? quiet + 1 : 0;
+        last = t;
+        if (quiet >= 2) settle();
+        else requestAnimationFrame(frame);
+      }
+      requestAnimationFrame(frame);
+    });
+  }
+
+  // The same two documents written the way the terminal writes them (together), on a page at rest.
   async function journalPair() {
     var invoke = window.__HOST__.core.invoke;
+    await pageAtRest();
     var started = performance.now();
-    await invoke('offline_journal_write', { key: 'bench_sync_queue', value: localStorage.getItem('offline_sync_queue') || '[]' });
-    await invoke('offline_journal_write', { key: 'bench_orders_queue', value: localStorage.getItem('offline_orders_queue') || '[]' });
+    await Promise.all([
+      invoke('offline_journal_write', { key: 'bench_sync_queue', value: localStorage.getItem('offline_sync_queue') || '[]' }),
+      invoke('offline_journal_write', { key: 'bench_orders_queue', value: localStorage.getItem('offline_orders_queue') || '[]' }),
+    ]);
     return performance.now() - started;
   }
 
@@ -57,10 +76,10 @@
       var clicked = performance.now();
       button.click();
       var at = await shown;
-      var journal = await journalPair();
-      page.report('round', { place: at - clicked, journal: journal, bytes: (localStorage.getItem('offline_sync_queue') || '').length + (localStorage.getItem('offline_orders_queue') || '').length });
       await page.click('Go Back', function () { return page.byTestId('pos-ticket-preview'); });
       await page.waitFor(function () { return !page.byTestId('pos-ticket-preview'); }, 'the preview to close');
+      var journal = await journalPair();
+      page.report('round', { place: at - clicked, journal: journal, bytes: (localStorage.getItem('offline_sync_queue') || '').length + (localStorage.getItem('offline_orders_queue') || '').length });
     }
   }
 

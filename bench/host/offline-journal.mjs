@@ -6,9 +6,10 @@
 //
 // The terminal (a test build: -DZK_TEST_PAGE_SCRIPT=ON) signs in to a real cloud service, loads the POS
 // screen, loses the network and places ROUNDS (default 40) offline orders on one table. Per order: Place
-// Order click to the preview (which now waits for the journal), and the journal's share, timed as the same
-// two documents written through the host. Then, in the same folder on the same disk: 4 KiB written and
-// fsync'd, and the journal's whole replace (temporary file, fsync, rename, folder fsync). Medians and p99.
+// Order click to the preview (which waits for the journal), and the journal's share, timed as the same
+// two documents written through the host together once the page is at rest. Then, in the same folder on
+// the same disk: 4 KiB written and fsync'd, and the journal's whole replace (temporary file, fsync, rename,
+// folder fsync). Medians and p99.
 import { closeSync, fsyncSync, mkdirSync, openSync, renameSync, writeSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -73,7 +74,7 @@ try {
   await rig.stopChild(host);
   const disk = diskFigures(join(work, 'disk'));
   console.log(`offline Place Order to preview (${samples.length} orders, journal included): ${figures(samples.map((s) => s.place))}`);
-  console.log(`journal writes on that path (queue + offline orders, ${samples.at(-1)?.bytes ?? 0} bytes at the end): ${figures(samples.map((s) => s.journal))}`);
+  console.log(`journal writes of that path, from a page at rest (queue + offline orders together, ${samples.at(-1)?.bytes ?? 0} bytes at the end): ${figures(samples.map((s) => s.journal))}`);
   console.log(`bare 4 KiB write + fsync on this disk: ${figures(disk.bare)}`);
   console.log(`journal replace (temp + fsync + rename + folder fsync), 4 KiB: ${figures(disk.replace)}`);
 } finally {

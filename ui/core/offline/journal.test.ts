@@ -15,6 +15,8 @@ interface FakeHost {
   /** Set: writes wait until released. */
   hold: boolean;
   release: () => void;
+  /** Writes waiting while held. */
+  held: () => number;
 }
 
 function fakeHost(): FakeHost {
@@ -29,6 +31,7 @@ function fakeHost(): FakeHost {
       held = [];
       waiting.forEach((go) => go());
     },
+    held: () => held.length,
   };
   const invoke = async (command: string, args: { key: string; value?: string }) => {
     if (command === 'offline_journal_read') return host.disk.get(args.key) ?? null;
@@ -182,6 +185,19 @@ describe('placing an order offline', () => {
       offline_sync_queue: queue.seq,
       offline_orders_queue: orders.seq,
     });
+  });
+
+  it('sends the queue and the order to the disk together, not one after the other', async () => {
+    const { journal, placement } = await load();
+    await journal.restoreFromJournalOnce();
+    host.hold = true;
+    const placing = placement.placeOrder(posContext());
+    // Each round trip waits for the page to be free; two documents in turn would wait twice.
+    await vi.waitFor(() => expect(host.held()).toBe(2));
+    host.hold = false;
+    host.release();
+    await placing;
+    expect(onDisk(host, 'offline_sync_queue').value).toHaveLength(1);
   });
 
   it('refuses the order with the cause when the journal write fails, keeping the cart and nothing queued', async () => {

@@ -31,8 +31,9 @@ let port: JournalPort | null = hasOfflineJournal ? { read: readOfflineJournal, w
 const issued = new Map<string, number>();
 const durable = new Map<string, number>();
 const waiting = new Map<string, { seq: number; text: string | null }>();
-// Writes go to the host one at a time, in order.
-let chain: Promise<unknown> = Promise.resolve();
+// A key's writes go to the host one at a time, in order; different keys' writes go together, so a change
+// that writes two documents waits for one round trip through a busy page, not two.
+const chains = new Map<string, Promise<unknown>>();
 const lastWrite = new Map<string, Promise<void>>();
 
 /** Replaces the host side (tests); null turns the journal off. Forgets every sequence number. */
@@ -42,7 +43,7 @@ export function setJournalPort(next: JournalPort | null): void {
   durable.clear();
   waiting.clear();
   lastWrite.clear();
-  chain = Promise.resolve();
+  chains.clear();
   restoring = null;
 }
 
@@ -98,7 +99,7 @@ function documentOf(seq: number, text: string | null): string {
 
 async function writeWaiting(key: string): Promise<void> {
   const next = waiting.get(key);
-  if (!next || !port) return;  // written by an earlier turn of the chain, or the journal was turned off
+  if (!next || !port) return;  // written by an earlier turn of the key's chain, or the journal was turned off
   if ((durable.get(key) ?? 0) >= next.seq) return;
   waiting.delete(key);
   try {
@@ -115,11 +116,9 @@ async function writeWaiting(key: string): Promise<void> {
  */
 export function journalWrite(key: string, seq: number, text: string | null): Promise<void> {
   waiting.set(key, { seq, text });
-  const done = chain.then(
-    () => writeWaiting(key),
-    () => writeWaiting(key),
-  );
-  chain = done.catch(() => undefined);
+  const chain = chains.get(key) ?? Promise.resolve();
+  const done = chain.then(() => writeWaiting(key));
+  chains.set(key, done.catch(() => undefined));
   lastWrite.set(key, done);
   return done;
 }
