@@ -130,6 +130,8 @@ export interface CreateOrderBody {
   changeId?: string;
 }
 
+type OrderListParams = { restaurantId: string; startDate?: string; endDate?: string; status?: 'PENDING' | 'COMPLETED' };
+
 const ORDER_PAGE = 1000;
 const MAX_ORDER_PAGES = 1000;
 
@@ -138,7 +140,7 @@ export const orderApi = {
   findAll: (params: { restaurantId: string; startDate?: string; endDate?: string }): Reply<Order[]> =>
     api.get('/orders', { params }),
   /** Every order of the range, page by page: one answer holds at most a page of them. */
-  findEvery: async (params: { restaurantId: string; startDate?: string; endDate?: string }): Promise<{ data: Order[] }> => {
+  findEvery: async (params: OrderListParams): Promise<{ data: Order[] }> => {
     const orders: Order[] = [];
     let cursor: string | null = null;
     for (let page = 0; page < MAX_ORDER_PAGES; page++) {
@@ -153,6 +155,8 @@ export const orderApi = {
     }
     return { data: orders };
   },
+  /** Every open order of the restaurant, whatever day it was opened, page by page. */
+  findOpen: (restaurantId: string): Promise<{ data: Order[] }> => orderApi.findEvery({ restaurantId, status: 'PENDING' }),
   findOne: (id: string): Reply<Order> => api.get(path('orders', id)),
   updateStatus: (id: string, status: string): Reply<unknown> => api.patch(`${path('orders', id)}/status`, { status }),
   completePayment: (id: string, body: { paymentMethod: string }): Reply<Order> =>

@@ -77,7 +77,7 @@ export function usePosData(restaurantId: string | null | undefined, category: st
       }
       if (!current()) return;
       try {
-        await fetchAndCache<Order[], Order[]>('active_orders', rid, () => orderApi.findAll({ restaurantId: rid }), keepPendingOrders);
+        await fetchAndCache<Order[], Order[]>('active_orders', rid, () => orderApi.findOpen(rid), keepPendingOrders);
       } catch (error) {
         console.error(LOG.activeOrdersCacheFailed, error);
       }

@@ -25,7 +25,7 @@ export function useFloorData(restaurantId: string | null | undefined, userId?: s
       if (Array.isArray(loaded.data)) setTables(loaded.data);
       if (loaded.fromCache) return;
       try {
-        const { data } = await orderApi.findAll({ restaurantId });
+        const { data } = await orderApi.findOpen(restaurantId);
         writeCache('active_orders', restaurantId, keepPendingOrders(data));
       } catch (error) {
         console.error('Failed to pre-cache active orders in Tables:', error);
