@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,10 +23,14 @@ namespace {
 
 // Argon2id takes 64 MiB and tens of milliseconds of one core per hash. The hashing threads live for the whole
 // process (they are never joined: the process ends with them).
+// One hashing thread per two cores: a hash takes a core for a tenth of a second and sweeps 64 MiB through the
+// caches, so more of them at once would take order taking's processor rather than time it leaves spare.
+int hash_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
+
 class HashQueue {
  public:
   HashQueue() {
-    for (int i = 0; i < kHashThreads; ++i) std::thread([this] { run(); }).detach();
+    for (int i = 0; i < hash_threads(); ++i) std::thread([this] { run(); }).detach();
   }
   bool has_room() {
     std::lock_guard<std::mutex> g(m_);

@@ -1,7 +1,7 @@
 // Password hashing with Argon2id (libsodium crypto_pwhash_str), random tokens and their stored hashes.
-// Hashes run on two dedicated threads at a lowered scheduling priority (a burst of sign-ins cannot take the
-// processor from order taking); at most kHashQueue more wait for them, and past that the call fails at once
-// with HashingBusy, which the API answers with 429.
+// Hashes run on dedicated threads (one per two cores) at a lowered scheduling priority (a burst of sign-ins
+// cannot take the processor from order taking); at most kHashQueue more wait for them, and past that the call
+// fails at once with HashingBusy, which the API answers with 429.
 #pragma once
 
 #include <stdexcept>
@@ -9,7 +9,6 @@
 
 namespace zk::service {
 
-inline constexpr int kHashThreads = 2;
 inline constexpr int kHashQueue = 16;
 
 class HashingBusy : public std::runtime_error {

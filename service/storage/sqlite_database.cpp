@@ -50,9 +50,12 @@ class SqliteConnection final : public Connection {
     }
     sqlite3_busy_timeout(db_, 15000);
     sqlite3_extended_result_codes(db_, 1);
+    // No memory-mapped reads: in WAL mode a connection drops its whole mapping whenever another one has
+    // committed, so with one connection per worker and orders arriving all the time every read transaction
+    // unmapped and faulted the file in again (most of the time spent on placing an order went there).
     execute_script(
         "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; "
-        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=268435456;");
+        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=0;");
   }
   ~SqliteConnection() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -118,11 +121,12 @@ class SqliteConnection final : public Connection {
     }
   }
 
-  void begin_write() override { execute_script("BEGIN IMMEDIATE"); }
-  void begin_read() override { execute_script("BEGIN"); }
-  void commit() override { execute_script("COMMIT"); }
+  // Through the statement cache: every request opens and ends transactions, not worth parsing each time.
+  void begin_write() override { execute("BEGIN IMMEDIATE", {}); }
+  void begin_read() override { execute("BEGIN", {}); }
+  void commit() override { execute("COMMIT", {}); }
   void rollback() override {
-    if (!sqlite3_get_autocommit(db_)) execute_script("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) execute("ROLLBACK", {});
   }
   Backend backend() const override { return Backend::sqlite; }
 
