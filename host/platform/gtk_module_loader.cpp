@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "build_config.h"
@@ -20,23 +21,29 @@ fs::path executable_dir() {
 }
 
 // One attempt: the module, or the reason it cannot be used.
+struct DlClose {
+  void operator()(void* handle) const { ::dlclose(handle); }
+};
+
+// One attempt: the module, or the reason it cannot be used. A module in use stays loaded for the process.
 Result<GtkModule*> try_load(const fs::path& path) {
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
+  std::unique_ptr<void, DlClose> handle(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!handle) {
     const char* reason = ::dlerror();
     return failure(reason ? reason : path.string() + ": cannot be loaded");
   }
   ::dlerror();
-  auto factory = reinterpret_cast<ZkGtkModuleFactory>(::dlsym(handle, kGtkModuleFactoryName));
+  auto factory = reinterpret_cast<ZkGtkModuleFactory>(::dlsym(handle.get(), kGtkModuleFactoryName));
   if (factory == nullptr) {
     const char* reason = ::dlerror();
-    Failure failed = failure(reason ? reason : path.string() + ": no " + kGtkModuleFactoryName);
-    ::dlclose(handle);
-    return failed;
+    return failure(reason ? reason : path.string() + ": no " + kGtkModuleFactoryName);
   }
-  if (GtkModule* module = factory(kGtkModuleInterfaceVersion, config::kVersion)) return module;
-  ::dlclose(handle);
-  return failure(path.string() + ": built for another version of the program than " + config::kVersion);
+  GtkModule* module = factory(kGtkModuleInterfaceVersion, config::kVersion);
+  if (module == nullptr) {
+    return failure(path.string() + ": built for another version of the program than " + config::kVersion);
+  }
+  handle.release();
+  return module;
 }
 
 Result<GtkModule*> load_first_usable() {

@@ -126,8 +126,11 @@ int start_detached(int installer_fd, std::vector<char*>& argv) {
   // The pipe closes on a successful exec and carries errno otherwise.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  UniqueFd report_read(report[0]);
+  UniqueFd report_write(report[1]);
   pid_t middle = fork();
   if (middle == 0) {
+    // The child ends in _exit or exec, so it closes what it does not need by hand.
     ::close(report[0]);
     setsid();
     pid_t installer = fork();
@@ -139,19 +142,15 @@ int start_detached(int installer_fd, std::vector<char*>& argv) {
     _exit(0);
   }
   int fork_errno = errno;
-  ::close(report[1]);
-  if (middle < 0) {
-    ::close(report[0]);
-    return fork_errno;
-  }
+  report_write.reset();
+  if (middle < 0) return fork_errno;
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
   int child_errno = 0;
   ssize_t got;
   do {
-    got = ::read(report[0], &child_errno, sizeof child_errno);
+    got = ::read(report_read.get(), &child_errno, sizeof child_errno);
   } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
   return got > 0 ? child_errno : 0;
 }
 
