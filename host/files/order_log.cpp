@@ -62,7 +62,7 @@ Failure failed_to(std::string_view what, std::error_code error) {
   return failure(std::string(what) + error.message());
 }
 
-// The new month's file, opened for appending, once its header is written; a failure is the complete error text.
+// A new month's file once its header is written into it; a failure is the complete error text.
 Result<UniqueFd> with_header(UniqueFd fd) {
   if (auto error = write_all(fd.get(), kOrderLogHeader)) return failed_to("Failed to write header: ", error);
   return fd;

@@ -28,6 +28,6 @@ std::string order_log_row(const Json& order);
 // save_order_locally: appends the order's row (and the header to a new file); answers the file's
 // path as text, or one error text.
 CommandResult save_order_locally(std::string_view order_json, const std::string& target_dir,
-                                  std::chrono::system_clock::time_point now);
+                                 std::chrono::system_clock::time_point now);
 
 }  // namespace zk

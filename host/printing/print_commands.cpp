@@ -17,8 +17,8 @@ PrintCommands::PrintCommands(PrinterAccess& printers, std::function<RawJobSettin
     : printers_(printers), settings_(std::move(settings)), clock_(std::move(clock)) {}
 
 CommandResult PrintCommands::print(const PrintJobArgs& args,
-                                    std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
-                                    const char* success) {
+                                   std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
+                                   const char* success) {
   const auto order = parse_order_json(args.order_json);
   if (!order) return failure("Invalid order JSON: " + order.error());
   const std::string bytes = build(*order, args, local_date_time(clock_()));

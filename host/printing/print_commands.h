@@ -23,7 +23,7 @@ class PrintCommands {
 
  private:
   CommandResult print(const PrintJobArgs& args, std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
-                       const char* success);
+                      const char* success);
 
   PrinterAccess& printers_;
   std::function<RawJobSettings()> settings_;

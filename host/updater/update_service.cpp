@@ -98,7 +98,7 @@ CommandResult check_update_available(const UpdaterSettings& settings, HttpClient
 }
 
 CommandResult check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
-                                 const EventEmitter& emit) {
+                                const EventEmitter& emit) {
   auto result = check_for_release(settings, http);
   if (auto* f = std::get_if<SetupFailure>(&result)) return failure(init_error_text(f->description));
   if (auto* f = std::get_if<CheckFailure>(&result))

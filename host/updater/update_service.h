@@ -36,6 +36,6 @@ CommandResult check_update_available(const UpdaterSettings& settings, HttpClient
 
 // check_for_updates: false when none is offered; true when the installer started and the program goes on.
 CommandResult check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
-                                 const EventEmitter& emit);
+                                const EventEmitter& emit);
 
 }  // namespace zk::updater
