@@ -34,8 +34,8 @@ AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& inte
   }
   if (test_web_settings && *test_web_settings) {
     auto tuning = parse_web_view_tuning(test_web_settings);
-    if (auto* error = std::get_if<std::string>(&tuning)) throw std::runtime_error(*error);
-    context.web_tuning = std::get<WebViewTuning>(tuning);
+    if (!tuning) throw std::runtime_error(tuning.error());
+    context.web_tuning = *tuning;
   }
   return context;
 }

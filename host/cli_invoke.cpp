@@ -49,11 +49,11 @@ int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handler
       text = std::move(*read);
     }
     auto parsed = parse_invocation_arguments(text);
-    if (!parsed.ok()) {
-      err << "invalid JSON arguments: " << parsed.error << "\n";
+    if (!parsed) {
+      err << "invalid JSON arguments: " << parsed.error() << "\n";
       return 1;
     }
-    arguments = std::move(*parsed.value);
+    arguments = std::move(parsed).value();
   }
 
   std::mutex mutex;

@@ -7,12 +7,12 @@ namespace zk {
 
 using nlohmann::json;
 
-Decoded<json> parse_invocation_arguments(std::string_view text) {
-  if (auto problem = json_nesting_problem(text)) return Decoded<json>::failure(*problem);
+Result<json> parse_invocation_arguments(std::string_view text) {
+  ZK_TRY(check_json_nesting(text));
   try {
-    return Decoded<json>::success(json::parse(text));
+    return json::parse(text);
   } catch (const json::exception& e) {  // a number too large for a double is out_of_range, not parse_error
-    return Decoded<json>::failure(e.what());
+    return failure(e.what());
   }
 }
 
@@ -44,46 +44,39 @@ std::string invalid_type(const json& found, std::string_view expected) {
   return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
 
-Decoded<json> take_argument(const InvocationPayload& payload, std::string_view command, std::string_view key) {
+Result<json> take_argument(const InvocationPayload& payload, std::string_view command, std::string_view key) {
   const std::string name(command);
   const std::string k(key);
   if (payload.is_bytes) {
-    return Decoded<json>::failure("command " + name + " expected a value for key " + k +
+    return failure("command " + name + " expected a value for key " + k +
                                   " but the IPC call used a bytes payload");
   }
   // A payload that is not an object holds no keys at all.
   if (payload.json.is_object()) {
     auto it = payload.json.find(k);
-    if (it != payload.json.end()) return Decoded<json>::success(*it);
+    if (it != payload.json.end()) return *it;
   }
-  return Decoded<json>::failure("command " + name + " missing required key " + k);
+  return failure("command " + name + " missing required key " + k);
 }
 
-Decoded<std::string> decode_text(const json& value) {
-  if (!value.is_string()) return Decoded<std::string>::failure(invalid_type(value, "a string"));
-  return Decoded<std::string>::success(value.get<std::string>());
+Result<std::string> decode_text(const json& value) {
+  if (!value.is_string()) return failure(invalid_type(value, "a string"));
+  return value.get<std::string>();
 }
 
-Decoded<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value) {
-  auto text = [&](std::string_view key) -> Decoded<std::string> {
-    auto raw = take_argument(payload, command, key);
-    auto decoded = raw.ok() ? decode_text(*raw.value) : Decoded<std::string>::failure(raw.error);
-    if (decoded.ok()) return decoded;
-    return Decoded<std::string>::failure("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                                         "`: " + decoded.error);
-  };
+std::string argument_error(std::string_view command, std::string_view key, const std::string& description) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + description;
+}
+
+Result<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value) {
   JournalArgs args;
-  auto key = text("key");
-  if (!key.ok()) return Decoded<JournalArgs>::failure(key.error);
-  if (auto problem = journal_key_problem(*key.value)) return Decoded<JournalArgs>::failure(*problem);
-  args.key = std::move(*key.value);
+  ZK_TRY_ASSIGN(args.key, decode_argument(payload, command, "key", decode_text));
+  ZK_TRY(check_journal_key(args.key));
   if (with_value) {
-    auto value = text("value");
-    if (!value.ok()) return Decoded<JournalArgs>::failure(value.error);
-    if (auto problem = journal_size_problem(value.value->size())) return Decoded<JournalArgs>::failure(*problem);
-    args.value = std::move(*value.value);
+    ZK_TRY_ASSIGN(args.value, decode_argument(payload, command, "value", decode_text));
+    ZK_TRY(check_journal_size(args.value.size()));
   }
-  return Decoded<JournalArgs>::success(std::move(args));
+  return args;
 }
 
 namespace {
@@ -138,8 +131,8 @@ void read_rounding_mode(const json& object, RoundingMode& out, std::string& erro
 
 }  // namespace
 
-Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
-  if (!value.is_object()) return Decoded<PrintJobArgs>::failure(invalid_type(value, kPrintJobArgsName));
+Result<PrintJobArgs> decode_print_job_args(const json& value) {
+  if (!value.is_object()) return failure(invalid_type(value, kPrintJobArgsName));
 
   // Values of the wrong type are reported before missing fields, the way a reader that walks the
   // whole object first and checks for completeness at the end reports them.
@@ -177,17 +170,17 @@ Decoded<PrintJobArgs> decode_print_job_args(const json& value) {
   read_text("upi_id", args.upi_id);
   if (error.empty()) read_rounding_mode(value, args.rounding_mode, error);
 
-  if (!error.empty()) return Decoded<PrintJobArgs>::failure(error);
+  if (!error.empty()) return failure(error);
   if (!has_printer_name) {
     // A present key with a wrong type would already have failed above, so absence is the only case.
-    return Decoded<PrintJobArgs>::failure("missing field `printer_name`");
+    return failure("missing field `printer_name`");
   }
-  if (!has_order_json) return Decoded<PrintJobArgs>::failure("missing field `order_json`");
-  return Decoded<PrintJobArgs>::success(std::move(args));
+  if (!has_order_json) return failure("missing field `order_json`");
+  return args;
 }
 
-Decoded<DayEndReportArgs> decode_day_end_report_args(const json& value) {
-  if (!value.is_object()) return Decoded<DayEndReportArgs>::failure(invalid_type(value, kDayEndReportArgsName));
+Result<DayEndReportArgs> decode_day_end_report_args(const json& value) {
+  if (!value.is_object()) return failure(invalid_type(value, kDayEndReportArgsName));
 
   // Wrong types first, then missing fields, as for the print record.
   DayEndReportArgs args;
@@ -207,10 +200,10 @@ Decoded<DayEndReportArgs> decode_day_end_report_args(const json& value) {
   read_text("restaurant_phone", args.restaurant_phone);
   read_text("gst_number", args.gst_number);
 
-  if (!error.empty()) return Decoded<DayEndReportArgs>::failure(error);
-  if (!has_printer_name) return Decoded<DayEndReportArgs>::failure("missing field `printer_name`");
-  if (!has_report_json) return Decoded<DayEndReportArgs>::failure("missing field `report_json`");
-  return Decoded<DayEndReportArgs>::success(std::move(args));
+  if (!error.empty()) return failure(error);
+  if (!has_printer_name) return failure("missing field `printer_name`");
+  if (!has_report_json) return failure("missing field `report_json`");
+  return args;
 }
 
 }  // namespace zk

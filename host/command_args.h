@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -23,20 +22,9 @@ struct InvocationPayload {
   static InvocationPayload bytes() { return {true, nullptr}; }
 };
 
-// A decoded value or the description of why it could not be decoded.
-template <typename T>
-struct Decoded {
-  std::optional<T> value;
-  std::string error;  // set when !value
-
-  bool ok() const { return value.has_value(); }
-  static Decoded success(T v) { return {std::move(v), {}}; }
-  static Decoded failure(std::string e) { return {std::nullopt, std::move(e)}; }
-};
-
 // The JSON text of an invocation's arguments (from the page or the command line), parsed. Text that nests
 // deeper than kMaxJsonNesting is refused before it is parsed: decoding copies the values it takes.
-Decoded<nlohmann::json> parse_invocation_arguments(std::string_view text);
+Result<nlohmann::json> parse_invocation_arguments(std::string_view text);
 
 // How the JSON reader names a value it found, e.g. "integer `5`", "string \"5\"", "null", "map".
 std::string describe_json_value(const nlohmann::json& value);
@@ -45,11 +33,25 @@ std::string describe_json_value(const nlohmann::json& value);
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 
 // The top-level argument `key` of `command`: present in the payload or the matching failure.
-Decoded<nlohmann::json> take_argument(const InvocationPayload& payload, std::string_view command,
+Result<nlohmann::json> take_argument(const InvocationPayload& payload, std::string_view command,
                                       std::string_view key);
 
 // A text argument: a JSON string.
-Decoded<std::string> decode_text(const nlohmann::json& value);
+Result<std::string> decode_text(const nlohmann::json& value);
+
+// "invalid args `KEY` for command `COMMAND`: DESCRIPTION", the one form of every argument error.
+std::string argument_error(std::string_view command, std::string_view key, const std::string& description);
+
+// The top-level argument `key` of `command` read by `decode`; any failure is an argument error.
+template <typename T>
+Result<T> decode_argument(const InvocationPayload& payload, std::string_view command, std::string_view key,
+                          Result<T> (*decode)(const nlohmann::json&)) {
+  auto raw = take_argument(payload, command, key);
+  if (!raw) return failure(argument_error(command, key, raw.error()));
+  auto value = decode(*raw);
+  if (!value) return failure(argument_error(command, key, value.error()));
+  return value;
+}
 
 // The arguments of offline_journal_write ({key, value}) and offline_journal_read ({key}). Failures are whole
 // error texts: the argument prefix for a missing or non-text value, the key and size rules as they are.
@@ -57,12 +59,12 @@ struct JournalArgs {
   std::string key;
   std::string value;  // empty for a read
 };
-Decoded<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value);
+Result<JournalArgs> decode_journal_args(const InvocationPayload& payload, std::string_view command, bool with_value);
 
 // The `args` record of the print commands, read field by field.
-Decoded<PrintJobArgs> decode_print_job_args(const nlohmann::json& value);
+Result<PrintJobArgs> decode_print_job_args(const nlohmann::json& value);
 
 // The `args` record of print_day_end_report, read the same way.
-Decoded<DayEndReportArgs> decode_day_end_report_args(const nlohmann::json& value);
+Result<DayEndReportArgs> decode_day_end_report_args(const nlohmann::json& value);
 
 }  // namespace zk

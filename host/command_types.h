@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace zk {
 
 // How bill figures are rounded: kNone keeps the unrounded double arithmetic; kPaisa works in whole
@@ -38,34 +40,27 @@ struct DayEndReportArgs {
 };
 
 // What a command answers: a JSON result, or one error text shown to the user as it is.
-struct CommandOutcome {
-  bool ok = true;
-  nlohmann::json value;  // valid when ok
-  std::string error;     // valid when !ok
-
-  static CommandOutcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
-  static CommandOutcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using CommandResult = Result<nlohmann::json>;
 
 // Pushes an event (name, payload) to the page; safe to call from any thread.
 using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-// The implementations behind the ten commands. get_app_version is answered by the dispatcher
+// The implementations behind the commands. get_app_version is answered by the dispatcher
 // itself; an empty handler answers "<command> is not available in this build".
 struct CommandHandlers {
-  std::function<CommandOutcome(const PrintJobArgs&)> print_kot_local;
-  std::function<CommandOutcome(const PrintJobArgs&)> print_bill_local;
-  std::function<CommandOutcome(const DayEndReportArgs&)> print_day_end_report;
-  std::function<CommandOutcome()> list_local_printers;
-  std::function<CommandOutcome(const std::string& order_json, const std::string& target_dir)> save_order_locally;
-  std::function<CommandOutcome(const std::string& content, const std::string& default_name)> save_csv_file;
-  std::function<CommandOutcome()> select_directory;
+  std::function<CommandResult(const PrintJobArgs&)> print_kot_local;
+  std::function<CommandResult(const PrintJobArgs&)> print_bill_local;
+  std::function<CommandResult(const DayEndReportArgs&)> print_day_end_report;
+  std::function<CommandResult()> list_local_printers;
+  std::function<CommandResult(const std::string& order_json, const std::string& target_dir)> save_order_locally;
+  std::function<CommandResult(const std::string& content, const std::string& default_name)> save_csv_file;
+  std::function<CommandResult()> select_directory;
   // Run on the background pool; may emit "update-progress".
-  std::function<CommandOutcome(const EventEmitter&)> check_update_available;
-  std::function<CommandOutcome(const EventEmitter&)> check_for_updates;
+  std::function<CommandResult(const EventEmitter&)> check_update_available;
+  std::function<CommandResult(const EventEmitter&)> check_for_updates;
   // Run on the background pool: a write answers only once the document is on the disk.
-  std::function<CommandOutcome(const std::string& key, const std::string& value)> offline_journal_write;
-  std::function<CommandOutcome(const std::string& key)> offline_journal_read;
+  std::function<CommandResult(const std::string& key, const std::string& value)> offline_journal_write;
+  std::function<CommandResult(const std::string& key)> offline_journal_read;
 };
 
 }  // namespace zk

@@ -2,8 +2,6 @@
 
 #include <exception>
 #include <initializer_list>
-#include <memory>
-#include <optional>
 #include <utility>
 
 #include "build_config.h"
@@ -15,10 +13,6 @@ using nlohmann::json;
 namespace {
 
 InvocationReply failure_reply(std::string text) { return {false, std::move(text)}; }
-
-std::string argument_error(std::string_view command, std::string_view key, const std::string& description) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + description;
-}
 
 std::string not_available(std::string_view command) {
   return std::string(command) + " is not available in this build";
@@ -39,20 +33,118 @@ std::string dump_with_key_order(const json& value, std::initializer_list<const c
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-InvocationReply to_reply(std::string_view command, const CommandOutcome& outcome) {
-  if (!outcome.ok) return failure_reply(outcome.error);
-  return {true, encode_result(command, outcome.value)};
+InvocationReply to_reply(std::string_view command, const CommandResult& result) {
+  if (!result) return failure_reply(result.error());
+  return {true, encode_result(command, *result)};
+}
+
+// A command with its arguments decoded and bound to its handler, ready to run.
+struct BoundCall {
+  std::function<CommandResult(const EventEmitter&)> run;
+  bool background = false;  // on the worker pool, answering from there
+};
+
+enum class RunsOn { kDispatchingThread, kWorkerPool };
+
+// Binds decoded arguments to their handler; the call holds its own copies, as a worker-pool task outlives the
+// invocation.
+template <typename... Params, typename... Args>
+Result<BoundCall> bind_handler(RunsOn where, const std::function<CommandResult(Params...)>& handler,
+                               std::string_view command, Args... args) {
+  if (!handler) return failure(not_available(command));
+  return BoundCall{[handler, ... args = std::move(args)](const EventEmitter&) { return handler(args...); },
+                   where == RunsOn::kWorkerPool};
+}
+
+// A worker-pool handler that reports progress through the event emitter.
+Result<BoundCall> on_worker_with_events(const std::function<CommandResult(const EventEmitter&)>& handler,
+                                        std::string_view command) {
+  if (!handler) return failure(not_available(command));
+  return BoundCall{handler, true};
+}
+
+// One command: its name, and how its arguments are decoded and bound to its handler. Arguments are decoded
+// before the handler is looked at, so a build without the handler still reports bad arguments first.
+struct CommandEntry {
+  std::string_view name;
+  Result<BoundCall> (*bind)(const CommandHandlers& handlers, const InvocationPayload& payload, std::string_view name);
+};
+
+using Handlers = CommandHandlers;
+using Payload = InvocationPayload;
+
+const CommandEntry kCommands[] = {
+    {"print_kot_local",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(PrintJobArgs args, decode_argument(p, name, "args", decode_print_job_args));
+       return bind_handler(RunsOn::kDispatchingThread, h.print_kot_local, name, std::move(args));
+     }},
+    {"print_bill_local",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(PrintJobArgs args, decode_argument(p, name, "args", decode_print_job_args));
+       return bind_handler(RunsOn::kDispatchingThread, h.print_bill_local, name, std::move(args));
+     }},
+    {"print_day_end_report",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(DayEndReportArgs args, decode_argument(p, name, "args", decode_day_end_report_args));
+       return bind_handler(RunsOn::kDispatchingThread, h.print_day_end_report, name, std::move(args));
+     }},
+    {"list_local_printers",
+     [](const Handlers& h, const Payload&, std::string_view name) {
+       return bind_handler(RunsOn::kDispatchingThread, h.list_local_printers, name);
+     }},
+    {"save_order_locally",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(std::string order_json, decode_argument(p, name, "orderJson", decode_text));
+       ZK_TRY_ASSIGN(std::string target_dir, decode_argument(p, name, "targetDir", decode_text));
+       return bind_handler(RunsOn::kDispatchingThread, h.save_order_locally, name, std::move(order_json),
+                           std::move(target_dir));
+     }},
+    {"save_csv_file",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(std::string content, decode_argument(p, name, "content", decode_text));
+       ZK_TRY_ASSIGN(std::string default_name, decode_argument(p, name, "defaultName", decode_text));
+       return bind_handler(RunsOn::kDispatchingThread, h.save_csv_file, name, std::move(content),
+                           std::move(default_name));
+     }},
+    {"select_directory",
+     [](const Handlers& h, const Payload&, std::string_view name) {
+       return bind_handler(RunsOn::kDispatchingThread, h.select_directory, name);
+     }},
+    {"get_app_version",
+     [](const Handlers&, const Payload&, std::string_view) -> Result<BoundCall> {
+       return BoundCall{[](const EventEmitter&) -> CommandResult { return config::kVersion; }, false};
+     }},
+    {"check_update_available",
+     [](const Handlers& h, const Payload&, std::string_view name) {
+       return on_worker_with_events(h.check_update_available, name);
+     }},
+    {"check_for_updates",
+     [](const Handlers& h, const Payload&, std::string_view name) {
+       return on_worker_with_events(h.check_for_updates, name);
+     }},
+    // Off the dispatching thread: a large document takes a while to reach the disk.
+    {"offline_journal_write",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(JournalArgs args, decode_journal_args(p, name, true));
+       return bind_handler(RunsOn::kWorkerPool, h.offline_journal_write, name, std::move(args.key),
+                           std::move(args.value));
+     }},
+    {"offline_journal_read",
+     [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
+       ZK_TRY_ASSIGN(JournalArgs args, decode_journal_args(p, name, false));
+       return bind_handler(RunsOn::kWorkerPool, h.offline_journal_read, name, std::move(args.key));
+     }},
+};
+
+const CommandEntry* find_command(std::string_view name) {
+  for (const auto& entry : kCommands) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace
-
-const std::vector<std::string_view>& command_names() {
-  static const std::vector<std::string_view> names = {
-      "print_kot_local",   "print_bill_local", "list_local_printers",    "save_order_locally", "save_csv_file",
-      "select_directory", "get_app_version",  "check_update_available", "check_for_updates", "print_day_end_report",
-      "offline_journal_write", "offline_journal_read"};
-  return names;
-}
 
 std::string encode_result(std::string_view command, const json& value) {
   if (command == "check_update_available") return dump_with_key_order(value, {"version", "notes"});
@@ -64,13 +156,13 @@ std::string encode_event_payload(std::string_view event, const json& payload) {
   return payload.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-CommandOutcome run_guarded(const std::function<CommandOutcome()>& body) {
+CommandResult run_guarded(const std::function<CommandResult()>& body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    return CommandOutcome::failure(e.what());
+    return failure(e.what());
   } catch (...) {
-    return CommandOutcome::failure("unknown error");
+    return failure("unknown error");
   }
 }
 
@@ -94,113 +186,18 @@ void Dispatcher::dispatch(std::string command, InvocationPayload payload, ReplyF
 }
 
 void Dispatcher::run(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply) {
-  // Decodes the text argument `key` or answers with the argument error; nullopt means answered.
-  auto text_arg = [&](std::string_view key) -> std::optional<std::string> {
-    auto raw = take_argument(payload, command, key);
-    if (!raw.ok()) {
-      reply(failure_reply(argument_error(command, key, raw.error)));
-      return std::nullopt;
-    }
-    auto text = decode_text(*raw.value);
-    if (!text.ok()) {
-      reply(failure_reply(argument_error(command, key, text.error)));
-      return std::nullopt;
-    }
-    return text.value;
-  };
-  auto print_args = [&]() -> std::optional<PrintJobArgs> {
-    auto raw = take_argument(payload, command, "args");
-    if (!raw.ok()) {
-      reply(failure_reply(argument_error(command, "args", raw.error)));
-      return std::nullopt;
-    }
-    auto args = decode_print_job_args(*raw.value);
-    if (!args.ok()) {
-      reply(failure_reply(argument_error(command, "args", args.error)));
-      return std::nullopt;
-    }
-    return args.value;
-  };
-  auto answer = [&](const std::function<CommandOutcome()>& body) { reply(to_reply(command, run_guarded(body))); };
-
-  if (command == "print_kot_local" || command == "print_bill_local") {
-    auto args = print_args();
-    if (!args) return;
-    const auto& handler = command == "print_kot_local" ? handlers_.print_kot_local : handlers_.print_bill_local;
-    if (!handler) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handler(*args); });
-  }
-  if (command == "print_day_end_report") {
-    auto raw = take_argument(payload, command, "args");
-    if (!raw.ok()) return reply(failure_reply(argument_error(command, "args", raw.error)));
-    auto args = decode_day_end_report_args(*raw.value);
-    if (!args.ok()) return reply(failure_reply(argument_error(command, "args", args.error)));
-    if (!handlers_.print_day_end_report) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handlers_.print_day_end_report(*args.value); });
-  }
-  if (command == "list_local_printers") {
-    if (!handlers_.list_local_printers) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handlers_.list_local_printers(); });
-  }
-  if (command == "save_order_locally") {
-    auto order_json = text_arg("orderJson");
-    if (!order_json) return;
-    auto target_dir = text_arg("targetDir");
-    if (!target_dir) return;
-    if (!handlers_.save_order_locally) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handlers_.save_order_locally(*order_json, *target_dir); });
-  }
-  if (command == "save_csv_file") {
-    auto content = text_arg("content");
-    if (!content) return;
-    auto default_name = text_arg("defaultName");
-    if (!default_name) return;
-    if (!handlers_.save_csv_file) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handlers_.save_csv_file(*content, *default_name); });
-  }
-  if (command == "select_directory") {
-    if (!handlers_.select_directory) return reply(failure_reply(not_available(command)));
-    return answer([&] { return handlers_.select_directory(); });
-  }
-  if (command == "get_app_version") {
-    return reply({true, encode_result(command, json(config::kVersion))});
-  }
-  if (command == "check_update_available") {
-    return run_background(handlers_.check_update_available, command, reply);
-  }
-  if (command == "check_for_updates") {
-    return run_background(handlers_.check_for_updates, command, reply);
-  }
-  if (command == "offline_journal_write" || command == "offline_journal_read") {
-    return run_journal(command, payload, reply);
-  }
-  reply(failure_reply("Command " + command + " not found"));
+  const CommandEntry* entry = find_command(command);
+  if (!entry) return reply(failure_reply("Command " + command + " not found"));
+  auto call = entry->bind(handlers_, payload, command);
+  if (!call) return reply(failure_reply(call.error()));
+  if (call->background) return run_background(std::move(call->run), command, reply);
+  reply(to_reply(command, run_guarded([&] { return call->run(emit_); })));
 }
 
-void Dispatcher::run_journal(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply) {
-  auto args = decode_journal_args(payload, command, command == "offline_journal_write");
-  if (!args.ok()) return reply(failure_reply(args.error));
-  const bool write = command == "offline_journal_write";
-  if (write ? !handlers_.offline_journal_write : !handlers_.offline_journal_read) {
-    return reply(failure_reply(not_available(command)));
-  }
-  // Off the UI thread: a large document takes a while to reach the disk. The task holds its own copy of
-  // the handler and arguments.
-  auto shared = std::make_shared<JournalArgs>(std::move(*args.value));
-  std::function<CommandOutcome(const EventEmitter&)> task;
-  if (write) {
-    task = [handler = handlers_.offline_journal_write, shared](const EventEmitter&) { return handler(shared->key, shared->value); };
-  } else {
-    task = [handler = handlers_.offline_journal_read, shared](const EventEmitter&) { return handler(shared->key); };
-  }
-  run_background(task, command, reply);
-}
-
-void Dispatcher::run_background(std::function<CommandOutcome(const EventEmitter&)> handler,
-                                const std::string& command, const ReplyFn& reply) {
-  if (!handler) return reply(failure_reply(not_available(command)));
-  auto task = [handler = std::move(handler), command, reply, emit = emit_] {
-    reply(to_reply(command, run_guarded([&] { return handler(emit); })));
+void Dispatcher::run_background(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,
+                                const ReplyFn& reply) {
+  auto task = [call = std::move(call), command, reply, emit = emit_] {
+    reply(to_reply(command, run_guarded([&] { return call(emit); })));
   };
   try {
     background_(std::move(task));

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,8 +40,7 @@ class Dispatcher {
 
  private:
   void run(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply);
-  void run_journal(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply);
-  void run_background(std::function<CommandOutcome(const EventEmitter&)> handler, const std::string& command,
+  void run_background(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,
                       const ReplyFn& reply);
 
   CommandHandlers handlers_;
@@ -58,9 +56,6 @@ class Dispatcher {
   bool running_ = false;
 };
 
-// The command names, in the order of the command table.
-const std::vector<std::string_view>& command_names();
-
 // JSON text of a successful result.
 std::string encode_result(std::string_view command, const nlohmann::json& value);
 
@@ -69,6 +64,6 @@ std::string encode_event_payload(std::string_view event, const nlohmann::json& p
 
 // Runs a command handler and turns an escaping exception into an error text, so that every
 // invocation still gets its one answer.
-CommandOutcome run_guarded(const std::function<CommandOutcome()>& body);
+CommandResult run_guarded(const std::function<CommandResult()>& body);
 
 }  // namespace zk

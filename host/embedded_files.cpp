@@ -6,6 +6,8 @@
 
 #include <brotli/decode.h>
 
+#include "host/text/ascii_text.h"
+
 namespace zk {
 
 const EmbeddedFile* EmbeddedTable::find(std::string_view path) const {
@@ -33,9 +35,7 @@ std::string lower_extension(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return ascii_lower(name.substr(dot + 1));
 }
 
 // Binary formats recognised by their leading bytes.
@@ -94,8 +94,7 @@ std::optional<std::string> media_type_from_extension(const std::string& ext) {
 bool looks_like_html(std::string_view content) {
   auto start = content.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
-  std::string head(content.substr(start, 15));
-  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string head = ascii_lower(content.substr(start, 15));
   return head.starts_with("<!doctype html") || head.starts_with("<html");
 }
 

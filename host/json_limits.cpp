@@ -2,7 +2,7 @@
 
 namespace zk {
 
-std::optional<std::string> json_nesting_problem(std::string_view text, std::size_t max_depth) {
+Result<void> check_json_nesting(std::string_view text, std::size_t max_depth) {
   std::size_t depth = 0;
   bool in_string = false;
   bool escaped = false;
@@ -22,14 +22,14 @@ std::optional<std::string> json_nesting_problem(std::string_view text, std::size
       in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > max_depth) {
-        return "the JSON text nests deeper than " + std::to_string(max_depth) + " levels (at byte " +
-               std::to_string(i + 1) + ")";
+        return failure("the JSON text nests deeper than " + std::to_string(max_depth) + " levels (at byte " +
+                       std::to_string(i + 1) + ")");
       }
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace zk

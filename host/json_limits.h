@@ -3,17 +3,18 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace zk {
 
 // Deeper than anything the program reads (an order or a manifest nests a few levels).
 inline constexpr std::size_t kMaxJsonNesting = 64;
 
-// Why `text` nests arrays and objects deeper than `max_depth`, or nothing. Brackets inside strings
-// do not count; whether the text is valid JSON is left to the parser.
-std::optional<std::string> json_nesting_problem(std::string_view text, std::size_t max_depth = kMaxJsonNesting);
+// Fails with the reason when `text` nests arrays and objects deeper than `max_depth`. Brackets inside
+// strings do not count; whether the text is valid JSON is left to the parser.
+Result<void> check_json_nesting(std::string_view text, std::size_t max_depth = kMaxJsonNesting);
 
 }  // namespace zk

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/app_context.h"
+#include "host/text/ascii_text.h"
 
 namespace zk {
 namespace {
@@ -19,8 +20,7 @@ std::string scheme_of(std::string_view uri) {
                        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
                      });
   if (!valid) return {};
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme;
+  return ascii_lower(scheme);
 }
 
 // The interface's own pages, its own blob URLs (file downloads it makes) and the empty documents that take on

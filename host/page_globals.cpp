@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/text/ascii_text.h"
+
 namespace zk {
 
 namespace {
@@ -86,12 +88,6 @@ constexpr std::string_view kTemplate = R"JS((function () {
   }));
 })();
 )JS";
-
-void replace_all(std::string& text, std::string_view token, const std::string& value) {
-  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
-    text.replace(at, token.size(), value);
-  }
-}
 
 }  // namespace
 

@@ -45,7 +45,7 @@ WebViewTuning shipped_web_view_tuning() {
   return tuning;
 }
 
-std::variant<WebViewTuning, std::string> parse_web_view_tuning(std::string_view text) {
+Result<WebViewTuning> parse_web_view_tuning(std::string_view text) {
   if (text == "webkit-defaults") return WebViewTuning{};
   WebViewTuning tuning = shipped_web_view_tuning();
   while (!text.empty()) {
@@ -58,11 +58,11 @@ std::variant<WebViewTuning, std::string> parse_web_view_tuning(std::string_view 
     const std::string bad = "web settings: bad value `" + std::string(value) + "` for `" + std::string(key) + "`";
     if (key == "cache") {
       auto model = named(kCacheModels, value);
-      if (!model) return bad;
+      if (!model) return failure(bad);
       tuning.cache_model = *model;
     } else if (key == "acceleration") {
       auto policy = named(kAccelerations, value);
-      if (!policy) return bad;
+      if (!policy) return failure(bad);
       tuning.acceleration = *policy;
     } else if (key == "memory-limit") {
       if (value == "none") {
@@ -71,13 +71,13 @@ std::variant<WebViewTuning, std::string> parse_web_view_tuning(std::string_view 
       }
       unsigned mb = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mb);
-      if (ec != std::errc() || end != value.data() + value.size() || mb == 0) return bad;
+      if (ec != std::errc() || end != value.data() + value.size() || mb == 0) return failure(bad);
       tuning.memory_limit_mb = mb;
     } else if (key == "back-forward-cache" || key == "media") {
-      if (value != "on" && value != "off") return bad;
+      if (value != "on" && value != "off") return failure(bad);
       (key == "media" ? tuning.media_and_webgl : tuning.back_forward_cache) = value == "on";
     } else {
-      return "web settings: unknown key `" + std::string(key) + "`";
+      return failure("web settings: unknown key `" + std::string(key) + "`");
     }
   }
   return tuning;

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/result.h"
 
 namespace zk {
 
@@ -35,7 +36,7 @@ WebViewTuning shipped_web_view_tuning();
 // acceleration (default, always, never), memory-limit (megabytes or none), back-forward-cache (on, off) and
 // media (on, off: media, Web Audio and WebGL);
 // "webkit-defaults" alone stands for the engine's defaults. The tuning, or why the text is not one.
-std::variant<WebViewTuning, std::string> parse_web_view_tuning(std::string_view text);
+Result<WebViewTuning> parse_web_view_tuning(std::string_view text);
 
 // The tuning as that text.
 std::string describe_web_view_tuning(const WebViewTuning& tuning);

@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   std::vector<double> in_process;
   for (int i = 0; i < runs + 1; ++i) {
     const auto started = std::chrono::steady_clock::now();
-    const zk::CommandOutcome outcome = commands.print_kot_local(args);
-    if (!outcome.ok) {
-      std::fprintf(stderr, "in-process print failed: %s\n", outcome.error.c_str());
+    const zk::CommandResult outcome = commands.print_kot_local(args);
+    if (!outcome) {
+      std::fprintf(stderr, "in-process print failed: %s\n", outcome.error().c_str());
       return 1;
     }
     const auto job = printer.next_job(std::chrono::seconds(30));

@@ -23,8 +23,8 @@ const zk::LocalDateTime kNow{2025, 3, 7, 21, 45, 9};
 void BM_KotFromJson(benchmark::State& state) {
   const std::string json = order_with(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const zk::ParsedOrder order = zk::parse_order_json(json);
-    benchmark::DoNotOptimize(zk::build_kot(order.value, std::string("Asha"), kNow));
+    const auto order = zk::parse_order_json(json);
+    benchmark::DoNotOptimize(zk::build_kot(*order, std::string("Asha"), kNow));
   }
 }
 BENCHMARK(BM_KotFromJson)->Arg(8)->Arg(100);
@@ -36,8 +36,8 @@ void BM_BillFromJson(benchmark::State& state) {
   args.restaurant_address = "12 MG Road, Pune";
   args.gst_number = "27ABCDE1234F1Z5";
   for (auto _ : state) {
-    const zk::ParsedOrder order = zk::parse_order_json(json);
-    benchmark::DoNotOptimize(zk::build_bill(order.value, args, kNow));
+    const auto order = zk::parse_order_json(json);
+    benchmark::DoNotOptimize(zk::build_bill(*order, args, kNow));
   }
 }
 BENCHMARK(BM_BillFromJson)->Arg(8)->Arg(100);

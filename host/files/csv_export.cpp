@@ -1,7 +1,7 @@
 #include "host/files/csv_export.h"
 
-#include "host/files/full_write.h"
-#include "host/printing/unicode_text.h"
+#include "host/io/full_write.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 
@@ -9,15 +9,15 @@ bool write_csv_file(const std::string& path, const std::string& content) {
   return !write_whole_file(path, content, FileMode::kTruncate);
 }
 
-CommandOutcome save_csv_file(FileDialogs& dialogs, const std::string& content, const std::string& default_name) {
+CommandResult save_csv_file(FileDialogs& dialogs, const std::string& content, const std::string& default_name) {
   const auto path = dialogs.choose_csv_save_path(default_name);
-  return CommandOutcome::success(path.has_value() && write_csv_file(*path, content));
+  return CommandResult(path.has_value() && write_csv_file(*path, content));
 }
 
-CommandOutcome select_directory(FileDialogs& dialogs) {
+CommandResult select_directory(FileDialogs& dialogs) {
   const auto folder = dialogs.choose_order_log_folder();
-  if (!folder) return CommandOutcome::success(nullptr);
-  return CommandOutcome::success(utf8_lossy(*folder));
+  if (!folder) return CommandResult(nullptr);
+  return CommandResult(utf8_lossy(*folder));
 }
 
 }  // namespace zk

@@ -13,9 +13,9 @@ namespace zk {
 bool write_csv_file(const std::string& path, const std::string& content);
 
 // true when the file was written; false when cancelled or on any failure.
-CommandOutcome save_csv_file(FileDialogs& dialogs, const std::string& content, const std::string& default_name);
+CommandResult save_csv_file(FileDialogs& dialogs, const std::string& content, const std::string& default_name);
 
 // The chosen folder as text (invalid UTF-8 replaced by U+FFFD), or null when cancelled.
-CommandOutcome select_directory(FileDialogs& dialogs);
+CommandResult select_directory(FileDialogs& dialogs);
 
 }  // namespace zk

@@ -9,8 +9,9 @@
 #include <system_error>
 
 #include "build_config.h"
-#include "host/files/full_write.h"
-#include "host/files/private_folder.h"
+#include "host/io/full_write.h"
+#include "host/io/private_folder.h"
+#include "host/io/unique_fd.h"
 
 namespace zk {
 namespace {
@@ -18,49 +19,51 @@ namespace {
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 // Flushes a folder's entries (a rename or a new file in it) to the disk.
-std::optional<std::string> sync_folder(const std::filesystem::path& folder) {
-  const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return "cannot open the folder " + folder.string() + ": " + errno_text();
-  std::optional<std::string> problem;
-  if (::fsync(fd) != 0) problem = "cannot flush the folder " + folder.string() + ": " + errno_text();
-  ::close(fd);
-  return problem;
+Result<void> sync_folder(const std::filesystem::path& folder) {
+  const UniqueFd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return failure("cannot open the folder " + folder.string() + ": " + errno_text());
+  if (::fsync(fd.get()) != 0) return failure("cannot flush the folder " + folder.string() + ": " + errno_text());
+  return {};
 }
 
 // The journal folder, private to this user, and the profile folder above it (made 0700 when missing).
-std::optional<std::string> ensure_journal_folder(const std::filesystem::path& folder) {
+Result<void> ensure_journal_folder(const std::filesystem::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) == 0) return private_folder_problem(folder, ::geteuid());
+  if (::lstat(folder.c_str(), &info) == 0) return check_private_folder(folder, ::geteuid());
   const auto profile = folder.parent_path();
   std::error_code error;
   if (!std::filesystem::exists(profile, error)) {
     std::filesystem::create_directories(profile, error);
-    if (error) return "cannot create the folder " + profile.string() + ": " + error.message();
+    if (error) return failure("cannot create the folder " + profile.string() + ": " + error.message());
     std::filesystem::permissions(profile, std::filesystem::perms::owner_all, error);
   }
-  if (auto problem = ensure_private_folder(folder, ::geteuid())) return problem;
+  ZK_TRY(ensure_private_folder(folder, ::geteuid()));
   return sync_folder(profile);
 }
 
-std::string failed(const std::string& what, const std::filesystem::path& path) {
-  return "Could not store the offline journal: " + what + " " + path.string() + ": " + errno_text();
+constexpr std::string_view kStoreFailed = "Could not store the offline journal: ";
+constexpr std::string_view kReadFailed = "Could not read the offline journal: ";
+
+// The error of `result` after `prefix`.
+Failure with_prefix(std::string_view prefix, const Result<void>& result) {
+  return failure(std::string(prefix) + result.error());
 }
 
 }  // namespace
 
-std::optional<std::string> journal_key_problem(std::string_view key) {
+Result<void> check_journal_key(std::string_view key) {
   bool valid = !key.empty() && key.size() <= kMaxJournalKeyLength;
   for (char c : key) valid = valid && ((c >= 'a' && c <= 'z') || c == '_');
-  if (valid) return std::nullopt;
+  if (valid) return {};
   std::string shown(key.substr(0, kMaxJournalKeyLength));
   if (key.size() > kMaxJournalKeyLength) shown += "...";
-  return "invalid journal key \"" + shown + "\": a key is 1 to 64 characters of a-z and _";
+  return failure("invalid journal key \"" + shown + "\": a key is 1 to 64 characters of a-z and _");
 }
 
-std::optional<std::string> journal_size_problem(std::size_t bytes) {
-  if (bytes <= kMaxJournalDocumentBytes) return std::nullopt;
-  return "journal document too large: " + std::to_string(bytes) + " bytes (the limit is " +
-         std::to_string(kMaxJournalDocumentBytes) + " bytes, 16 MiB)";
+Result<void> check_journal_size(std::size_t bytes) {
+  if (bytes <= kMaxJournalDocumentBytes) return {};
+  return failure("journal document too large: " + std::to_string(bytes) + " bytes (the limit is " +
+                 std::to_string(kMaxJournalDocumentBytes) + " bytes, 16 MiB)");
 }
 
 std::optional<std::filesystem::path> profile_folder(const char* xdg_data_home, const char* home,
@@ -77,62 +80,56 @@ std::filesystem::path journal_document_path(const std::filesystem::path& journal
 
 OfflineJournal::OfflineJournal(std::filesystem::path journal_folder) : folder_(std::move(journal_folder)) {}
 
-CommandOutcome OfflineJournal::write(const std::string& key, std::string_view value) const {
-  if (auto problem = journal_key_problem(key)) return CommandOutcome::failure(*problem);
-  if (auto problem = journal_size_problem(value.size())) return CommandOutcome::failure(*problem);
-  if (folder_.empty()) return CommandOutcome::failure("Could not store the offline journal: no profile folder (HOME is not set)");
-  if (auto problem = ensure_journal_folder(folder_)) return CommandOutcome::failure("Could not store the offline journal: " + *problem);
+CommandResult OfflineJournal::write(const std::string& key, std::string_view value) const {
+  ZK_TRY(check_journal_key(key));
+  ZK_TRY(check_journal_size(value.size()));
+  if (folder_.empty()) return failure(std::string(kStoreFailed) + "no profile folder (HOME is not set)");
+  if (auto folder = ensure_journal_folder(folder_); !folder) return with_prefix(kStoreFailed, folder);
 
   const auto target = journal_document_path(folder_, key);
   // One temporary name per key: an earlier write that died part-way left only this file, which is redone.
   const auto temporary = folder_ / (key + ".json.tmp");
   std::error_code error;
-  const int fd = open_for_writing(temporary, FileMode::kPrivateNoFollow, error);
-  if (fd < 0) return CommandOutcome::failure("Could not store the offline journal: cannot create " + temporary.string() + ": " + error.message());
-  error = write_all(fd, value);
-  if (!error && ::fsync(fd) != 0) error = std::error_code(errno, std::generic_category());
-  if (::close(fd) != 0 && !error && errno != EINTR) error = std::error_code(errno, std::generic_category());
+  UniqueFd fd(open_for_writing(temporary, FileMode::kPrivateNoFollow, error));
+  if (!fd) return failure(std::string(kStoreFailed) + "cannot create " + temporary.string() + ": " + error.message());
+  error = write_all(fd.get(), value);
+  if (!error && ::fsync(fd.get()) != 0) error = std::error_code(errno, std::generic_category());
+  if (const auto closed = fd.close(); !error) error = closed;
   if (error) {
     ::unlink(temporary.c_str());
-    return CommandOutcome::failure("Could not store the offline journal: cannot write " + temporary.string() + ": " + error.message());
+    return failure(std::string(kStoreFailed) + "cannot write " + temporary.string() + ": " + error.message());
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const std::string text = failed("cannot replace", target);
+    const std::string text = std::string(kStoreFailed) + "cannot replace " + target.string() + ": " + errno_text();
     ::unlink(temporary.c_str());
-    return CommandOutcome::failure(text);
+    return failure(text);
   }
-  if (auto problem = sync_folder(folder_)) return CommandOutcome::failure("Could not store the offline journal: " + *problem);
-  return CommandOutcome::success(nullptr);
+  if (auto synced = sync_folder(folder_); !synced) return with_prefix(kStoreFailed, synced);
+  return nullptr;
 }
 
-CommandOutcome OfflineJournal::read(const std::string& key) const {
-  if (auto problem = journal_key_problem(key)) return CommandOutcome::failure(*problem);
-  if (folder_.empty()) return CommandOutcome::success(nullptr);
+CommandResult OfflineJournal::read(const std::string& key) const {
+  ZK_TRY(check_journal_key(key));
+  if (folder_.empty()) return nullptr;
   const auto path = journal_document_path(folder_, key);
-  const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return CommandOutcome::success(nullptr);
-    return CommandOutcome::failure("Could not read the offline journal: cannot open " + path.string() + ": " + errno_text());
+  const UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return nullptr;
+    return failure(std::string(kReadFailed) + "cannot open " + path.string() + ": " + errno_text());
   }
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::string message = "Could not read the offline journal: cannot read " + path.string() + ": " + errno_text();
-      ::close(fd);
-      return CommandOutcome::failure(message);
-    }
+    if (n < 0) return failure(std::string(kReadFailed) + "cannot read " + path.string() + ": " + errno_text());
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
-    if (auto problem = journal_size_problem(text.size())) {
-      ::close(fd);
-      return CommandOutcome::failure("Could not read the offline journal: " + path.string() + ": " + *problem);
+    if (auto size = check_journal_size(text.size()); !size) {
+      return failure(std::string(kReadFailed) + path.string() + ": " + size.error());
     }
   }
-  ::close(fd);
-  return CommandOutcome::success(std::move(text));
+  return text;
 }
 
 OfflineJournal journal_from_environment() {

@@ -21,11 +21,11 @@ inline constexpr std::size_t kMaxJournalDocumentBytes = 16u * 1024u * 1024u;
 // Subfolder of the profile folder holding one file per key.
 inline constexpr const char* kJournalFolderName = "offline-journal";
 
-// Why `key` cannot name a document (keys are 1 to 64 of a-z and _), or nothing.
-std::optional<std::string> journal_key_problem(std::string_view key);
+// Fails with the reason when `key` cannot name a document (keys are 1 to 64 of a-z and _).
+Result<void> check_journal_key(std::string_view key);
 
-// Why a document of `bytes` bytes cannot be stored (more than 16 MiB), or nothing.
-std::optional<std::string> journal_size_problem(std::size_t bytes);
+// Fails with the reason when a document of `bytes` bytes cannot be stored (more than 16 MiB).
+Result<void> check_journal_size(std::size_t bytes);
 
 // The terminal's profile folder, as the window's web view finds it: $XDG_DATA_HOME/<identifier> when
 // XDG_DATA_HOME is an absolute path, else $HOME/.local/share/<identifier>. Nothing when neither is usable.
@@ -41,9 +41,9 @@ class OfflineJournal {
   explicit OfflineJournal(std::filesystem::path journal_folder);
 
   // offline_journal_write: replaces the document; answers null once it is on the disk.
-  CommandOutcome write(const std::string& key, std::string_view value) const;
+  CommandResult write(const std::string& key, std::string_view value) const;
   // offline_journal_read: the stored text, or null when there is none.
-  CommandOutcome read(const std::string& key) const;
+  CommandResult read(const std::string& key) const;
 
   const std::filesystem::path& folder() const { return folder_; }
 

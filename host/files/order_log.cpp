@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/files/full_write.h"
-#include "host/printing/decimal_text.h"
-#include "host/printing/unicode_text.h"
+#include "host/io/full_write.h"
+#include "host/io/unique_fd.h"
+#include "host/text/decimal_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {
@@ -57,58 +58,46 @@ std::string item_list(const Json& order) {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-// The month's file opened for appending, or the complete error text.
-struct OpenedLog {
-  int fd = -1;
-  std::string error;
-};
+Failure failed_to(std::string_view what, std::error_code error) {
+  return failure(std::string(what) + error.message());
+}
 
-OpenedLog opened(int fd) {
-  if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
-    const auto error = last_error();
-    ::close(fd);
-    return {-1, "Failed to open CSV file: " + error.message()};
-  }
-  return {fd, {}};
+// A new month's file once its header is written into it; a failure is the complete error text.
+Result<UniqueFd> with_header(UniqueFd fd) {
+  if (auto error = write_all(fd.get(), kOrderLogHeader)) return failed_to("Failed to write header: ", error);
+  return fd;
 }
 
 // A file that does not exist yet is created with its header by exactly one writer: it is written
 // unnamed and linked into place, which fails when another writer's file got there first; folders
 // without unnamed files (FAT, network shares) create it exclusively instead. So the header is
 // written once, and only by the writer that created the file.
-OpenedLog open_month_file(const std::filesystem::path& folder, const std::filesystem::path& file) {
-  std::error_code error;
+Result<UniqueFd> open_month_file(const std::filesystem::path& folder, const std::filesystem::path& file) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = open_retrying(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) return {fd, {}};
-    if (errno != ENOENT) return {-1, "Failed to open CSV file: " + last_error().message()};
+    UniqueFd existing(open_retrying(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (existing) return existing;
+    if (errno != ENOENT) return failed_to("Failed to open CSV file: ", last_error());
 
-    fd = open_retrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if ((error = write_all(fd, kOrderLogHeader))) {
-        ::close(fd);
-        return {-1, "Failed to write header: " + error.message()};
+    UniqueFd unnamed(open_retrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (unnamed) {
+      ZK_TRY_ASSIGN(unnamed, with_header(std::move(unnamed)));
+      const std::string name = "/proc/self/fd/" + std::to_string(unnamed.get());
+      if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::fcntl(unnamed.get(), F_SETFL, O_APPEND) != 0) return failed_to("Failed to open CSV file: ", last_error());
+        return unnamed;
       }
-      const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
-      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) return opened(fd);
-      const int link_errno = errno;
-      ::close(fd);
-      if (link_errno == EEXIST) continue;  // another writer created it: append to theirs
+      if (errno == EEXIST) continue;  // another writer created it: append to theirs
     }
 
-    fd = open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd created(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666));
+    if (!created) {
       if (errno == EEXIST) continue;
-      return {-1, "Failed to open CSV file: " + last_error().message()};
+      return failed_to("Failed to open CSV file: ", last_error());
     }
-    if ((error = write_all(fd, kOrderLogHeader))) {
-      ::close(fd);
-      return {-1, "Failed to write header: " + error.message()};
-    }
-    return {fd, {}};
+    return with_header(std::move(created));
   }
   // The name keeps appearing and vanishing (a dangling link, say).
-  return {-1, "Failed to open CSV file: " + std::make_error_code(std::errc::file_exists).message()};
+  return failed_to("Failed to open CSV file: ", std::make_error_code(std::errc::file_exists));
 }
 
 }  // namespace
@@ -148,28 +137,21 @@ std::string order_log_row(const Json& order) {
   return row;
 }
 
-CommandOutcome save_order_locally(std::string_view order_json, const std::string& target_dir,
-                                  std::chrono::system_clock::time_point now) {
-  const ParsedOrder order = parse_order_json(order_json);
-  if (!order.ok) return CommandOutcome::failure("Failed to parse order JSON: " + order.error);
+CommandResult save_order_locally(std::string_view order_json, const std::string& target_dir,
+                                 std::chrono::system_clock::time_point now) {
+  const auto order = parse_order_json(order_json);
+  if (!order) return failure("Failed to parse order JSON: " + order.error());
 
   const std::filesystem::path folder = std::filesystem::path(target_dir) / kOrderLogFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return CommandOutcome::failure("Failed to create folder: " + error.message());
+  if (error) return failed_to("Failed to create folder: ", error);
 
   const std::filesystem::path file = folder / order_log_file_name(now);
-  const OpenedLog log = open_month_file(folder, file);
-  if (log.fd < 0) return CommandOutcome::failure(log.error);
-  const int fd = log.fd;
-  if ((error = write_all(fd, order_log_row(order.value)))) {
-    ::close(fd);
-    return CommandOutcome::failure("Failed to write order row: " + error.message());
-  }
-  if (::close(fd) != 0 && errno != EINTR) {
-    return CommandOutcome::failure("Failed to write order row: " + std::error_code(errno, std::generic_category()).message());
-  }
-  return CommandOutcome::success(utf8_lossy(file.string()));
+  ZK_TRY_ASSIGN(UniqueFd log, open_month_file(folder, file));
+  if ((error = write_all(log.get(), order_log_row(*order)))) return failed_to("Failed to write order row: ", error);
+  if ((error = log.close())) return failed_to("Failed to write order row: ", error);
+  return utf8_lossy(file.string());
 }
 
 }  // namespace zk

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "host/command_types.h"
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 
 namespace zk {
 
@@ -27,7 +27,7 @@ std::string order_log_row(const Json& order);
 
 // save_order_locally: appends the order's row (and the header to a new file); answers the file's
 // path as text, or one error text.
-CommandOutcome save_order_locally(std::string_view order_json, const std::string& target_dir,
-                                  std::chrono::system_clock::time_point now);
+CommandResult save_order_locally(std::string_view order_json, const std::string& target_dir,
+                                 std::chrono::system_clock::time_point now);
 
 }  // namespace zk

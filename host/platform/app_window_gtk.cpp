@@ -16,6 +16,7 @@
 #include "host/navigation_policy.h"
 #include "host/page_globals.h"
 #include "host/platform/gio_uri_opener.h"
+#include "host/platform/glib_ptr.h"
 #include "host/platform/main_thread.h"
 #include "host/task_pool.h"
 
@@ -52,22 +53,15 @@ struct MainWindowApp {
 };
 
 std::string value_property_string(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (value && jsc_value_is_string(value)) {
-    char* raw = jsc_value_to_string(value);
-    text = raw ? raw : "";
-    g_free(raw);
-  }
-  if (value) g_object_unref(value);
-  return text;
+  const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  const GCharPtr raw(jsc_value_to_string(value.get()));
+  return raw ? raw.get() : "";
 }
 
 bool value_property_true(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  bool result = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  return result;
+  const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
 }
 
 // A pending answer to the page: the reply handle and the JavaScript context of the message it
@@ -83,9 +77,8 @@ PendingReply hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
 }
 
 void return_reply(const PendingReply& pending, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(pending.context, text.c_str());
-  webkit_script_message_reply_return_value(pending.reply, value);
-  g_object_unref(value);
+  const GObjectPtr<JSCValue> value(jsc_value_new_string(pending.context, text.c_str()));
+  webkit_script_message_reply_return_value(pending.reply, value.get());
   g_object_unref(pending.context);
   webkit_script_message_reply_unref(pending.reply);
 }
@@ -108,11 +101,11 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     payload = InvocationPayload::bytes();
   } else {
     auto parsed = parse_invocation_arguments(value_property_string(message, "args"));
-    if (!parsed.ok()) {
-      return_reply(pending, page_reply_json(false, "invalid invocation arguments: " + parsed.error));
+    if (!parsed) {
+      return_reply(pending, page_reply_json(false, "invalid invocation arguments: " + parsed.error()));
       return TRUE;
     }
-    payload = InvocationPayload::from_json(std::move(*parsed.value));
+    payload = InvocationPayload::from_json(std::move(parsed).value());
   }
   app->dispatcher->dispatch(std::move(command), std::move(payload), [app, pending](const InvocationReply& answer) {
     std::string text = page_reply_json(answer.ok, answer.body);
@@ -136,27 +129,23 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto file = serve_embedded_file(*app->context.interface_files, path ? path : "");
   if (!file) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such file in the interface");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such file in the interface"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const auto size = static_cast<gint64>(file->body.size());
   auto* body = new std::string(std::move(file->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, file->media_type.c_str());
+  const GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), file->media_type.c_str());
   // Also as a header, so that the page's own fetches see the type.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", file->media_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // Files dragged in from outside the program are not dropped into the page (the web view would
@@ -164,10 +153,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 gboolean refuse_external_file_drag(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) {
   if (gtk_drag_get_source_widget(drag)) return FALSE;
   for (GList* target = gdk_drag_context_list_targets(drag); target; target = target->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
-    const bool files = g_strcmp0(name, "text/uri-list") == 0;
-    g_free(name);
-    if (files) {
+    const GCharPtr name(gdk_atom_name(GDK_POINTER_TO_ATOM(target->data)));
+    if (g_strcmp0(name.get(), "text/uri-list") == 0) {
       gdk_drag_status(drag, static_cast<GdkDragAction>(0), time);
       return TRUE;
     }
@@ -218,14 +205,15 @@ void set_window_icons(GtkWindow* window, const EmbeddedTable& icons) {
   for (std::size_t i = 0; i < icons.count; ++i) {
     auto png = brotli_decompress(icons.files[i].compressed);
     if (!png) continue;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) list = g_list_append(list, g_object_ref(pixbuf));
+    const GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+        list = g_list_append(list, g_object_ref(pixbuf));
+      }
     } else {
-      gdk_pixbuf_loader_close(loader, nullptr);
+      gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
-    g_object_unref(loader);
   }
   if (list) gtk_window_set_icon_list(window, list);
   g_list_free_full(list, g_object_unref);
@@ -233,22 +221,20 @@ void set_window_icons(GtkWindow* window, const EmbeddedTable& icons) {
 
 WebKitWebContext* create_web_context(MainWindowApp* app) {
   // The profile (local storage among it) lives in the user's data folder named after the identifier.
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), config::kIdentifier, nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), config::kIdentifier, nullptr);
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  g_free(data_dir);
-  g_free(cache_dir);
+  const GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), config::kIdentifier, nullptr));
+  const GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), config::kIdentifier, nullptr));
+  const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   const WebViewTuning& tuning = app->context.web_tuning;
   WebKitMemoryPressureSettings* pressure = nullptr;
   if (tuning.memory_limit_mb) {
     pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(pressure, *tuning.memory_limit_mb);
   }
-  auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
-                                                      "memory-pressure-settings", pressure, nullptr));
+  auto* web_context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                                      "memory-pressure-settings", pressure, nullptr));
   if (pressure) webkit_memory_pressure_settings_free(pressure);
-  g_object_unref(data_manager);
   switch (tuning.cache_model) {
     case WebViewTuning::CacheModel::kWebBrowser:
       webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
@@ -332,10 +318,9 @@ bool run_main_window(AppContext context, int* argc, char*** argv) {
       });
 
   WebKitWebContext* web_context = create_web_context(app);
-  WebKitUserContentManager* content_manager = create_content_manager(app);
+  const GObjectPtr<WebKitUserContentManager> content_manager(create_content_manager(app));
   app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                           "user-content-manager", content_manager, nullptr));
-  g_object_unref(content_manager);
+                                           "user-content-manager", content_manager.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(app->view);
   if (app->context.test_page_script) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   apply_view_tuning(settings, app->context.web_tuning);

@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <memory>
+
 namespace zk {
 namespace {
 
@@ -26,62 +28,83 @@ std::string last_cups_error() {
 
 bool last_call_failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
+// Destinations from libcups, freed on every path.
+class Destinations {
+ public:
+  Destinations(int count, cups_dest_t* dests) : count_(count), dests_(dests) {}
+  Destinations(const Destinations&) = delete;
+  Destinations& operator=(const Destinations&) = delete;
+  ~Destinations() {
+    if (dests_ != nullptr) cupsFreeDests(count_, dests_);
+  }
+  int count() const { return count_; }
+  const cups_dest_t* get() const { return dests_; }
+
+ private:
+  int count_;
+  cups_dest_t* dests_;
+};
+
+struct HttpClose {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+
 }  // namespace
 
-PrinterListing CupsPrinterAccess::list_printers() {
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  PrinterListing listing;
+Result<std::vector<std::string>> CupsPrinterAccess::list_printers() {
+  cups_dest_t* found = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &found);
+  const Destinations dests(count, found);
   // cupsGetDests2 answers 0 both for "no printers" (status not-found) and for an unreachable
   // scheduler; only the second is a failure.
   if (count == 0 && last_call_failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    listing = {false, {}, "Failed to list printers: " + last_cups_error()};
+    return failure("Failed to list printers: " + last_cups_error());
   }
+  std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
-    if (dests[i].instance == nullptr) listing.names.emplace_back(dests[i].name);
+    if (dests.get()[i].instance == nullptr) names.emplace_back(dests.get()[i].name);
   }
-  cupsFreeDests(count, dests);
-  return listing;
+  return names;
 }
 
-std::optional<std::string> CupsPrinterAccess::check_printer(const std::string& printer_name) {
+Result<void> CupsPrinterAccess::check_printer(const std::string& printer_name) {
   // An empty name would make CUPS pick the default destination.
-  if (printer_name.empty()) return job_failure("The printer or class does not exist.");
+  if (printer_name.empty()) return failure(job_failure("The printer or class does not exist."));
   // A lookup without a scheduler would answer "does not exist"; say what is really wrong.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
-  if (http == nullptr) return job_failure(kSchedulerDown);
-  cups_dest_t* dest = cupsGetNamedDest(http, printer_name.c_str(), nullptr);
-  httpClose(http);
-  if (dest == nullptr) return job_failure(last_cups_error());
-  std::optional<std::string> refusal;
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  std::unique_ptr<http_t, HttpClose> http(
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr));
+  if (!http) return failure(job_failure(kSchedulerDown));
+  const Destinations dest(1, cupsGetNamedDest(http.get(), printer_name.c_str(), nullptr));
+  http.reset();
+  if (dest.get() == nullptr) return failure(job_failure(last_cups_error()));
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest.get()->num_options, dest.get()->options);
+  const char* state = cupsGetOption("printer-state", dest.get()->num_options, dest.get()->options);
   // A stopped queue would take the job and hold it: the kitchen would never see the ticket.
   if (accepting && std::string_view(accepting) == "false") {
-    refusal = job_failure(destination_refusal(printer_name, "is not accepting jobs."));
-  } else if (state && std::string_view(state) == std::to_string(IPP_PSTATE_STOPPED)) {
-    refusal = job_failure(destination_refusal(printer_name, "is stopped."));
+    return failure(job_failure(destination_refusal(printer_name, "is not accepting jobs.")));
   }
-  cupsFreeDests(1, dest);
-  return refusal;
+  if (state && std::string_view(state) == std::to_string(IPP_PSTATE_STOPPED)) {
+    return failure(job_failure(destination_refusal(printer_name, "is stopped.")));
+  }
+  return {};
 }
 
-std::optional<std::string> CupsPrinterAccess::submit_raw_job(const std::string& printer_name, std::string_view bytes) {
+Result<void> CupsPrinterAccess::submit_raw_job(const std::string& printer_name, std::string_view bytes) {
   const char* name = printer_name.c_str();
   const int job_id = cupsCreateJob(CUPS_HTTP_DEFAULT, name, kJobTitle, 0, nullptr);
-  if (job_id == 0) return job_failure(last_cups_error());
+  if (job_id == 0) return failure(job_failure(last_cups_error()));
 
-  std::optional<std::string> failure;
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_id, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-    failure = job_failure(last_cups_error());
-  } else {
+  bool sent = false;
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_id, kJobTitle, CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE) {
     const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
     // The document must be finished even after a failed write, to read the scheduler's answer.
     const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
-    if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) failure = job_failure(last_cups_error());
+    sent = written && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
   }
-  if (failure) cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job_id, 0);
-  return failure;
+  if (sent) return {};
+  const std::string text = job_failure(last_cups_error());
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job_id, 0);
+  return failure(text);
 }
 
 }  // namespace zk

@@ -9,12 +9,12 @@ namespace zk {
 class CupsPrinterAccess final : public PrinterAccess {
  public:
   // Names of the scheduler's printers and classes (instances are left out), sorted by CUPS.
-  PrinterListing list_printers() override;
+  Result<std::vector<std::string>> list_printers() override;
   // The destination must exist, accept jobs and not be stopped.
-  std::optional<std::string> check_printer(const std::string& printer_name) override;
+  Result<void> check_printer(const std::string& printer_name) override;
   // cupsCreateJob + cupsStartDocument(CUPS_FORMAT_RAW) + cupsWriteRequestData + cupsFinishDocument,
   // titled "ZaykoraJob". A job that fails after creation is cancelled so it cannot linger.
-  std::optional<std::string> submit_raw_job(const std::string& printer_name, std::string_view bytes) override;
+  Result<void> submit_raw_job(const std::string& printer_name, std::string_view bytes) override;
 };
 
 }  // namespace zk

@@ -72,20 +72,19 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::optional<std::string> CurlHttpClient::get(const updater::HttpRequest& request,
-                                               const std::function<bool(const updater::HttpResponseHead&)>& on_head,
-                                               const std::function<bool(std::string_view)>& on_chunk) {
+Result<void> CurlHttpClient::get(const updater::HttpRequest& request,
+                                 const std::function<bool(const updater::HttpResponseHead&)>& on_head,
+                                 const std::function<bool(std::string_view)>& on_chunk) {
   static std::once_flag global_init;
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   std::string url = request.url;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-    if (auto refused = updater::transport_refusal(url, hop == 0 ? "the request address" : "the redirect address",
-                                                  request.loopback_http_allowed))
-      return refused;
+    ZK_TRY(updater::check_transport(url, hop == 0 ? "the request address" : "the redirect address",
+                                    request.loopback_http_allowed));
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-    if (!handle) return std::string("network error: the HTTP client could not be created");
+    if (!handle) return failure("network error: the HTTP client could not be created");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
     for (const auto& [name, value] : request.headers) {
       std::string line = name + ": " + value;
@@ -117,19 +116,19 @@ std::optional<std::string> CurlHttpClient::get(const updater::HttpRequest& reque
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
 
     CURLcode rc = curl_easy_perform(h);
-    if (rc == CURLE_WRITE_ERROR && (t.body_refused || t.body_ended)) return std::nullopt;
+    if (rc == CURLE_WRITE_ERROR && (t.body_refused || t.body_ended)) return {};
     if (rc == CURLE_OPERATION_TIMEDOUT)
-      return "network error: the transfer made no progress for " + std::to_string(stall_seconds) + " s";
-    if (rc != CURLE_OK) return "network error: " + std::string(error[0] ? error : curl_easy_strerror(rc));
+      return failure("network error: the transfer made no progress for " + std::to_string(stall_seconds) + " s");
+    if (rc != CURLE_OK) return failure("network error: " + std::string(error[0] ? error : curl_easy_strerror(rc)));
     if (!t.head_delivered) deliver_head(t);
-    if (!t.redirecting) return std::nullopt;
+    if (!t.redirecting) return {};
 
     char* next = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || next == nullptr)
-      return std::string("network error: a redirect without a usable address");
+      return failure("network error: a redirect without a usable address");
     url = next;
   }
-  return std::string("network error: too many redirects");
+  return failure("network error: too many redirects");
 }
 
 }  // namespace zk

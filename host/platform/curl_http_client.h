@@ -14,9 +14,9 @@ class CurlHttpClient : public updater::HttpClient {
 
   explicit CurlHttpClient(std::chrono::seconds stall_timeout = kDefaultStallTimeout) : stall_timeout_(stall_timeout) {}
 
-  std::optional<std::string> get(const updater::HttpRequest& request,
-                                 const std::function<bool(const updater::HttpResponseHead&)>& on_head,
-                                 const std::function<bool(std::string_view)>& on_chunk) override;
+  Result<void> get(const updater::HttpRequest& request,
+                   const std::function<bool(const updater::HttpResponseHead&)>& on_head,
+                   const std::function<bool(std::string_view)>& on_chunk) override;
 
  private:
   std::chrono::seconds stall_timeout_;

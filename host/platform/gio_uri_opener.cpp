@@ -4,17 +4,19 @@
 
 #include <cstdio>
 
+#include "host/platform/glib_ptr.h"
+
 namespace zk {
 namespace {
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* uri = static_cast<gchar*>(data);
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    std::fprintf(stderr, "zaykora: no program opened %s: %s\n", uri, error ? error->message : "unknown error");
-    g_clear_error(&error);
+  const GCharPtr uri(static_cast<gchar*>(data));
+  GError* raw_error = nullptr;
+  const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
+  const GErrorPtr error(raw_error);
+  if (!launched) {
+    std::fprintf(stderr, "zaykora: no program opened %s: %s\n", uri.get(), error ? error->message : "unknown error");
   }
-  g_free(uri);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "host/platform/glib_ptr.h"
+
 namespace zk {
 namespace {
 
@@ -22,17 +24,12 @@ GtkWindow* visible_main_window() {
 }
 
 // Runs the dialog modally (a nested main loop) and answers the chosen path, or nothing.
-std::optional<std::string> run_chooser(GtkFileChooserNative* chooser) {
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  std::optional<std::string> path;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-      path = name;
-      g_free(name);
-    }
-  }
-  g_object_unref(chooser);
-  return path;
+std::optional<std::string> run_chooser(const GObjectPtr<GtkFileChooserNative>& chooser) {
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get())) != GTK_RESPONSE_ACCEPT) return std::nullopt;
+  const GCharPtr name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser.get())));
+  if (!name) return std::nullopt;
+  return std::string(name.get());
 }
 
 }  // namespace
@@ -40,9 +37,9 @@ std::optional<std::string> run_chooser(GtkFileChooserNative* chooser) {
 std::optional<std::string> GtkFileDialogs::choose_csv_save_path(const std::string& suggested_name) {
   // A command invoked without a display has no dialog to show: the same as a cancel.
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "Save CSV Export", visible_main_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-  GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser);
+  const GObjectPtr<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
+      "Save CSV Export", visible_main_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+  GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser.get());
   gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, "CSV File");
@@ -54,9 +51,9 @@ std::optional<std::string> GtkFileDialogs::choose_csv_save_path(const std::strin
 
 std::optional<std::string> GtkFileDialogs::choose_order_log_folder() {
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
-  GtkFileChooserNative* chooser =
+  const GObjectPtr<GtkFileChooserNative> chooser(
       gtk_file_chooser_native_new("Select Local Orders Storage Folder", visible_main_window(),
-                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel"));
   return run_chooser(chooser);
 }
 

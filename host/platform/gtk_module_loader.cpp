@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "build_config.h"
@@ -20,42 +21,48 @@ fs::path executable_dir() {
 }
 
 // One attempt: the module, or the reason it cannot be used.
-GtkModuleLoad try_load(const fs::path& path) {
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
+struct DlClose {
+  void operator()(void* handle) const { ::dlclose(handle); }
+};
+
+// One attempt: the module, or the reason it cannot be used. A module in use stays loaded for the process.
+Result<GtkModule*> try_load(const fs::path& path) {
+  std::unique_ptr<void, DlClose> handle(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!handle) {
     const char* reason = ::dlerror();
-    return {nullptr, reason ? reason : path.string() + ": cannot be loaded"};
+    return failure(reason ? reason : path.string() + ": cannot be loaded");
   }
   ::dlerror();
-  auto factory = reinterpret_cast<ZkGtkModuleFactory>(::dlsym(handle, kGtkModuleFactoryName));
+  auto factory = reinterpret_cast<ZkGtkModuleFactory>(::dlsym(handle.get(), kGtkModuleFactoryName));
   if (factory == nullptr) {
     const char* reason = ::dlerror();
-    GtkModuleLoad failed{nullptr, reason ? reason : path.string() + ": no " + kGtkModuleFactoryName};
-    ::dlclose(handle);
-    return failed;
+    return failure(reason ? reason : path.string() + ": no " + kGtkModuleFactoryName);
   }
-  if (GtkModule* module = factory(kGtkModuleInterfaceVersion, config::kVersion)) return {module, {}};
-  ::dlclose(handle);
-  return {nullptr, path.string() + ": built for another version of the program than " + config::kVersion};
+  GtkModule* module = factory(kGtkModuleInterfaceVersion, config::kVersion);
+  if (module == nullptr) {
+    return failure(path.string() + ": built for another version of the program than " + config::kVersion);
+  }
+  handle.release();
+  return module;
 }
 
-GtkModuleLoad load_first_usable() {
+Result<GtkModule*> load_first_usable() {
   const auto candidates = gtk_module_candidates(executable_dir());
   // The reason reported is that of the first candidate present on disk, else of the first one.
-  GtkModuleLoad failure;
-  bool failure_of_present_file = false;
+  std::string reason;
+  bool reason_of_present_file = false;
   for (const fs::path& path : candidates) {
-    GtkModuleLoad attempt = try_load(path);
-    if (attempt.module) return attempt;
+    auto attempt = try_load(path);
+    if (attempt) return attempt;
     std::error_code ignored;
     const bool present = fs::exists(path, ignored);
-    if (failure.error.empty() || (present && !failure_of_present_file)) {
-      failure = std::move(attempt);
-      failure_of_present_file = present;
+    if (reason.empty() || (present && !reason_of_present_file)) {
+      reason = attempt.error();
+      reason_of_present_file = present;
     }
   }
-  if (failure.error.empty()) failure.error = std::string(kGtkModuleFileName) + ": no place to look for it";
-  return failure;
+  if (reason.empty()) reason = std::string(kGtkModuleFileName) + ": no place to look for it";
+  return failure(reason);
 }
 
 }  // namespace
@@ -75,8 +82,8 @@ std::vector<fs::path> gtk_module_candidates(const fs::path& executable_dir) {
   return paths;
 }
 
-const GtkModuleLoad& load_gtk_module() {
-  static const GtkModuleLoad loaded = load_first_usable();
+const Result<GtkModule*>& load_gtk_module() {
+  static const Result<GtkModule*> loaded = load_first_usable();
   return loaded;
 }
 

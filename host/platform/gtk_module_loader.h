@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "host/platform/gtk_module.h"
 
 namespace zk {
@@ -14,12 +15,8 @@ namespace zk {
 // the install rules put it relative to the executable, then the configured install folder.
 std::vector<std::filesystem::path> gtk_module_candidates(const std::filesystem::path& executable_dir);
 
-struct GtkModuleLoad {
-  GtkModule* module = nullptr;
-  std::string error;  // why there is no module: the loader's own text (dlerror)
-};
-
-// Loads the module once per process; later calls answer the same result. Safe from any thread.
-const GtkModuleLoad& load_gtk_module();
+// Loads the module once per process; later calls answer the same result. Safe from any thread. A failure says
+// why there is no module, in the loader's own words (dlerror).
+const Result<GtkModule*>& load_gtk_module();
 
 }  // namespace zk

@@ -40,12 +40,12 @@ int run_host_application(int argc, char** argv, const EmbeddedTable& interface_f
     return EXIT_FAILURE;
   }
   // The window lives in the GTK module, loaded only now.
-  const GtkModuleLoad& gtk = load_gtk_module();
-  if (!gtk.module) {
-    std::cerr << "error while running host application\n" << gtk.error << "\n";
+  const auto& gtk = load_gtk_module();
+  if (!gtk) {
+    std::cerr << "error while running host application\n" << gtk.error() << "\n";
     return EXIT_FAILURE;
   }
-  if (!gtk.module->run_main_window(std::move(*context), &argc, &argv)) {
+  if (!(*gtk)->run_main_window(std::move(*context), &argc, &argv)) {
     std::cerr << "error while running host application\n";
     return EXIT_FAILURE;
   }

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+
+#include "host/io/full_write.h"
+#include "host/io/unique_fd.h"
 
 extern char** environ;
 
@@ -27,73 +31,68 @@ constexpr unsigned kMemfdExec = MFD_EXEC;
 
 std::string system_error(std::string_view what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// Writes the whole package; on failure errno holds the cause (EIO for a write that took nothing), as the callers
+// below report errno.
+bool write_package(int fd, std::string_view data) {
+  const std::error_code error = write_all(fd, data);
+  if (error) errno = error.category() == std::generic_category() ? error.value() : EIO;
+  return !error;
 }
 
-// An installer file descriptor above the standard ones (which the child replaces), or -1 with errno set.
-int above_standard_descriptors(int fd) {
-  if (fd > STDERR_FILENO) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  int err = errno;
-  ::close(fd);
+// Closes `fd` keeping errno as it was: the callers report the error that came before the close.
+void close_keeping_errno(UniqueFd& fd) {
+  const int err = errno;
+  fd.reset();
   errno = err;
+}
+
+// An installer file descriptor above the standard ones (which the child replaces), or none with errno set.
+UniqueFd above_standard_descriptors(UniqueFd fd) {
+  if (fd.get() > STDERR_FILENO) return fd;
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  close_keeping_errno(fd);
   return moved;
 }
 
-// The package in a sealed memory file: nothing can change it once it is checked and started. -1 with errno set.
-int memory_file(std::string_view package) {
-  int fd = memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
-  if (fd < 0 && errno == EINVAL) fd = memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  if (!write_all(fd, package) ||
-      ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
+// The package in a sealed memory file: nothing can change it once it is checked and started. None with errno set.
+UniqueFd memory_file(std::string_view package) {
+  UniqueFd fd(memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec));
+  if (!fd && errno == EINVAL) fd.reset(memfd_create("zaykora-update", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd) return fd;
+  if (!write_package(fd.get(), package) ||
+      ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close_keeping_errno(fd);
+    return fd;
   }
-  return above_standard_descriptors(fd);
+  return above_standard_descriptors(std::move(fd));
 }
 
 // The package in a temporary file that is removed again before it starts: the open descriptor keeps it alive
-// for the installer alone. -1 with `error` set.
-int unnamed_temp_file(const std::filesystem::path& dir, std::string_view package, std::string& error) {
+// for the installer alone. None with `error` set.
+UniqueFd unnamed_temp_file(const std::filesystem::path& dir, std::string_view package, std::string& error) {
   // A fresh file that no one else can have prepared: mkostemp creates it exclusively, readable by us alone.
   std::string path = (dir / "zaykora-update-XXXXXX").string();
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(mkostemp(path.data(), O_CLOEXEC));
+  if (!fd) {
     error = system_error("cannot create the installer file in " + dir.string(), errno);
-    return -1;
+    return fd;
   }
-  bool written = write_all(fd, package) && fchmod(fd, S_IRWXU) == 0;
+  bool written = write_package(fd.get(), package) && fchmod(fd.get(), S_IRWXU) == 0;
   int err = errno;
-  if (::close(fd) != 0 && written) {
+  if (::close(fd.release()) != 0 && written) {
     written = false;
     err = errno;
   }
   // Read-only from here on: a program still open for writing cannot be run.
-  int exec_fd = written ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (written && exec_fd < 0) err = errno;
+  UniqueFd exec_fd(written ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  if (written && !exec_fd) err = errno;
   ::unlink(path.c_str());
-  if (exec_fd < 0) {
+  if (!exec_fd) {
     error = system_error("cannot write the installer file " + path, err);
-    return -1;
+    return exec_fd;
   }
-  exec_fd = above_standard_descriptors(exec_fd);
-  if (exec_fd < 0) error = system_error("cannot write the installer file " + path, errno);
+  exec_fd = above_standard_descriptors(std::move(exec_fd));
+  if (!exec_fd) error = system_error("cannot write the installer file " + path, errno);
   return exec_fd;
 }
 
@@ -127,8 +126,11 @@ int start_detached(int installer_fd, std::vector<char*>& argv) {
   // The pipe closes on a successful exec and carries errno otherwise.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  UniqueFd report_read(report[0]);
+  UniqueFd report_write(report[1]);
   pid_t middle = fork();
   if (middle == 0) {
+    // The child ends in _exit or exec, so it closes what it does not need by hand.
     ::close(report[0]);
     setsid();
     pid_t installer = fork();
@@ -140,19 +142,15 @@ int start_detached(int installer_fd, std::vector<char*>& argv) {
     _exit(0);
   }
   int fork_errno = errno;
-  ::close(report[1]);
-  if (middle < 0) {
-    ::close(report[0]);
-    return fork_errno;
-  }
+  report_write.reset();
+  if (middle < 0) return fork_errno;
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
   int child_errno = 0;
   ssize_t got;
   do {
-    got = ::read(report[0], &child_errno, sizeof child_errno);
+    got = ::read(report_read.get(), &child_errno, sizeof child_errno);
   } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
   return got > 0 ? child_errno : 0;
 }
 
@@ -185,8 +183,8 @@ DetachedInstallerLauncher::DetachedInstallerLauncher(std::filesystem::path temp_
   }
 }
 
-std::optional<std::string> DetachedInstallerLauncher::install(std::string_view package,
-                                                              const std::vector<std::string>& installer_args) {
+Result<void> DetachedInstallerLauncher::install(std::string_view package,
+                                                const std::vector<std::string>& installer_args) {
   // Everything the child needs is prepared before fork.
   std::vector<std::string> args{"zaykora-update"};
   args.insert(args.end(), installer_args.begin(), installer_args.end());
@@ -197,36 +195,36 @@ std::optional<std::string> DetachedInstallerLauncher::install(std::string_view p
 
   bool memory_refused = false;
   if (source_ == Source::kMemoryFirst) {
-    int fd = memory_file(package);
-    if (fd >= 0) {
-      int err = start_detached(fd, argv);
-      ::close(fd);
+    UniqueFd fd = memory_file(package);
+    if (fd) {
+      int err = start_detached(fd.get(), argv);
+      fd.reset();
       if (err == 0) {
         // The installer replaces this program: end at once, without running the other threads' cleanup.
         std::fflush(nullptr);
         std::_Exit(0);
       }
-      if (!refused_to_run(err)) return system_error("cannot start the installer", err);
+      if (!refused_to_run(err)) return failure(system_error("cannot start the installer", err));
       memory_refused = true;
     }
     // No memory files here, or they may not be run: the temporary folder is the other place.
   }
 
   std::string error;
-  int fd = unnamed_temp_file(temp_dir_, package, error);
-  if (fd < 0) return error;
-  int err = start_detached(fd, argv);
-  ::close(fd);
+  UniqueFd fd = unnamed_temp_file(temp_dir_, package, error);
+  if (!fd) return failure(error);
+  int err = start_detached(fd.get(), argv);
+  fd.reset();
   if (err == 0) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
   if (refused_to_run(err)) {
-    return "cannot start the installer: this system does not allow programs to run from " +
-           std::string(memory_refused ? "memory or from " : "") + "the temporary folder " + temp_dir_.string() +
-           " (" + std::strerror(err) + ")";
+    return failure("cannot start the installer: this system does not allow programs to run from " +
+                   std::string(memory_refused ? "memory or from " : "") + "the temporary folder " +
+                   temp_dir_.string() + " (" + std::strerror(err) + ")");
   }
-  return system_error("cannot start the installer", err);
+  return failure(system_error("cannot start the installer", err));
 }
 
 }  // namespace zk

@@ -25,7 +25,7 @@ class DetachedInstallerLauncher : public updater::InstallerLauncher {
                                      Source source = Source::kMemoryFirst);
 
   // Ends the process when the installer has started; returns only on failure.
-  std::optional<std::string> install(std::string_view package, const std::vector<std::string>& installer_args) override;
+  Result<void> install(std::string_view package, const std::vector<std::string>& installer_args) override;
 
  private:
   std::filesystem::path temp_dir_;

@@ -8,9 +8,9 @@ namespace zk {
 namespace {
 
 FileDialogs* module_dialogs() {
-  const GtkModuleLoad& loaded = load_gtk_module();
-  if (loaded.module) return &loaded.module->file_dialogs();
-  std::cerr << "the dialog cannot be shown\n" << loaded.error << "\n";
+  const auto& loaded = load_gtk_module();
+  if (loaded) return &(*loaded)->file_dialogs();
+  std::cerr << "the dialog cannot be shown\n" << loaded.error() << "\n";
   return nullptr;
 }
 

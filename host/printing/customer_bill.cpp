@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "host/printing/bill_money.h"
-#include "host/printing/decimal_text.h"
+#include "host/text/decimal_text.h"
 #include "host/printing/restaurant_header.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 #include "host/printing/upi_payment.h"
 
 namespace zk {

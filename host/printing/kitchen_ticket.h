@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 #include "host/printing/ticket_time.h"
 
 namespace zk {

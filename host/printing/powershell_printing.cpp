@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/printing/order_reader.h"
-#include "host/printing/unicode_text.h"
+#include "host/order/order_reader.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {
@@ -131,29 +131,23 @@ std::string raw_print_script(std::string_view printer_name, std::string_view job
   return s;
 }
 
-PrinterListing parse_printer_listing(std::string_view standard_output) {
+Result<std::vector<std::string>> parse_printer_listing(std::string_view standard_output) {
   const std::string text = trim_unicode_white_space(utf8_lossy(standard_output));
-  PrinterListing listing;
-  if (text.empty()) return listing;
+  if (text.empty()) return std::vector<std::string>{};
   if (text.front() == '[') {
     try {
-      listing.names = nlohmann::json::parse(text).get<std::vector<std::string>>();
+      return nlohmann::json::parse(text).get<std::vector<std::string>>();
     } catch (const nlohmann::json::exception& e) {
-      return {false, {}, "JSON parse error: " + json_error_description(e)};
+      return failure("JSON parse error: " + json_error_description(e));
     }
-    return listing;
   }
   try {
     const nlohmann::json value = nlohmann::json::parse(text);
-    if (value.is_string()) {
-      listing.names.push_back(value.get<std::string>());
-      return listing;
-    }
+    if (value.is_string()) return std::vector<std::string>{value.get<std::string>()};
   } catch (const nlohmann::json::exception&) {
     // Not JSON: taken as one name below.
   }
-  listing.names.push_back(strip_outer_double_quotes(text));
-  return listing;
+  return std::vector<std::string>{strip_outer_double_quotes(text)};
 }
 
 std::string print_job_failure_text(std::string_view standard_error) {
@@ -164,15 +158,15 @@ std::vector<std::string> raw_job_arguments(std::string_view printer_name, std::s
   return powershell_arguments(raw_print_script(printer_name, utf8_lossy(job_file_path_bytes)));
 }
 
-PrinterListing printer_listing_from_run(const PowerShellRun& run) {
-  if (!run.started) return {false, {}, "Failed to run PowerShell: " + run.start_error};
+Result<std::vector<std::string>> printer_listing_from_run(const PowerShellRun& run) {
+  if (!run.started) return failure("Failed to run PowerShell: " + run.start_error);
   return parse_printer_listing(run.standard_output);
 }
 
-std::optional<std::string> raw_job_outcome(const PowerShellRun& run) {
-  if (!run.started) return "PowerShell exec failed: " + run.start_error;
-  if (run.exit_code != 0) return print_job_failure_text(run.standard_error);
-  return std::nullopt;
+Result<void> raw_job_outcome(const PowerShellRun& run) {
+  if (!run.started) return failure("PowerShell exec failed: " + run.start_error);
+  if (run.exit_code != 0) return failure(print_job_failure_text(run.standard_error));
+  return {};
 }
 
 }  // namespace zk

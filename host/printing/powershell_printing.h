@@ -35,7 +35,7 @@ std::string raw_print_script(std::string_view printer_name, std::string_view job
 
 // The listing's standard output: a JSON array of names (several printers), a bare JSON string
 // (one printer) or nothing (none). Other text becomes one name with its outer quotes stripped.
-PrinterListing parse_printer_listing(std::string_view standard_output);
+Result<std::vector<std::string>> parse_printer_listing(std::string_view standard_output);
 
 // The error of a job whose PowerShell ended with a non-zero exit code.
 std::string print_job_failure_text(std::string_view standard_error);
@@ -56,10 +56,10 @@ std::vector<std::string> raw_job_arguments(std::string_view printer_name, std::s
 
 // list_local_printers from the listing run: "Failed to run PowerShell: " when it could not start;
 // exit code and standard error are not examined.
-PrinterListing printer_listing_from_run(const PowerShellRun& run);
+Result<std::vector<std::string>> printer_listing_from_run(const PowerShellRun& run);
 
 // send_raw_job's answer from the job run: "PowerShell exec failed: " when it could not start,
 // "Print job failed: " and the standard error on a non-zero exit code, else success (nothing).
-std::optional<std::string> raw_job_outcome(const PowerShellRun& run);
+Result<void> raw_job_outcome(const PowerShellRun& run);
 
 }  // namespace zk

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "host/files/full_write.h"
+#include "host/io/full_write.h"
 
 namespace zk {
 namespace {
@@ -32,23 +32,23 @@ std::string capture_file_name(unsigned long long n) {
 
 }  // namespace
 
-std::optional<std::string> capture_print_job(const std::filesystem::path& folder, std::string_view bytes) {
+Result<void> capture_print_job(const std::filesystem::path& folder, std::string_view bytes) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return "Print job failed: " + ec.message();
+  if (ec) return failure("Print job failed: " + ec.message());
 
   unsigned long long highest = 0;
   for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     highest = std::max(highest, capture_number(it->path().filename().string()));
   }
-  if (ec) return "Print job failed: " + ec.message();
+  if (ec) return failure("Print job failed: " + ec.message());
 
   // Exclusive creation: another process capturing into the same folder takes the next number.
   for (unsigned long long n = highest + 1;; ++n) {
     const std::error_code error = write_whole_file(folder / capture_file_name(n), bytes, FileMode::kCreateNew);
-    if (!error) return std::nullopt;
-    if (error != std::errc::file_exists) return "Print job failed: " + error.message();
+    if (!error) return {};
+    if (error != std::errc::file_exists) return failure("Print job failed: " + error.message());
   }
 }
 

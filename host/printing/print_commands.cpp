@@ -16,42 +16,37 @@ std::string kot_bytes(const Json& order, const PrintJobArgs& args, const LocalDa
 PrintCommands::PrintCommands(PrinterAccess& printers, std::function<RawJobSettings()> settings, WallClock clock)
     : printers_(printers), settings_(std::move(settings)), clock_(std::move(clock)) {}
 
-CommandOutcome PrintCommands::print(const PrintJobArgs& args,
-                                    std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
-                                    const char* success) {
-  const ParsedOrder order = parse_order_json(args.order_json);
-  if (!order.ok) return CommandOutcome::failure("Invalid order JSON: " + order.error);
-  const std::string bytes = build(order.value, args, local_date_time(clock_()));
-  if (auto error = send_raw_job(printers_, settings_(), args.printer_name, bytes)) {
-    return CommandOutcome::failure(*error);
-  }
-  return CommandOutcome::success(success);
+CommandResult PrintCommands::print(const PrintJobArgs& args,
+                                   std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
+                                   const char* success) {
+  const auto order = parse_order_json(args.order_json);
+  if (!order) return failure("Invalid order JSON: " + order.error());
+  const std::string bytes = build(*order, args, local_date_time(clock_()));
+  ZK_TRY(send_raw_job(printers_, settings_(), args.printer_name, bytes));
+  return success;
 }
 
-CommandOutcome PrintCommands::print_kot_local(const PrintJobArgs& args) {
+CommandResult PrintCommands::print_kot_local(const PrintJobArgs& args) {
   return print(args, &kot_bytes, "KOT sent to printer!");
 }
 
-CommandOutcome PrintCommands::print_bill_local(const PrintJobArgs& args) {
+CommandResult PrintCommands::print_bill_local(const PrintJobArgs& args) {
   return print(args, &build_bill, "Bill sent to printer!");
 }
 
-CommandOutcome PrintCommands::print_day_end_report(const DayEndReportArgs& args) {
-  const ParsedOrder report = parse_order_json(args.report_json);
-  if (!report.ok) return CommandOutcome::failure("Invalid report JSON: " + report.error);
+CommandResult PrintCommands::print_day_end_report(const DayEndReportArgs& args) {
+  const auto report = parse_order_json(args.report_json);
+  if (!report) return failure("Invalid report JSON: " + report.error());
   // Any other document would print a day of zeros as if it were true.
-  if (!report.value.is_object()) return CommandOutcome::failure("Invalid report JSON: the report is not an object");
-  const std::string bytes = build_day_end_report(report.value, args, local_date_time(clock_()));
-  if (auto error = send_raw_job(printers_, settings_(), args.printer_name, bytes)) {
-    return CommandOutcome::failure(*error);
-  }
-  return CommandOutcome::success(nullptr);
+  if (!report->is_object()) return failure("Invalid report JSON: the report is not an object");
+  const std::string bytes = build_day_end_report(*report, args, local_date_time(clock_()));
+  ZK_TRY(send_raw_job(printers_, settings_(), args.printer_name, bytes));
+  return nullptr;
 }
 
-CommandOutcome PrintCommands::list_local_printers() {
-  PrinterListing listing = printers_.list_printers();
-  if (!listing.ok) return CommandOutcome::failure(listing.error);
-  return CommandOutcome::success(listing.names);
+CommandResult PrintCommands::list_local_printers() {
+  ZK_TRY_ASSIGN(std::vector<std::string> names, printers_.list_printers());
+  return names;
 }
 
 }  // namespace zk

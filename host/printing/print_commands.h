@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "host/command_types.h"
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 #include "host/printing/printer_access.h"
 #include "host/printing/raw_job.h"
 #include "host/printing/ticket_time.h"
@@ -16,14 +16,14 @@ class PrintCommands {
   // `settings` is asked once per job, so the environment is read at the time of printing.
   PrintCommands(PrinterAccess& printers, std::function<RawJobSettings()> settings, WallClock clock);
 
-  CommandOutcome print_kot_local(const PrintJobArgs& args);   // "KOT sent to printer!"
-  CommandOutcome print_bill_local(const PrintJobArgs& args);  // "Bill sent to printer!"
-  CommandOutcome print_day_end_report(const DayEndReportArgs& args);  // null
-  CommandOutcome list_local_printers();                       // list of names
+  CommandResult print_kot_local(const PrintJobArgs& args);   // "KOT sent to printer!"
+  CommandResult print_bill_local(const PrintJobArgs& args);  // "Bill sent to printer!"
+  CommandResult print_day_end_report(const DayEndReportArgs& args);  // null
+  CommandResult list_local_printers();                       // list of names
 
  private:
-  CommandOutcome print(const PrintJobArgs& args, std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
-                       const char* success);
+  CommandResult print(const PrintJobArgs& args, std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
+                      const char* success);
 
   PrinterAccess& printers_;
   std::function<RawJobSettings()> settings_;

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "host/files/full_write.h"
-#include "host/files/private_folder.h"
+#include "host/io/full_write.h"
+#include "host/io/private_folder.h"
 #include "host/printing/print_capture.h"
 
 namespace zk {
@@ -27,22 +27,21 @@ RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, con
 RawJobSettings raw_job_settings_from_environment() {
   const uid_t uid = ::geteuid();
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime_dir && private_folder_problem(runtime_dir, uid)) runtime_dir = nullptr;
+  if (runtime_dir && !check_private_folder(runtime_dir, uid)) runtime_dir = nullptr;
   return raw_job_settings(runtime_dir, std::getenv("TMPDIR"), std::getenv(kPrintCaptureVariable), uid);
 }
 
-std::optional<std::string> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings,
-                                        const std::string& printer_name, std::string_view bytes) {
+Result<void> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings, const std::string& printer_name,
+                          std::string_view bytes) {
   if (settings.private_folder) {
-    if (auto problem = ensure_private_folder(settings.job_file.parent_path(), ::geteuid())) {
-      return "Failed to write temp file: " + *problem;
-    }
+    auto folder = ensure_private_folder(settings.job_file.parent_path(), ::geteuid());
+    if (!folder) return failure("Failed to write temp file: " + folder.error());
   }
   // O_NOFOLLOW: a link at the job file's name must not redirect the write to another file.
   if (auto error = write_whole_file(settings.job_file, bytes, FileMode::kPrivateNoFollow)) {
-    return "Failed to write temp file: " + error.message();
+    return failure("Failed to write temp file: " + error.message());
   }
-  if (auto refusal = printers.check_printer(printer_name)) return refusal;
+  ZK_TRY(printers.check_printer(printer_name));
   if (settings.capture_dir) return capture_print_job(*settings.capture_dir, bytes);
   return printers.submit_raw_job(printer_name, bytes);
 }

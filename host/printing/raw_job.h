@@ -30,9 +30,9 @@ RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, con
 RawJobSettings raw_job_settings_from_environment();
 
 // Writes the job file (creating or truncating it), checks the printer, then either captures the
-// bytes as the next numbered file or submits them. Answers an error text, or nothing on success.
+// bytes as the next numbered file or submits them; a failure is a complete error text.
 // Jobs must not overlap: the commands run one at a time on the dispatching thread.
-std::optional<std::string> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings,
-                                        const std::string& printer_name, std::string_view bytes);
+Result<void> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings, const std::string& printer_name,
+                          std::string_view bytes);
 
 }  // namespace zk

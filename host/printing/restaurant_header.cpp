@@ -1,6 +1,6 @@
 #include "host/printing/restaurant_header.h"
 
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {

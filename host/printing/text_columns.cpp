@@ -1,7 +1,7 @@
 #include "host/printing/text_columns.h"
 
 #include "host/printing/ticket_writer.h"
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 

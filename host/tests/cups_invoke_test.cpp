@@ -104,7 +104,7 @@ std::string print_request(const std::string& printer, bool with_header) {
 }
 
 TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
-  const Json order = parse_order_json(kOrder).value;
+  const Json order = parse_order_json(kOrder).value();
   PrintJobArgs bill_args;
   bill_args.restaurant_name = "Spice Route";
   bill_args.restaurant_phone = "020-5551234";
@@ -150,7 +150,7 @@ TEST_F(InvokeTest, DayEndReportReachesThePrinter) {
   DayEndReportArgs report_args;
   report_args.restaurant_name = "Spice Route";
   report_args.gst_number = "27ABCDE1234F1Z5";
-  const Json report = parse_order_json(kDayEndReport).value;
+  const Json report = parse_order_json(kDayEndReport).value();
   auto expected = [&](const LocalDateTime& t) { return build_day_end_report(report, report_args, t); };
   const nlohmann::json request = {{"args",
                                    {{"printer_name", "Kitchen$1"}, {"report_json", kDayEndReport},

@@ -85,14 +85,14 @@ const char* kOrder = R"({"billNumber":1024,"tableName":"T4","items":[
   {"menuItem":{"name":"Paneer Tikka"},"quantity":2,"price":250},{"name":"Weißbier","quantity":1,"price":300}]})";
 
 TEST_F(CupsPrintingTest, ListsTheSchedulersQueues) {
-  PrinterListing listing = cups_.list_printers();
-  ASSERT_TRUE(listing.ok) << listing.error;
-  EXPECT_TRUE(listing.names.empty());
+  const auto listing = cups_.list_printers();
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  EXPECT_TRUE(listing->empty());
   add_queue("Kitchen", "socket://127.0.0.1:9");
   add_queue("Bar$1", "socket://127.0.0.1:9");
-  const CommandOutcome outcome = commands(settings()).list_local_printers();
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  auto names = outcome.value.get<std::vector<std::string>>();
+  const CommandResult outcome = commands(settings()).list_local_printers();
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  auto names = outcome.value().get<std::vector<std::string>>();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Bar$1", "Kitchen"}));
 }
@@ -102,11 +102,11 @@ TEST_F(CupsPrintingTest, KitchenTicketAndBillReachThePrinterByteForByte) {
   add_queue("Kitchen$1", printer.device_uri());
   PrintCommands print = commands(settings());
   const LocalDateTime local{2025, 3, 8, 1, 15, 9};  // the fixed instant at UTC+05:30
-  const Json order = parse_order_json(kOrder).value;
+  const Json order = parse_order_json(kOrder).value();
 
-  CommandOutcome outcome = print.print_kot_local(job("Kitchen$1", kOrder));
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(outcome.value, "KOT sent to printer!");
+  CommandResult outcome = print.print_kot_local(job("Kitchen$1", kOrder));
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome.value(), "KOT sent to printer!");
   const std::string kot = build_kot(order, std::string("Asha"), local);
   auto received = printer.next_job(kJobWait);
   ASSERT_TRUE(received.has_value()) << "the socket printer received nothing";
@@ -114,8 +114,8 @@ TEST_F(CupsPrintingTest, KitchenTicketAndBillReachThePrinterByteForByte) {
   EXPECT_EQ(read_file(work_ / "zk_escpos_job.bin"), kot);
 
   outcome = print.print_bill_local(job("Kitchen$1", kOrder));
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(outcome.value, "Bill sent to printer!");
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome.value(), "Bill sent to printer!");
   received = printer.next_job(kJobWait);
   ASSERT_TRUE(received.has_value());
   EXPECT_EQ(received->bytes, build_bill(order, job("Kitchen$1", kOrder), local));
@@ -126,11 +126,11 @@ TEST_F(CupsPrintingTest, KitchenTicketAndBillReachThePrinterByteForByte) {
   std::string items = "[";
   for (int i = 0; i < 400; ++i) items += std::string(i ? "," : "") + R"({"name":"Masala Chai Special )" + std::to_string(i) + R"(","quantity":3})";
   const std::string big_order = R"({"tableName":"T1","items":)" + items + "]}";
-  ASSERT_TRUE(print.print_kot_local(job("Kitchen$1", big_order)).ok);
+  ASSERT_TRUE(print.print_kot_local(job("Kitchen$1", big_order)).ok());
   received = printer.next_job(kJobWait);
   ASSERT_TRUE(received.has_value());
   EXPECT_GT(received->bytes.size(), 19000u);
-  EXPECT_EQ(received->bytes, build_kot(parse_order_json(big_order).value, std::string("Asha"), local));
+  EXPECT_EQ(received->bytes, build_kot(parse_order_json(big_order).value(), std::string("Asha"), local));
 
   // The scheduler saw raw jobs titled "ZaykoraJob".
   cups_job_t* jobs = nullptr;
@@ -159,9 +159,9 @@ TEST_F(CupsPrintingTest, RefusalsAnswerPrintJobFailed) {
       {"Paused", "Print job failed: Destination \"Paused\" is stopped."},
   };
   for (const Case& c : cases) {
-    const CommandOutcome outcome = print.print_kot_local(job(c.printer, kOrder));
-    EXPECT_FALSE(outcome.ok) << c.printer;
-    EXPECT_EQ(outcome.error, c.error);
+    const CommandResult outcome = print.print_kot_local(job(c.printer, kOrder));
+    EXPECT_FALSE(outcome.ok()) << c.printer;
+    EXPECT_EQ(outcome.error(), c.error);
     // The job file is written before the printer is asked.
     EXPECT_TRUE(fs::exists(work_ / "zk_escpos_job.bin"));
     fs::remove(work_ / "zk_escpos_job.bin");
@@ -173,13 +173,13 @@ TEST_F(CupsPrintingTest, RefusalsAnswerPrintJobFailed) {
 
 TEST_F(CupsPrintingTest, WithoutASchedulerListingAndPrintingFail) {
   cupsSetServer((work_ / "no-scheduler.sock").c_str());
-  const CommandOutcome listed = commands(settings()).list_local_printers();
-  EXPECT_FALSE(listed.ok);
-  EXPECT_EQ(listed.error, "Failed to list printers: scheduler is not running");
-  const CommandOutcome printed = commands(settings()).print_kot_local(job("Kitchen", kOrder));
-  EXPECT_EQ(printed.error, "Print job failed: scheduler is not running");
-  const CommandOutcome captured = commands(settings(work_ / "capture")).print_kot_local(job("Kitchen", kOrder));
-  EXPECT_EQ(captured.error, "Print job failed: scheduler is not running");
+  const CommandResult listed = commands(settings()).list_local_printers();
+  EXPECT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(), "Failed to list printers: scheduler is not running");
+  const CommandResult printed = commands(settings()).print_kot_local(job("Kitchen", kOrder));
+  EXPECT_EQ(printed.error(), "Print job failed: scheduler is not running");
+  const CommandResult captured = commands(settings(work_ / "capture")).print_kot_local(job("Kitchen", kOrder));
+  EXPECT_EQ(captured.error(), "Print job failed: scheduler is not running");
   EXPECT_FALSE(fs::exists(work_ / "capture"));
 }
 
@@ -189,8 +189,8 @@ TEST_F(CupsPrintingTest, CaptureWritesNumberedFilesAndStillChecksThePrinter) {
   const fs::path capture = work_ / "capture" / "jobs";
   PrintCommands print = commands(settings(capture));
 
-  ASSERT_TRUE(print.print_kot_local(job("Counter", kOrder)).ok);
-  ASSERT_TRUE(print.print_bill_local(job("Counter", kOrder)).ok);
+  ASSERT_TRUE(print.print_kot_local(job("Counter", kOrder)).ok());
+  ASSERT_TRUE(print.print_bill_local(job("Counter", kOrder)).ok());
   const std::string second = read_file(work_ / "zk_escpos_job.bin");
   EXPECT_EQ(read_file(capture / "000002.bin"), second);
   EXPECT_EQ(read_file(capture / "000001.bin").substr(0, 8), std::string("\x1B\x40\x1B\x61\x01\x1B\x45\x01", 8));
@@ -199,11 +199,11 @@ TEST_F(CupsPrintingTest, CaptureWritesNumberedFilesAndStillChecksThePrinter) {
   // Numbering continues after the highest number present.
   std::ofstream(capture / "000041.bin").close();
   std::ofstream(capture / "notes.txt").close();
-  ASSERT_TRUE(print.print_kot_local(job("Counter", kOrder)).ok);
+  ASSERT_TRUE(print.print_kot_local(job("Counter", kOrder)).ok());
   EXPECT_TRUE(fs::exists(capture / "000042.bin"));
 
-  const CommandOutcome refused = print.print_kot_local(job("Nowhere", kOrder));
-  EXPECT_EQ(refused.error, "Print job failed: The printer or class does not exist.");
+  const CommandResult refused = print.print_kot_local(job("Nowhere", kOrder));
+  EXPECT_EQ(refused.error(), "Print job failed: The printer or class does not exist.");
   EXPECT_FALSE(fs::exists(capture / "000043.bin"));
   EXPECT_FALSE(printer.next_job(std::chrono::milliseconds(300)).has_value()) << "a captured job reached the printer";
 }
@@ -224,9 +224,9 @@ TEST_F(CupsPrintingTest, JobFileAndOrderFailures) {
   };
   fs::create_symlink(work_ / "victim.txt", work_ / "link.bin");
   for (const Case& c : cases) {
-    const CommandOutcome outcome = commands(c.settings).print_kot_local(job("Kitchen", c.order));
-    EXPECT_FALSE(outcome.ok) << c.name;
-    EXPECT_EQ(outcome.error.substr(0, c.error.size()), c.error) << c.name;
+    const CommandResult outcome = commands(c.settings).print_kot_local(job("Kitchen", c.order));
+    EXPECT_FALSE(outcome.ok()) << c.name;
+    EXPECT_EQ(outcome.error().substr(0, c.error.size()), c.error) << c.name;
   }
   EXPECT_FALSE(fs::exists(work_ / "victim.txt"));
   EXPECT_FALSE(fs::exists(work_ / "zk_escpos_job.bin"));  // invalid JSON sends nothing

@@ -48,9 +48,9 @@ TEST(CsvExportTest, WritesExactlyTheContentItWasGiven) {
       {""},                                          // an empty export still makes an (empty) file
   };
   for (const Case& c : cases) {
-    const CommandOutcome outcome = save_csv_file(dialogs, c.content, "orders_2025-03-14.csv");
-    ASSERT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.value, true);
+    const CommandResult outcome = save_csv_file(dialogs, c.content, "orders_2025-03-14.csv");
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.value(), true);
     EXPECT_EQ(read_file(file), c.content);
   }
   EXPECT_EQ(dialogs.suggested, "orders_2025-03-14.csv");
@@ -60,24 +60,24 @@ TEST(CsvExportTest, WritesExactlyTheContentItWasGiven) {
 TEST(CsvExportTest, CancelOrFailureAnswersFalse) {
   test::TempDir dir("zk_csv");
   ScriptedDialogs dialogs;
-  EXPECT_EQ(save_csv_file(dialogs, "a,b\n", "x.csv").value, false);  // cancelled
+  EXPECT_EQ(save_csv_file(dialogs, "a,b\n", "x.csv").value(), false);  // cancelled
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   for (const fs::path& target : {dir.path() / "missing" / "x.csv", dir.path(), fs::path("/dev/full")}) {
     dialogs.answer = target.string();
-    const CommandOutcome outcome = save_csv_file(dialogs, "a,b\n", "x.csv");
-    EXPECT_TRUE(outcome.ok) << target;  // never an error text
-    EXPECT_EQ(outcome.value, false) << target;
+    const CommandResult outcome = save_csv_file(dialogs, "a,b\n", "x.csv");
+    EXPECT_TRUE(outcome.ok()) << target;  // never an error text
+    EXPECT_EQ(outcome.value(), false) << target;
   }
 }
 
 TEST(CsvExportTest, SelectDirectoryAnswersThePathOrNull) {
   ScriptedDialogs dialogs;
-  EXPECT_TRUE(select_directory(dialogs).value.is_null());
+  EXPECT_TRUE(select_directory(dialogs).value().is_null());
   dialogs.answer = "/home/asha/Orders 2025";
-  EXPECT_EQ(select_directory(dialogs).value, "/home/asha/Orders 2025");
+  EXPECT_EQ(select_directory(dialogs).value(), "/home/asha/Orders 2025");
   dialogs.answer = "/mnt/caf\xE9";  // a Latin-1 name on disk
-  EXPECT_EQ(select_directory(dialogs).value, "/mnt/caf\xEF\xBF\xBD");
+  EXPECT_EQ(select_directory(dialogs).value(), "/mnt/caf\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -202,18 +202,18 @@ TEST_F(GtkDialogsTest, SaveDialogWritesTheChosenFile) {
         return true;
       },
       GTK_RESPONSE_ACCEPT);
-  const CommandOutcome outcome = save_csv_file(dialogs_, "Bill,Total\n1,\xE2\x82\xB9" "336.00\n", "orders_2025-03-14.csv");
+  const CommandResult outcome = save_csv_file(dialogs_, "Bill,Total\n1,\xE2\x82\xB9" "336.00\n", "orders_2025-03-14.csv");
   EXPECT_EQ(user.seen().title, "Save CSV Export");
   EXPECT_EQ(user.seen().action, GTK_FILE_CHOOSER_ACTION_SAVE);
   EXPECT_EQ(user.seen().filters, std::vector<std::string>{"CSV File"});
   EXPECT_EQ(user.seen().current_name, "orders_2025-03-14.csv");
-  EXPECT_EQ(outcome.value, true);
+  EXPECT_EQ(outcome.value(), true);
   EXPECT_EQ(read_file(target), "Bill,Total\n1,\xE2\x82\xB9" "336.00\n");
 }
 
 TEST_F(GtkDialogsTest, CancellingTheSaveDialogWritesNothing) {
   UserAtTheDialog user(nullptr, GTK_RESPONSE_CANCEL);
-  EXPECT_EQ(save_csv_file(dialogs_, "a,b\n", "export.csv").value, false);
+  EXPECT_EQ(save_csv_file(dialogs_, "a,b\n", "export.csv").value(), false);
   EXPECT_EQ(user.seen().title, "Save CSV Export");
   EXPECT_TRUE(fs::is_empty(dir_));
 }
@@ -230,13 +230,13 @@ TEST_F(GtkDialogsTest, FolderPickerAnswersTheFolderOrNull) {
         return there;
       },
       GTK_RESPONSE_ACCEPT);
-  const CommandOutcome outcome = select_directory(dialogs_);
+  const CommandResult outcome = select_directory(dialogs_);
   EXPECT_EQ(user.seen().title, "Select Local Orders Storage Folder");
   EXPECT_EQ(user.seen().action, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-  EXPECT_EQ(outcome.value, chosen.string());
+  EXPECT_EQ(outcome.value(), chosen.string());
 
   UserAtTheDialog canceller(nullptr, GTK_RESPONSE_CANCEL);
-  EXPECT_TRUE(select_directory(dialogs_).value.is_null());
+  EXPECT_TRUE(select_directory(dialogs_).value().is_null());
 }
 
 }  // namespace

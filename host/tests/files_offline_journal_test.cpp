@@ -40,16 +40,16 @@ TEST(OfflineJournalRules, KeysAndSizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const auto problem = journal_key_problem(c.key);
-    EXPECT_EQ(!problem.has_value(), c.valid);
-    if (problem) {
-      EXPECT_NE(problem->find("a key is 1 to 64 characters of a-z and _"), std::string::npos);
+    const auto checked = check_journal_key(c.key);
+    EXPECT_EQ(checked.ok(), c.valid);
+    if (!checked) {
+      EXPECT_NE(checked.error().find("a key is 1 to 64 characters of a-z and _"), std::string::npos);
     }
   }
-  EXPECT_EQ(journal_key_problem("Bad"), "invalid journal key \"Bad\": a key is 1 to 64 characters of a-z and _");
-  EXPECT_FALSE(journal_size_problem(0));
-  EXPECT_FALSE(journal_size_problem(kMaxJournalDocumentBytes));
-  EXPECT_EQ(journal_size_problem(kMaxJournalDocumentBytes + 1),
+  EXPECT_EQ(check_journal_key("Bad").error(), "invalid journal key \"Bad\": a key is 1 to 64 characters of a-z and _");
+  EXPECT_TRUE(check_journal_size(0));
+  EXPECT_TRUE(check_journal_size(kMaxJournalDocumentBytes));
+  EXPECT_EQ(check_journal_size(kMaxJournalDocumentBytes + 1).error(),
             "journal document too large: 16777217 bytes (the limit is 16777216 bytes, 16 MiB)");
 }
 
@@ -101,7 +101,7 @@ TEST(OfflineJournalRules, DecodesArgumentsWithClearErrors) {
     const auto decoded =
         decode_journal_args(InvocationPayload::from_json(c.payload), c.command, c.command == "offline_journal_write");
     EXPECT_EQ(decoded.ok(), c.error.empty());
-    EXPECT_EQ(decoded.error, c.error);
+    EXPECT_EQ(decoded.error(), c.error);
   }
 }
 
@@ -115,30 +115,30 @@ TEST(OfflineJournalFiles, WritesPrivateFilesAndReadsThemBack) {
   test::TempDir dir;
   const fs::path profile = dir.path() / "data" / "com.zaykora.pos";
   const OfflineJournal journal(profile / kJournalFolderName);
-  EXPECT_EQ(journal.read("offline_sync_queue").value, nullptr);  // nothing stored yet, no folder made
+  EXPECT_EQ(journal.read("offline_sync_queue").value(), nullptr);  // nothing stored yet, no folder made
 
   auto written = journal.write("offline_sync_queue", "[1]");
-  ASSERT_TRUE(written.ok) << written.error;
-  EXPECT_EQ(written.value, nullptr);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(written.value(), nullptr);
   EXPECT_EQ(mode_of(profile), 0700u);
   EXPECT_EQ(mode_of(journal.folder()), 0700u);
   EXPECT_EQ(mode_of(journal_document_path(journal.folder(), "offline_sync_queue")), 0600u);
-  ASSERT_TRUE(journal.write("offline_sync_queue", "[1,2] ünïcode").ok);
-  EXPECT_EQ(journal.read("offline_sync_queue").value, "[1,2] ünïcode");
-  ASSERT_TRUE(journal.write("offline_attention", "").ok);
-  EXPECT_EQ(journal.read("offline_attention").value, "");
+  ASSERT_TRUE(journal.write("offline_sync_queue", "[1,2] ünïcode").ok());
+  EXPECT_EQ(journal.read("offline_sync_queue").value(), "[1,2] ünïcode");
+  ASSERT_TRUE(journal.write("offline_attention", "").ok());
+  EXPECT_EQ(journal.read("offline_attention").value(), "");
   EXPECT_EQ(fs::directory_iterator(journal.folder()) == fs::directory_iterator(), false);
   for (const auto& entry : fs::directory_iterator(journal.folder())) EXPECT_EQ(entry.path().extension(), ".json");
 
-  EXPECT_EQ(journal.write("Bad", "x").error, *journal_key_problem("Bad"));
-  EXPECT_EQ(journal.read("../x").error, *journal_key_problem("../x"));
+  EXPECT_EQ(journal.write("Bad", "x").error(), check_journal_key("Bad").error());
+  EXPECT_EQ(journal.read("../x").error(), check_journal_key("../x").error());
 
   // A folder others can enter is refused rather than written into.
   ::chmod(journal.folder().c_str(), 0755);
   const auto refused = journal.write("offline_sync_queue", "[]");
-  EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.error.find("is open to other users"), std::string::npos) << refused.error;
-  EXPECT_TRUE(refused.error.starts_with("Could not store the offline journal: ")) << refused.error;
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("is open to other users"), std::string::npos) << refused.error();
+  EXPECT_TRUE(refused.error().starts_with("Could not store the offline journal: ")) << refused.error();
 }
 
 TEST(OfflineJournalFiles, DispatcherAndCommandLineReachTheJournal) {
@@ -173,9 +173,6 @@ TEST(OfflineJournalFiles, DispatcherAndCommandLineReachTheJournal) {
   std::ostringstream out5, err5;
   EXPECT_EQ(run_cli_invoke({"offline_journal_read", R"({"key":"k"})"}, {}, none, out5, err5), 1);
   EXPECT_EQ(err5.str(), "offline_journal_read is not available in this build\n");
-  const auto& names = command_names();
-  EXPECT_NE(std::find(names.begin(), names.end(), "offline_journal_write"), names.end());
-  EXPECT_NE(std::find(names.begin(), names.end(), "offline_journal_read"), names.end());
 }
 
 // Documents of the killed writer: "<seq>\n<fnv-1a of the body, hex>\n<body>", the body over 1 MiB.
@@ -212,7 +209,7 @@ std::optional<std::uint64_t> whole_document_seq(const std::string& text) {
 TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWhole) {
   test::TempDir dir;
   const OfflineJournal journal(dir.path() / "profile" / kJournalFolderName);
-  ASSERT_TRUE(journal.write("offline_sync_queue", document_of(0)).ok);
+  ASSERT_TRUE(journal.write("offline_sync_queue", document_of(0)).ok());
   std::uint64_t last_seen = 0;
   std::mt19937 random(20240611);
   constexpr int kKills = 60;
@@ -229,7 +226,7 @@ TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWh
       ::close(ready[0]);
       // Replaces the document with ever newer ones until it is killed; a byte on the pipe per document.
       for (std::uint64_t seq = last_seen + 1;; ++seq) {
-        if (!journal.write("offline_sync_queue", document_of(seq)).ok) ::_exit(3);
+        if (!journal.write("offline_sync_queue", document_of(seq)).ok()) ::_exit(3);
         if (::write(ready[1], "w", 1) != 1) ::_exit(4);
       }
     }
@@ -247,8 +244,8 @@ TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWh
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
 
     const auto read = journal.read("offline_sync_queue");
-    ASSERT_TRUE(read.ok) << read.error;
-    const auto seq = whole_document_seq(read.value.get<std::string>());
+    ASSERT_TRUE(read.ok()) << read.error();
+    const auto seq = whole_document_seq(read.value().get<std::string>());
     ASSERT_TRUE(seq.has_value()) << "torn document after kill " << round;
     ASSERT_GE(*seq, last_seen) << "an older document came back";
     if (*seq > last_seen) ++replaced;

@@ -86,7 +86,7 @@ TEST(OrderLogTest, RowFieldsSourcesFallbacksAndQuoting) {
       {R"({"totalAmount":1e21,"taxAmount":1.5e-7})", R"csv(0,"","","N/A",1000000000000000000000,0.00000015,0,"CASH","PENDING","")csv"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(order_log_row(parse_order_json(c.order).value), std::string(c.row) + "\n") << c.order;
+    EXPECT_EQ(order_log_row(parse_order_json(c.order).value()), std::string(c.row) + "\n") << c.order;
   }
 }
 
@@ -95,18 +95,18 @@ TEST(OrderLogTest, FirstOrderOfTheMonthWritesTheHeaderLaterOnesAppend) {
   const fs::path target = dir.path() / "nested" / "chosen";
   const fs::path file = target / "LocalOrders" / "March_2025_Orders.csv";
 
-  CommandOutcome first = save_order_locally(R"({"billNumber":1,"status":"PENDING"})", target.string(), kMarch);
-  ASSERT_TRUE(first.ok) << first.error;
-  EXPECT_EQ(first.value, file.string());
-  CommandOutcome second = save_order_locally(R"({"billNumber":1,"status":"COMPLETED"})", target.string(), kMarch);
-  ASSERT_TRUE(second.ok) << second.error;
+  CommandResult first = save_order_locally(R"({"billNumber":1,"status":"PENDING"})", target.string(), kMarch);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value(), file.string());
+  CommandResult second = save_order_locally(R"({"billNumber":1,"status":"COMPLETED"})", target.string(), kMarch);
+  ASSERT_TRUE(second.ok()) << second.error();
 
   EXPECT_EQ(read_file(file), kHeader + R"(1,"","","N/A",0,0,0,"CASH","PENDING","")" "\n"
                                        R"(1,"","","N/A",0,0,0,"CASH","COMPLETED","")" "\n");
   EXPECT_EQ(kHeader.size(), 91u);
 
   // A new UTC month starts a new file with its own header.
-  ASSERT_TRUE(save_order_locally("{}", target.string(), utc(2025, 4, 1, 0, 0)).ok);
+  ASSERT_TRUE(save_order_locally("{}", target.string(), utc(2025, 4, 1, 0, 0)).ok());
   EXPECT_EQ(read_file(target / "LocalOrders" / "April_2025_Orders.csv").rfind(kHeader, 0), 0u);
 }
 
@@ -114,7 +114,7 @@ TEST(OrderLogTest, AnExistingEmptyFileGetsNoHeader) {
   test::TempDir dir("zk_log");
   fs::create_directories(dir.path() / "LocalOrders");
   std::ofstream(dir.path() / "LocalOrders" / "March_2025_Orders.csv").close();
-  ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path().string(), kMarch).ok);
+  ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path().string(), kMarch).ok());
   EXPECT_EQ(read_file(dir.path() / "LocalOrders" / "March_2025_Orders.csv"), "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
 }
 
@@ -127,7 +127,7 @@ TEST(OrderLogTest, WritersRacingToCreateTheMonthsFileWriteOneHeaderFirst) {
     const fs::path target = dir.path() / std::to_string(round);
     std::atomic<int> ready{0};
     std::vector<std::thread> writers;
-    std::vector<CommandOutcome> outcomes(kWriters);
+    std::vector<CommandResult> outcomes(kWriters, CommandResult(nullptr));
     for (int w = 0; w < kWriters; ++w) {
       writers.emplace_back([&, w] {
         ready.fetch_add(1);
@@ -136,7 +136,7 @@ TEST(OrderLogTest, WritersRacingToCreateTheMonthsFileWriteOneHeaderFirst) {
       });
     }
     for (auto& t : writers) t.join();
-    for (const auto& o : outcomes) ASSERT_TRUE(o.ok) << o.error;
+    for (const auto& o : outcomes) ASSERT_TRUE(o.ok()) << o.error();
     const std::string log = read_file(target / "LocalOrders" / "March_2025_Orders.csv");
     ASSERT_EQ(log.rfind(kHeader, 0), 0u) << "round " << round << ":\n" << log;
     ASSERT_EQ(log.find(kHeader, 1), std::string::npos) << "round " << round << ":\n" << log;
@@ -150,36 +150,36 @@ TEST(OrderLogTest, EmptyFolderMeansTheCurrentDirectory) {
   test::TempDir dir("zk_log");
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
-  const CommandOutcome outcome = save_order_locally("{}", "", kMarch);
+  const CommandResult outcome = save_order_locally("{}", "", kMarch);
   fs::current_path(previous);
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(outcome.value, "LocalOrders/March_2025_Orders.csv");
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome.value(), "LocalOrders/March_2025_Orders.csv");
   EXPECT_TRUE(fs::exists(dir.path() / "LocalOrders" / "March_2025_Orders.csv"));
 }
 
 TEST(OrderLogTest, FailuresCarryTheirPrefixes) {
   test::TempDir dir("zk_log");
   // Not JSON: nothing is created.
-  CommandOutcome outcome = save_order_locally("{\"billNumber\":", (dir.path() / "a").string(), kMarch);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error.rfind("Failed to parse order JSON: ", 0), 0u) << outcome.error;
+  CommandResult outcome = save_order_locally("{\"billNumber\":", (dir.path() / "a").string(), kMarch);
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().rfind("Failed to parse order JSON: ", 0), 0u) << outcome.error();
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
 
   // The chosen folder is a file.
   std::ofstream(dir.path() / "plain").close();
   outcome = save_order_locally("{}", (dir.path() / "plain").string(), kMarch);
-  EXPECT_EQ(outcome.error, "Failed to create folder: Not a directory");
+  EXPECT_EQ(outcome.error(), "Failed to create folder: Not a directory");
 
   // The month's file name is taken by a folder.
   fs::create_directories(dir.path() / "b" / "LocalOrders" / "March_2025_Orders.csv");
   outcome = save_order_locally("{}", (dir.path() / "b").string(), kMarch);
-  EXPECT_EQ(outcome.error, "Failed to open CSV file: Is a directory");
+  EXPECT_EQ(outcome.error(), "Failed to open CSV file: Is a directory");
 
   // The disk is full (the month's file is a link to /dev/full, so it exists and gets no header).
   fs::create_directories(dir.path() / "c" / "LocalOrders");
   fs::create_symlink("/dev/full", dir.path() / "c" / "LocalOrders" / "March_2025_Orders.csv");
   outcome = save_order_locally("{}", (dir.path() / "c").string(), kMarch);
-  EXPECT_EQ(outcome.error, "Failed to write order row: No space left on device");
+  EXPECT_EQ(outcome.error(), "Failed to write order row: No space left on device");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ CliResult run(const std::vector<std::string>& args, CommandHandlers handlers = {
 
 TEST(CliInvoke, PrintsTheResultOrTheErrorText) {
   CommandHandlers handlers;
-  handlers.list_local_printers = [] { return CommandOutcome::success(json::array({"Counter"})); };
-  handlers.print_kot_local = [](const PrintJobArgs&) { return CommandOutcome::failure("Print job failed: offline"); };
+  handlers.list_local_printers = [] { return CommandResult(json::array({"Counter"})); };
+  handlers.print_kot_local = [](const PrintJobArgs&) { return failure("Print job failed: offline"); };
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -63,7 +63,7 @@ TEST(CliInvoke, PrintsTheResultOrTheErrorText) {
 
 TEST(CliInvoke, DeeplyNestedArgumentsAreRefusedBeforeTheyAreRead) {
   CommandHandlers handlers;
-  handlers.save_csv_file = [](const std::string&, const std::string&) { return CommandOutcome::success(true); };
+  handlers.save_csv_file = [](const std::string&, const std::string&) { return CommandResult(true); };
   constexpr std::size_t kDepth = 1000000;
   const std::string deep = R"({"content":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
   const auto result = run({"save_csv_file", deep}, handlers);
@@ -77,10 +77,10 @@ TEST(CliInvoke, UpdateCommandsPrintTheirEventsAsJsonLinesOnStandardError) {
   handlers.check_for_updates = [](const EventEmitter& emit) {
     emit("update-progress", json{{"downloaded", 0}, {"total", nullptr}, {"percent", 0.0}});
     emit("update-progress", json{{"downloaded", 300}, {"total", 300}, {"percent", 100.0}});
-    return CommandOutcome::success(true);
+    return CommandResult(true);
   };
   handlers.check_update_available = [](const EventEmitter&) {
-    return CommandOutcome::success(json{{"version", "0.3.0"}, {"notes", "Faster bills"}});
+    return CommandResult(json{{"version", "0.3.0"}, {"notes", "Faster bills"}});
   };
   auto result = run({"check_for_updates"}, handlers);
   EXPECT_EQ(result.status, 0);

@@ -28,33 +28,33 @@ struct Recorder {
     CommandHandlers h;
     h.print_kot_local = [this](const PrintJobArgs& a) {
       print_args = a;
-      return CommandOutcome::success("KOT sent to printer!");
+      return CommandResult("KOT sent to printer!");
     };
     h.print_bill_local = [this](const PrintJobArgs& a) {
       print_args = a;
-      return CommandOutcome::failure("Print job failed: printer offline");
+      return failure("Print job failed: printer offline");
     };
     h.print_day_end_report = [this](const DayEndReportArgs& a) {
       report_args = a;
-      return CommandOutcome::success(nullptr);
+      return CommandResult(nullptr);
     };
-    h.list_local_printers = [] { return CommandOutcome::success(json::array({"Counter", "Kitchen"})); };
+    h.list_local_printers = [] { return CommandResult(json::array({"Counter", "Kitchen"})); };
     h.save_order_locally = [this](const std::string& order, const std::string& dir) {
       texts = {order, dir};
-      return CommandOutcome::success("/tmp/LocalOrders/2024-01_Orders.csv");
+      return CommandResult("/tmp/LocalOrders/2024-01_Orders.csv");
     };
     h.save_csv_file = [this](const std::string& content, const std::string& name) {
       texts = {content, name};
-      return CommandOutcome::success(true);
+      return CommandResult(true);
     };
-    h.select_directory = [] { return CommandOutcome::success(nullptr); };
+    h.select_directory = [] { return CommandResult(nullptr); };
     h.check_update_available = [](const EventEmitter&) {
-      return CommandOutcome::success(json{{"version", "0.3.0"}, {"notes", nullptr}});
+      return CommandResult(json{{"version", "0.3.0"}, {"notes", nullptr}});
     };
     h.check_for_updates = [](const EventEmitter& emit) {
       emit("update-progress", json{{"downloaded", 10}, {"total", nullptr}, {"percent", 0.0}});
       emit("update-progress", json{{"downloaded", 50}, {"total", 100}, {"percent", 50.0}});
-      return CommandOutcome::success(true);
+      return CommandResult(true);
     };
     return h;
   }
@@ -296,8 +296,6 @@ TEST(Dispatcher, DecodesTheDayEndReportRecord) {
   EXPECT_EQ(a.restaurant_address, "A");
   EXPECT_EQ(a.restaurant_phone, "9");
   EXPECT_FALSE(a.gst_number);
-  const auto& names = command_names();
-  EXPECT_NE(std::find(names.begin(), names.end(), "print_day_end_report"), names.end());
 }
 
 TEST(Dispatcher, PassesTextArgumentsThroughUnchanged) {
@@ -338,8 +336,8 @@ TEST(Dispatcher, CommandsWithoutAnImplementationSayTheyAreNotAvailableAfterTheir
 
 TEST(Dispatcher, AHandlerThatThrowsStillGetsItsOneAnswer) {
   CommandHandlers handlers;
-  handlers.list_local_printers = []() -> CommandOutcome { throw std::runtime_error("cups went away"); };
-  handlers.check_for_updates = [](const EventEmitter&) -> CommandOutcome { throw 42; };
+  handlers.list_local_printers = []() -> CommandResult { throw std::runtime_error("cups went away"); };
+  handlers.check_for_updates = [](const EventEmitter&) -> CommandResult { throw 42; };
   auto replies = invoke_inline(handlers, "list_local_printers", payload("{}"));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_FALSE(replies[0].ok);
@@ -360,7 +358,7 @@ TEST(Dispatcher, AnInvocationArrivingWhileAnotherRunsWaitsForIt) {
     self->dispatch("get_app_version", payload("{}"), [&](const InvocationReply&) { order.push_back("version answered"); });
     self->dispatch("NoSuch", payload("{}"), [&](const InvocationReply&) { order.push_back("NoSuch answered"); });
     order.push_back("select_directory ends");
-    return CommandOutcome::success("/home/pos");
+    return CommandResult("/home/pos");
   };
   Dispatcher dispatcher(handlers, [](std::function<void()> task) { task(); }, nullptr);
   self = &dispatcher;
@@ -386,7 +384,7 @@ TEST(Dispatcher, UpdateCommandsRunOnTheBackgroundPoolAndTheirEventsKeepTheirFiel
     while (!release) std::this_thread::yield();
     emit("update-progress", json{{"downloaded", 512}, {"total", nullptr}, {"percent", 0.0}});
     emit("update-progress", json{{"downloaded", 1024}, {"total", 2048}, {"percent", 50.0}});
-    return CommandOutcome::success(true);
+    return CommandResult(true);
   };
   {
     TaskPool pool(2);

@@ -19,8 +19,12 @@ TEST(JsonLimits, NestingIsCountedOutsideStringsOnly) {
       {std::string(100, ']') + std::string(64, '['), std::nullopt},  // stray closers do not go below zero
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_nesting_problem(c.text), c.problem) << c.text;
-  EXPECT_EQ(json_nesting_problem("[[[", 2), "the JSON text nests deeper than 2 levels (at byte 3)");
+  for (const auto& c : cases) {
+    const auto checked = check_json_nesting(c.text);
+    EXPECT_EQ(checked.ok(), !c.problem) << c.text;
+    EXPECT_EQ(checked.error(), c.problem.value_or("")) << c.text;
+  }
+  EXPECT_EQ(check_json_nesting("[[[", 2).error(), "the JSON text nests deeper than 2 levels (at byte 3)");
 }
 
 }  // namespace

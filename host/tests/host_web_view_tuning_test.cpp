@@ -8,8 +8,8 @@ namespace {
 
 std::string parsed(const std::string& text) {
   auto tuning = parse_web_view_tuning(text);
-  if (auto* error = std::get_if<std::string>(&tuning)) return "error: " + *error;
-  return describe_web_view_tuning(std::get<WebViewTuning>(tuning));
+  if (!tuning) return "error: " + tuning.error();
+  return describe_web_view_tuning(*tuning);
 }
 
 TEST(WebViewTuning, ShippedSettingsAndTheTextsThatVaryThem) {

@@ -1,26 +1,26 @@
 // Reading order JSON: every member has a fallback, nothing but invalid JSON fails.
 #include <gtest/gtest.h>
 
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 
 namespace zk {
 namespace {
 
 Json parse(const std::string& text) {
-  ParsedOrder parsed = parse_order_json(text);
-  EXPECT_TRUE(parsed.ok) << parsed.error;
-  return parsed.value;
+  auto parsed = parse_order_json(text);
+  EXPECT_TRUE(parsed.ok()) << parsed.error();
+  return parsed.value();
 }
 
 TEST(OrderReaderTest, ParsesOneDocumentOnly) {
-  EXPECT_TRUE(parse_order_json(" \n\t{\"a\":1}\r\n ").ok);
-  EXPECT_TRUE(parse_order_json("[1,2]").ok);
+  EXPECT_TRUE(parse_order_json(" \n\t{\"a\":1}\r\n ").ok());
+  EXPECT_TRUE(parse_order_json("[1,2]").ok());
   for (const char* bad : {"", "{", "{\"a\":1} x", "{\"a\":1}{}", "{'a':1}", "{\"a\":1,}", "/*c*/{}", "{\"a\":\"\xFF\"}",
                           "\xEF\xBB\xBF{}", "\xEF\xBB\xBF"}) {
-    const ParsedOrder parsed = parse_order_json(bad);
-    EXPECT_FALSE(parsed.ok) << bad;
-    EXPECT_FALSE(parsed.error.empty()) << bad;
-    EXPECT_NE(parsed.error.front(), '[') << parsed.error;  // no internal exception identifier
+    const auto parsed = parse_order_json(bad);
+    EXPECT_FALSE(parsed.ok()) << bad;
+    EXPECT_FALSE(parsed.error().empty()) << bad;
+    EXPECT_NE(parsed.error().front(), '[') << parsed.error();  // no internal exception identifier
   }
 }
 

@@ -116,15 +116,15 @@ TEST(PowerShellPrintingTest, ListingOutputShapes) {
       {"[]", {}},
   };
   for (const Case& c : cases) {
-    const PrinterListing listing = parse_printer_listing(c.output);
-    EXPECT_TRUE(listing.ok) << c.output << ": " << listing.error;
-    EXPECT_EQ(listing.names, c.names) << c.output;
+    const auto listing = parse_printer_listing(c.output);
+    EXPECT_TRUE(listing.ok()) << c.output << ": " << listing.error();
+    EXPECT_EQ(listing.value(), c.names) << c.output;
   }
   for (const char* bad : {"[\"A\",", "[\"A\", 3]", "[null]", "[\"A\"] trailing"}) {
-    const PrinterListing listing = parse_printer_listing(bad);
-    EXPECT_FALSE(listing.ok) << bad;
-    EXPECT_EQ(listing.error.rfind("JSON parse error: ", 0), 0u) << listing.error;
-    EXPECT_GT(listing.error.size(), std::string("JSON parse error: ").size());
+    const auto listing = parse_printer_listing(bad);
+    EXPECT_FALSE(listing.ok()) << bad;
+    EXPECT_EQ(listing.error().rfind("JSON parse error: ", 0), 0u) << listing.error();
+    EXPECT_GT(listing.error().size(), std::string("JSON parse error: ").size());
   }
 }
 
@@ -135,19 +135,19 @@ TEST(PowerShellPrintingTest, FailedJobReportsTheWholeStandardErrorUntrimmed) {
 
 TEST(PowerShellPrintingTest, RunOutcomes) {
   PowerShellRun not_started{false, "The system cannot find the file specified.", 0, "", ""};
-  EXPECT_EQ(printer_listing_from_run(not_started).error, "Failed to run PowerShell: The system cannot find the file specified.");
-  EXPECT_EQ(raw_job_outcome(not_started), "PowerShell exec failed: The system cannot find the file specified.");
+  EXPECT_EQ(printer_listing_from_run(not_started).error(), "Failed to run PowerShell: The system cannot find the file specified.");
+  EXPECT_EQ(raw_job_outcome(not_started).error(), "PowerShell exec failed: The system cannot find the file specified.");
 
   // A listing run that failed but printed names still answers the names; one with no output, none.
   PowerShellRun listing{true, "", 1, "\"Kitchen\"\r\n", "Get-Printer : access denied"};
-  EXPECT_EQ(printer_listing_from_run(listing).names, std::vector<std::string>{"Kitchen"});
+  EXPECT_EQ(printer_listing_from_run(listing).value(), std::vector<std::string>{"Kitchen"});
   listing.standard_output.clear();
-  EXPECT_TRUE(printer_listing_from_run(listing).ok);
-  EXPECT_TRUE(printer_listing_from_run(listing).names.empty());
+  EXPECT_TRUE(printer_listing_from_run(listing).ok());
+  EXPECT_TRUE(printer_listing_from_run(listing).value().empty());
 
   // A job fails only on a non-zero exit code, whatever it printed.
-  EXPECT_EQ(raw_job_outcome({true, "", 0, "noise", "warning"}), std::nullopt);
-  EXPECT_EQ(raw_job_outcome({true, "", 1, "", "Exception calling \"ReadAllBytes\"\r\n"}),
+  EXPECT_TRUE(raw_job_outcome({true, "", 0, "noise", "warning"}).ok());
+  EXPECT_EQ(raw_job_outcome({true, "", 1, "", "Exception calling \"ReadAllBytes\"\r\n"}).error(),
             "Print job failed: Exception calling \"ReadAllBytes\"\r\n");
 
   const std::vector<std::string> args = raw_job_arguments("Bar", "C:\\Temp\\caf\xE9\\zk_escpos_job.bin");

@@ -38,11 +38,11 @@ TEST(RawJobSettingsTest, JobFileInAFolderOfTheUsersOwn) {
 
 struct RecordingPrinters : PrinterAccess {
   std::vector<std::string> jobs;
-  PrinterListing list_printers() override { return {}; }
-  std::optional<std::string> check_printer(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> submit_raw_job(const std::string&, std::string_view bytes) override {
+  Result<std::vector<std::string>> list_printers() override { return std::vector<std::string>{}; }
+  Result<void> check_printer(const std::string&) override { return {}; }
+  Result<void> submit_raw_job(const std::string&, std::string_view bytes) override {
     jobs.emplace_back(bytes);
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -53,7 +53,7 @@ TEST(RawJobTest, TheJobFolderIsMadePrivateAndAnyOtherIsRefused) {
 
   // Missing: made with mode 0700, then used.
   RawJobSettings fresh = raw_job_settings(nullptr, dir.path().c_str(), nullptr, me);
-  ASSERT_EQ(send_raw_job(printers, fresh, "P", "ticket"), std::nullopt);
+  ASSERT_TRUE(send_raw_job(printers, fresh, "P", "ticket").ok());
   const fs::path folder = dir.path() / ("zaykora-" + std::to_string(me));
   struct stat info {};
   ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
@@ -79,7 +79,7 @@ TEST(RawJobTest, TheJobFolderIsMadePrivateAndAnyOtherIsRefused) {
   test::write_file(dir.path() / "file", "x");
   for (const Case& c : cases) {
     RawJobSettings s = raw_job_settings(c.runtime.c_str(), nullptr, nullptr, me);
-    EXPECT_EQ(send_raw_job(printers, s, "P", "second"), "Failed to write temp file: " + c.error) << c.name;
+    EXPECT_EQ(send_raw_job(printers, s, "P", "second").error(), "Failed to write temp file: " + c.error) << c.name;
   }
   // Another account's folder (only root can make one here).
   if (me == 0) {
@@ -87,7 +87,7 @@ TEST(RawJobTest, TheJobFolderIsMadePrivateAndAnyOtherIsRefused) {
     fs::permissions(dir.path() / "theirs", fs::perms::owner_all);
     ASSERT_EQ(::chown((dir.path() / "theirs").c_str(), 65534, 65534), 0);
     RawJobSettings s = raw_job_settings((dir.path() / "theirs").c_str(), nullptr, nullptr, me);
-    EXPECT_EQ(send_raw_job(printers, s, "P", "second"),
+    EXPECT_EQ(send_raw_job(printers, s, "P", "second").error(),
               "Failed to write temp file: the folder " + (dir.path() / "theirs").string() + " belongs to another user");
   }
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 
 namespace zk::printing_test {
 
@@ -23,7 +23,7 @@ inline const std::string kTail = "\n\n\n\x1D\x56\x42\x03"s;
 
 inline std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-inline Json parse(const std::string& text) { return parse_order_json(text).value; }
+inline Json parse(const std::string& text) { return parse_order_json(text).value(); }
 
 // Bytes as hex, 16 to a line, so that a failing comparison of printer bytes shows where they part.
 inline std::string hex(const std::string& bytes) {

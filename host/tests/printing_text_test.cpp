@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "host/printing/decimal_text.h"
+#include "host/text/decimal_text.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {

@@ -67,18 +67,18 @@ TEST(UpdateAddress, PlainHttpOnlyToLoopback) {
       {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(!transport_refusal(c.url, "the address", true).has_value(), c.allowed) << c.url;
+    EXPECT_EQ(check_transport(c.url, "the address", true).ok(), c.allowed) << c.url;
     // With an endpoint that is not on loopback, plain HTTP goes nowhere.
     const bool https = std::string_view(c.url).substr(0, 6) == "https:" || std::string_view(c.url).substr(0, 6) == "HTTPS:";
-    EXPECT_EQ(!transport_refusal(c.url, "the address", false).has_value(), c.allowed && https) << c.url;
+    EXPECT_EQ(check_transport(c.url, "the address", false).ok(), c.allowed && https) << c.url;
   }
-  EXPECT_EQ(*transport_refusal("http://updates.example.com/x", "the address", true),
+  EXPECT_EQ(check_transport("http://updates.example.com/x", "the address", true).error(),
             "the address `http://updates.example.com/x` must use HTTPS: plain HTTP is allowed only to loopback "
             "addresses");
-  EXPECT_EQ(*transport_refusal("http://127.0.0.1:8080/x", "the address", false),
+  EXPECT_EQ(check_transport("http://127.0.0.1:8080/x", "the address", false).error(),
             "the address `http://127.0.0.1:8080/x` must use HTTPS: plain HTTP to a loopback address is allowed only "
             "when the update endpoint is itself on loopback");
-  EXPECT_EQ(*transport_refusal("nonsense", "the address", true),
+  EXPECT_EQ(check_transport("nonsense", "the address", true).error(),
             "the address `nonsense` is an invalid URL: an absolute http(s) address is required");
   EXPECT_TRUE(is_loopback_url("https://[::1]/x"));
   EXPECT_FALSE(is_loopback_url("https://updates.example.com/x"));
@@ -106,7 +106,11 @@ TEST(UpdateAddress, SetupProblems) {
       {no_platform, "the updater does not support this platform"},
       {no_key, "no release public key is configured"},
   };
-  for (const auto& c : cases) EXPECT_EQ(setup_problem(c.settings), c.problem) << c.settings.base_url;
+  for (const auto& c : cases) {
+    const auto checked = check_setup(c.settings);
+    EXPECT_EQ(checked.ok(), !c.problem) << c.settings.base_url;
+    EXPECT_EQ(checked.error(), c.problem.value_or("")) << c.settings.base_url;
+  }
 }
 
 TEST(UpdateAddress, BuildSettingsNameThisPlatform) {

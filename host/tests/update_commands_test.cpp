@@ -24,10 +24,10 @@ const std::string kInstallCheckFailed =
 struct RecordingLauncher : InstallerLauncher {
   std::vector<std::string> packages;
   std::vector<std::string> switches;
-  std::optional<std::string> install(std::string_view package, const std::vector<std::string>& args) override {
+  Result<void> install(std::string_view package, const std::vector<std::string>& args) override {
     packages.emplace_back(package);
     switches = args;
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -41,7 +41,7 @@ struct Events {
   }
 };
 
-std::string describe(const CommandOutcome& o) { return o.ok ? "ok " + o.value.dump() : "error " + o.error; }
+std::string describe(const CommandResult& o) { return o.ok() ? "ok " + o.value().dump() : "error " + o.error(); }
 
 int closed_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -154,14 +154,14 @@ TEST_F(UpdateCommands, CheckAnswers) {
 TEST_F(UpdateCommands, CheckFailuresBeforeAnyManifest) {
   server_.route(kCheckPath, Route{200, "<html>maintenance</html>", "text/html"});
   auto garbled = check_update_available(settings(), http_);
-  ASSERT_FALSE(garbled.ok);
-  EXPECT_EQ(garbled.error.rfind(kAvailabilityFailed + "[json.exception.parse_error", 0), 0u) << garbled.error;
+  ASSERT_FALSE(garbled.ok());
+  EXPECT_EQ(garbled.error().rfind(kAvailabilityFailed + "[json.exception.parse_error", 0), 0u) << garbled.error();
 
   auto unreachable = settings();
   unreachable.base_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/api";
   auto refused = check_update_available(unreachable, http_);
-  ASSERT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error.rfind(kAvailabilityFailed + "network error: ", 0), 0u) << refused.error;
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind(kAvailabilityFailed + "network error: ", 0), 0u) << refused.error();
 
   auto insecure = settings();
   insecure.base_url = "http://updates.example.com/api";
@@ -348,13 +348,13 @@ TEST_F(UpdateCommands, PlainHttpToLoopbackOnlyWhenTheEndpointIsOnLoopback) {
   remote.base_url = "https://updates.example.com/api";
   AvailableUpdate update{"0.3.0", std::nullopt, std::nullopt, server_.url("/files/pkg.bin"), test::base64(prehashed_)};
   RecordingLauncher launcher;
-  EXPECT_EQ(download_and_install(remote, update, http_, launcher, {}),
+  EXPECT_EQ(download_and_install(remote, update, http_, launcher, {}).error(),
             "the request address `" + server_.url("/files/pkg.bin") +
                 "` must use HTTPS: plain HTTP to a loopback address is allowed only when the update endpoint is "
                 "itself on loopback");
   EXPECT_TRUE(server_.requests().empty());
   // With the endpoint on loopback the same address is fetched.
-  EXPECT_EQ(download_and_install(settings(), update, http_, launcher, {}), std::nullopt);
+  EXPECT_TRUE(download_and_install(settings(), update, http_, launcher, {}).ok());
   EXPECT_EQ(launcher.packages.size(), 1u);
 }
 

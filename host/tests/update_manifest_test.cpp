@@ -11,11 +11,10 @@ const std::string kNotFound = "the platform `linux-x86_64` was not found in the 
 // Parses and selects; answers "url|signature" or the description of the failure.
 std::string pick(const std::string& body, const std::vector<std::string>& keys = kLinux) {
   auto parsed = parse_manifest(body);
-  if (auto* err = std::get_if<std::string>(&parsed)) return "parse: " + *err;
-  auto selected = select_platform(std::get<ReleaseManifest>(parsed), keys);
-  if (auto* err = std::get_if<std::string>(&selected)) return "select: " + *err;
-  const auto& u = std::get<AvailableUpdate>(selected);
-  return u.url + "|" + u.signature;
+  if (!parsed) return "parse: " + parsed.error();
+  auto selected = select_platform(*parsed, keys);
+  if (!selected) return "select: " + selected.error();
+  return selected->url + "|" + selected->signature;
 }
 
 TEST(UpdateManifest, SelectsThisPlatformsPackage) {
@@ -59,20 +58,20 @@ TEST(UpdateManifest, ReaderDescriptionsForBodiesThatAreNoManifest) {
   for (const auto& [body, description] : cases) EXPECT_EQ(pick(body), "parse: " + description) << body;
 
   auto not_json = parse_manifest("<html>oops</html>");
-  ASSERT_TRUE(std::holds_alternative<std::string>(not_json));
-  EXPECT_NE(std::get<std::string>(not_json).find("parse error"), std::string::npos) << std::get<std::string>(not_json);
+  ASSERT_FALSE(not_json.ok());
+  EXPECT_NE(not_json.error().find("parse error"), std::string::npos) << not_json.error();
 }
 
 TEST(UpdateManifest, KeepsVersionNotesAndDate) {
   auto parsed = parse_manifest(R"({"version":"v1.2.3","notes":"Fixes","pub_date":"2024-05-01T10:00:00Z",
                                    "platforms":{"linux-x86_64":{"url":"u","signature":"s"}}})");
-  auto update = std::get<AvailableUpdate>(select_platform(std::get<ReleaseManifest>(parsed), kLinux));
+  auto update = select_platform(parsed.value(), kLinux).value();
   EXPECT_EQ(update.version, "v1.2.3");  // as the manifest gives it
   EXPECT_EQ(update.notes, "Fixes");
   EXPECT_EQ(update.pub_date, "2024-05-01T10:00:00Z");
 
   auto bare = parse_manifest(R"({"version":"1.2.3","notes":null,"url":"u","signature":"s"})");
-  EXPECT_EQ(std::get<AvailableUpdate>(select_platform(std::get<ReleaseManifest>(bare), kLinux)).notes, std::nullopt);
+  EXPECT_EQ(select_platform(bare.value(), kLinux).value().notes, std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ namespace {
 
 using test::SignatureForm;
 
+// Why the package is refused, or nothing when it is accepted.
+std::optional<std::string> refusal(std::string_view package, std::string_view signature, std::string_view key) {
+  const auto verified = verify_package(package, signature, key);
+  if (verified) return std::nullopt;
+  return verified.error();
+}
+
 class UpdateSignature : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -39,13 +46,13 @@ TEST_F(UpdateSignature, BothAlgorithmsVerifyInEveryForm) {
   for (const auto* file : {&prehashed_, &legacy_}) {
     for (auto form : {SignatureForm::Base64OfFile, SignatureForm::FileText, SignatureForm::SignatureLine}) {
       std::string sig = test::signature_in_form(*file, form);
-      EXPECT_EQ(verify_package(package_, sig, keys_->key_setting()), std::nullopt)
+      EXPECT_EQ(refusal(package_, sig, keys_->key_setting()), std::nullopt)
           << (file == &legacy_ ? "Ed" : "ED") << " form " << static_cast<int>(form);
       // The same signature with CRLF line ends and surrounding blanks, as pasted texts arrive.
       std::string pasted = "  ";
       for (char c : sig) pasted += c == '\n' ? std::string("\r\n") : std::string(1, c);
       pasted += "\r\n ";
-      EXPECT_EQ(verify_package(package_, pasted, keys_->key_setting()), std::nullopt);
+      EXPECT_EQ(refusal(package_, pasted, keys_->key_setting()), std::nullopt);
     }
   }
 }
@@ -72,10 +79,10 @@ TEST_F(UpdateSignature, RejectsWhatDoesNotMatch) {
       {"trusted comment edited", package_, comment_changed, key, std::string(kSignatureMismatch)},
       {"empty package", "", test::base64(prehashed_), key, std::string(kSignatureMismatch)},
   };
-  for (const auto& c : cases) EXPECT_EQ(verify_package(c.package, c.signature, c.key), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(refusal(c.package, c.signature, c.key), c.expected) << c.name;
 
   // Another key: the ids differ.
-  auto other = verify_package(package_, test::base64(prehashed_), other_keys_->key_setting());
+  auto other = refusal(package_, test::base64(prehashed_), other_keys_->key_setting());
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(other->rfind("the signature was made with key id ", 0), 0u) << *other;
 }
@@ -93,7 +100,7 @@ TEST_F(UpdateSignature, UndecodableInputsNameTheSignature) {
        "comment, global signature"},
   };
   for (const auto& [sig, expected] : bad_signatures)
-    EXPECT_EQ(verify_package(package_, sig, key), expected) << sig;
+    EXPECT_EQ(refusal(package_, sig, key), expected) << sig;
 
   const std::pair<std::string, std::string> bad_keys[] = {
       {"", "invalid public key for signature verification: expected a comment line and a key line"},
@@ -102,7 +109,7 @@ TEST_F(UpdateSignature, UndecodableInputsNameTheSignature) {
        "invalid public key for signature verification: the key line is not base64 of an Ed25519 key"},
   };
   for (const auto& [bad_key, expected] : bad_keys)
-    EXPECT_EQ(verify_package(package_, test::base64(prehashed_), bad_key), expected) << bad_key;
+    EXPECT_EQ(refusal(package_, test::base64(prehashed_), bad_key), expected) << bad_key;
 }
 
 TEST_F(UpdateSignature, KeySettingLengthIsNotFixed) {
@@ -110,7 +117,7 @@ TEST_F(UpdateSignature, KeySettingLengthIsNotFixed) {
   std::string file = test::read_file(keys_->public_file);
   std::string shortened = "untrusted comment: minisign public key 1234\n" + file.substr(file.find('\n') + 1);
   EXPECT_NE(test::base64(shortened).size(), 152u);
-  EXPECT_EQ(verify_package(package_, test::base64(prehashed_), test::base64(shortened)), std::nullopt);
+  EXPECT_EQ(refusal(package_, test::base64(prehashed_), test::base64(shortened)), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
+
 namespace zk::updater {
 
 struct HttpRequest {
@@ -28,14 +30,13 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // Sends a GET and follows redirects, each address obeying the loopback/HTTPS rule (transport_refusal). `on_head`
+  // Sends a GET and follows redirects, each address obeying the loopback/HTTPS rule (check_transport). `on_head`
   // sees the final response's status and length before any body; answering false skips the body. `on_chunk` gets
   // every body chunk as it arrives; answering false ends the transfer there. A transfer that makes no progress
-  // for the client's stall time fails. Answers nothing on success (or when a callback ended it), or the
-  // description of a transport failure.
-  virtual std::optional<std::string> get(const HttpRequest& request,
-                                         const std::function<bool(const HttpResponseHead&)>& on_head,
-                                         const std::function<bool(std::string_view)>& on_chunk) = 0;
+  // for the client's stall time fails. Succeeds also when a callback ended it; a failure is the description of
+  // the transport failure.
+  virtual Result<void> get(const HttpRequest& request, const std::function<bool(const HttpResponseHead&)>& on_head,
+                           const std::function<bool(std::string_view)>& on_chunk) = 0;
 };
 
 }  // namespace zk::updater

@@ -1,10 +1,11 @@
 // Starts a verified update package as the installer of the new version.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/result.h"
 
 namespace zk::updater {
 
@@ -13,10 +14,9 @@ class InstallerLauncher {
   virtual ~InstallerLauncher() = default;
 
   // Writes the package out and starts it with `installer_args` followed by the program's own arguments. A
-  // launcher whose installer replaces the running program ends the program instead of returning. Answers
-  // nothing when the installer was started and the program goes on, or the system's description of the failure.
-  virtual std::optional<std::string> install(std::string_view package,
-                                             const std::vector<std::string>& installer_args) = 0;
+  // launcher whose installer replaces the running program ends the program instead of returning. Succeeds when
+  // the installer was started and the program goes on; a failure is the system's description.
+  virtual Result<void> install(std::string_view package, const std::vector<std::string>& installer_args) = 0;
 };
 
 }  // namespace zk::updater

@@ -7,14 +7,14 @@ namespace {
 
 using nlohmann::json;
 
-std::string type_error(const json& found, std::string_view expected, std::string_view field) {
-  return "invalid type: " + std::string(found.type_name()) + ", expected " + std::string(expected) + " for `" +
-         std::string(field) + "`";
+Failure type_error(const json& found, std::string_view expected, std::string_view field) {
+  return failure("invalid type: " + std::string(found.type_name()) + ", expected " + std::string(expected) + " for `" +
+                 std::string(field) + "`");
 }
 
 // Reads an optional text member: absent and null are none, anything but a string is an error.
-std::variant<std::optional<std::string>, std::string> optional_text(const json& object, std::string_view field,
-                                                                    std::string_view where = {}) {
+Result<std::optional<std::string>> optional_text(const json& object, std::string_view field,
+                                                 std::string_view where = {}) {
   auto it = object.find(field);
   if (it == object.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) return type_error(*it, "a string", std::string(where) + std::string(field));
@@ -27,31 +27,29 @@ std::string manifest_too_large_description() {
   return "the release manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes";
 }
 
-std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body) {
-  if (body.size() > kMaxManifestBytes) return manifest_too_large_description();
-  if (auto problem = json_nesting_problem(body)) return "invalid release manifest: " + *problem;
+Result<ReleaseManifest> parse_manifest(std::string_view body) {
+  if (body.size() > kMaxManifestBytes) return failure(manifest_too_large_description());
+  if (auto nesting = check_json_nesting(body); !nesting) return failure("invalid release manifest: " + nesting.error());
   json doc;
   try {
     doc = json::parse(body);
   } catch (const json::exception& e) {
-    return std::string(e.what());
+    return failure(e.what());
   }
-  if (!doc.is_object()) return "invalid type: " + std::string(doc.type_name()) + ", expected a release manifest object";
+  if (!doc.is_object()) {
+    return failure("invalid type: " + std::string(doc.type_name()) + ", expected a release manifest object");
+  }
 
   ReleaseManifest m;
   auto version = doc.find("version");
-  if (version == doc.end()) return std::string("missing field `version`");
+  if (version == doc.end()) return failure("missing field `version`");
   if (!version->is_string()) return type_error(*version, "a string", "version");
   m.version = version->get<std::string>();
-  auto parsed = parse_semver(m.version);
-  if (auto* err = std::get_if<std::string>(&parsed)) return *err;
-  m.parsed_version = std::get<SemVer>(parsed);
+  ZK_TRY_ASSIGN(m.parsed_version, parse_semver(m.version));
 
   for (auto [field, target] : {std::pair{"notes", &m.notes}, std::pair{"pub_date", &m.pub_date},
                                std::pair{"url", &m.url}, std::pair{"signature", &m.signature}}) {
-    auto value = optional_text(doc, field);
-    if (auto* err = std::get_if<std::string>(&value)) return *err;
-    *target = std::get<std::optional<std::string>>(value);
+    ZK_TRY_ASSIGN(*target, optional_text(doc, field));
   }
 
   auto platforms = doc.find("platforms");
@@ -62,16 +60,16 @@ std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body)
   return m;
 }
 
-std::variant<AvailableUpdate, std::string> select_platform(const ReleaseManifest& manifest,
-                                                           const std::vector<std::string>& platform_keys) {
+Result<AvailableUpdate> select_platform(const ReleaseManifest& manifest,
+                                        const std::vector<std::string>& platform_keys) {
   AvailableUpdate update{manifest.version, manifest.notes, manifest.pub_date, {}, {}};
   const std::string not_found = "the platform `" + (platform_keys.empty() ? std::string() : platform_keys.front()) +
                                 "` was not found in the response `platforms` object";
 
   if (manifest.platforms.is_null()) {
-    if (!manifest.url && !manifest.signature) return not_found;
-    if (!manifest.url) return std::string("missing field `url`");
-    if (!manifest.signature) return std::string("missing field `signature`");
+    if (!manifest.url && !manifest.signature) return failure(not_found);
+    if (!manifest.url) return failure("missing field `url`");
+    if (!manifest.signature) return failure("missing field `signature`");
     update.url = *manifest.url;
     update.signature = *manifest.signature;
     return update;
@@ -82,15 +80,13 @@ std::variant<AvailableUpdate, std::string> select_platform(const ReleaseManifest
     if (!entry->is_object()) return type_error(*entry, "an object", "platforms." + key);
     const std::string where = "platforms." + key + ".";
     for (auto [field, target] : {std::pair{"url", &update.url}, std::pair{"signature", &update.signature}}) {
-      auto value = optional_text(*entry, field, where);
-      if (auto* err = std::get_if<std::string>(&value)) return *err;
-      auto text = std::get<std::optional<std::string>>(value);
-      if (!text) return "missing field `" + where + field + "`";
+      ZK_TRY_ASSIGN(const auto text, optional_text(*entry, field, where));
+      if (!text) return failure("missing field `" + where + field + "`");
       *target = *text;
     }
     return update;
   }
-  return not_found;
+  return failure(not_found);
 }
 
 }  // namespace zk::updater

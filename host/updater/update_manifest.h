@@ -4,12 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "host/updater/semver.h"
+#include "common/semver.h"
 
 namespace zk::updater {
 
@@ -38,11 +37,10 @@ std::string manifest_too_large_description();
 
 // A manifest, or the reader's description of why the body is not one. Bodies over kMaxManifestBytes
 // and JSON that nests deeper than kMaxJsonNesting are refused before they are parsed.
-std::variant<ReleaseManifest, std::string> parse_manifest(std::string_view body);
+Result<ReleaseManifest> parse_manifest(std::string_view body);
 
 // The package for the first platform key the manifest holds (from `platforms`, or from the top level when the
 // manifest has no `platforms`), or the description of what is missing.
-std::variant<AvailableUpdate, std::string> select_platform(const ReleaseManifest& manifest,
-                                                           const std::vector<std::string>& platform_keys);
+Result<AvailableUpdate> select_platform(const ReleaseManifest& manifest, const std::vector<std::string>& platform_keys);
 
 }  // namespace zk::updater

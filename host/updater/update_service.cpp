@@ -15,13 +15,13 @@ const std::vector<std::string> kInstallerSwitches = {"/P", "/R", "/UPDATE", "/AR
 }  // namespace
 
 CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http) {
-  if (auto problem = setup_problem(settings)) return SetupFailure{*problem};
+  if (auto setup = check_setup(settings); !setup) return SetupFailure{setup.error()};
 
   HttpRequest request{check_url(settings), {{"Accept", "application/json"}}, loopback_http_allowed(settings)};
   int status = 0;
   bool too_large = false;
   std::string body;
-  auto transport_error = http.get(
+  auto transfer = http.get(
       request,
       [&](const HttpResponseHead& head) {
         status = head.status;
@@ -36,26 +36,24 @@ CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http)
         body.append(chunk);
         return true;
       });
-  if (transport_error) return CheckFailure{*transport_error};
+  if (!transfer) return CheckFailure{transfer.error()};
   if (status == 204) return NoUpdate{};
   if (!is_success(status)) return CheckFailure{std::string(kNoReleaseJson)};
   if (too_large) return CheckFailure{manifest_too_large_description()};
 
-  auto parsed = parse_manifest(body);
-  if (auto* err = std::get_if<std::string>(&parsed)) return CheckFailure{*err};
-  const auto& manifest = std::get<ReleaseManifest>(parsed);
-  // setup_problem has already checked that the running version parses.
-  const auto running = std::get<SemVer>(parse_semver(settings.current_version));
-  if (compare_precedence(manifest.parsed_version, running) <= 0) return NoUpdate{};
+  auto manifest = parse_manifest(body);
+  if (!manifest) return CheckFailure{manifest.error()};
+  // check_setup has already checked that the running version parses.
+  const SemVer running = parse_semver(settings.current_version).value();
+  if (compare_precedence(manifest->parsed_version, running) <= 0) return NoUpdate{};
 
-  auto selected = select_platform(manifest, settings.platform_keys);
-  if (auto* err = std::get_if<std::string>(&selected)) return CheckFailure{*err};
-  return std::get<AvailableUpdate>(selected);
+  auto selected = select_platform(*manifest, settings.platform_keys);
+  if (!selected) return CheckFailure{selected.error()};
+  return std::move(selected).value();
 }
 
-std::optional<std::string> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update,
-                                                HttpClient& http, InstallerLauncher& launcher,
-                                                const EventEmitter& emit) {
+Result<void> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update, HttpClient& http,
+                                  InstallerLauncher& launcher, const EventEmitter& emit) {
   HttpRequest request{update.url,
                       {{"Accept", "application/octet-stream"}, {"User-Agent", settings.user_agent}},
                       loopback_http_allowed(settings)};
@@ -63,7 +61,7 @@ std::optional<std::string> download_and_install(const UpdaterSettings& settings,
   std::optional<std::uint64_t> total;
   std::uint64_t downloaded = 0;
   std::string package;
-  auto transport_error = http.get(
+  auto transfer = http.get(
       request,
       [&](const HttpResponseHead& head) {
         if (!is_success(head.status)) {
@@ -79,36 +77,36 @@ std::optional<std::string> download_and_install(const UpdaterSettings& settings,
         if (emit) emit(kProgressEvent, progress_payload(downloaded, total));
         return true;
       });
-  if (transport_error) return transport_error;
-  if (failed_status) return download_status_description(*failed_status);
+  ZK_TRY(transfer);
+  if (failed_status) return failure(download_status_description(*failed_status));
 
-  if (auto bad = verify_package(package, update.signature, settings.public_key)) return bad;
+  ZK_TRY(verify_package(package, update.signature, settings.public_key));
   return launcher.install(package, kInstallerSwitches);
 }
 
-CommandOutcome check_update_available(const UpdaterSettings& settings, HttpClient& http) {
+CommandResult check_update_available(const UpdaterSettings& settings, HttpClient& http) {
   auto result = check_for_release(settings, http);
-  if (auto* f = std::get_if<SetupFailure>(&result)) return CommandOutcome::failure(init_error_text(f->description));
+  if (auto* f = std::get_if<SetupFailure>(&result)) return failure(init_error_text(f->description));
   if (auto* f = std::get_if<CheckFailure>(&result))
-    return CommandOutcome::failure(availability_check_failed_text(f->description));
-  if (std::holds_alternative<NoUpdate>(result)) return CommandOutcome::success(nullptr);
+    return failure(availability_check_failed_text(f->description));
+  if (std::holds_alternative<NoUpdate>(result)) return nullptr;
   const auto& update = std::get<AvailableUpdate>(result);
   nlohmann::json info;
   info["version"] = update.version;
   info["notes"] = update.notes ? nlohmann::json(*update.notes) : nlohmann::json(nullptr);
-  return CommandOutcome::success(std::move(info));
+  return info;
 }
 
-CommandOutcome check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
-                                 const EventEmitter& emit) {
+CommandResult check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
+                                const EventEmitter& emit) {
   auto result = check_for_release(settings, http);
-  if (auto* f = std::get_if<SetupFailure>(&result)) return CommandOutcome::failure(init_error_text(f->description));
+  if (auto* f = std::get_if<SetupFailure>(&result)) return failure(init_error_text(f->description));
   if (auto* f = std::get_if<CheckFailure>(&result))
-    return CommandOutcome::failure(install_check_failed_text(f->description));
-  if (std::holds_alternative<NoUpdate>(result)) return CommandOutcome::success(false);
-  if (auto failure = download_and_install(settings, std::get<AvailableUpdate>(result), http, launcher, emit))
-    return CommandOutcome::failure(install_failure_text(*failure));
-  return CommandOutcome::success(true);
+    return failure(install_check_failed_text(f->description));
+  if (std::holds_alternative<NoUpdate>(result)) return false;
+  auto installed = download_and_install(settings, std::get<AvailableUpdate>(result), http, launcher, emit);
+  if (!installed) return failure(install_failure_text(installed.error()));
+  return true;
 }
 
 }  // namespace zk::updater

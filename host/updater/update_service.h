@@ -27,16 +27,15 @@ using CheckResult = std::variant<SetupFailure, CheckFailure, NoUpdate, Available
 CheckResult check_for_release(const UpdaterSettings& settings, HttpClient& http);
 
 // Downloads the package (one progress event per chunk), verifies it against the public key and hands it to the
-// launcher. Answers nothing when the installer started and the program goes on, else the failure's description.
-std::optional<std::string> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update,
-                                                HttpClient& http, InstallerLauncher& launcher,
-                                                const EventEmitter& emit);
+// launcher. Succeeds when the installer started and the program goes on; a failure is its description.
+Result<void> download_and_install(const UpdaterSettings& settings, const AvailableUpdate& update, HttpClient& http,
+                                  InstallerLauncher& launcher, const EventEmitter& emit);
 
 // check_update_available: the UpdateInfo {version, notes} or null.
-CommandOutcome check_update_available(const UpdaterSettings& settings, HttpClient& http);
+CommandResult check_update_available(const UpdaterSettings& settings, HttpClient& http);
 
 // check_for_updates: false when none is offered; true when the installer started and the program goes on.
-CommandOutcome check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
-                                 const EventEmitter& emit);
+CommandResult check_for_updates(const UpdaterSettings& settings, HttpClient& http, InstallerLauncher& launcher,
+                                const EventEmitter& emit);
 
 }  // namespace zk::updater

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "build_config.h"
-#include "host/updater/semver.h"
+#include "common/semver.h"
 #include "host/updater/update_signature.h"
 #include "host/updater/update_url.h"
 
@@ -53,19 +53,18 @@ UpdaterSettings build_updater_settings() {
   return s;
 }
 
-std::optional<std::string> setup_problem(const UpdaterSettings& settings) {
-  if (settings.base_url.empty()) return std::string("no update endpoint is configured");
-  if (settings.target.empty() || settings.platform_keys.empty())
-    return std::string("the updater does not support this platform");
+Result<void> check_setup(const UpdaterSettings& settings) {
+  if (settings.base_url.empty()) return failure("no update endpoint is configured");
+  if (settings.target.empty() || settings.platform_keys.empty()) {
+    return failure("the updater does not support this platform");
+  }
   auto version = parse_semver(settings.current_version);
-  if (auto* err = std::get_if<std::string>(&version)) return "the running version is unusable: " + *err;
-  if (auto refused = transport_refusal(check_url(settings), "the update endpoint", loopback_http_allowed(settings)))
-    return refused;
+  if (!version) return failure("the running version is unusable: " + version.error());
+  ZK_TRY(check_transport(check_url(settings), "the update endpoint", loopback_http_allowed(settings)));
   // Decoded now, so that a bad key is reported before anything is downloaded.
-  if (settings.public_key.empty()) return std::string("no release public key is configured");
-  auto key = decode_public_key(settings.public_key);
-  if (auto* err = std::get_if<std::string>(&key)) return *err;
-  return std::nullopt;
+  if (settings.public_key.empty()) return failure("no release public key is configured");
+  ZK_TRY(decode_public_key(settings.public_key));
+  return {};
 }
 
 bool loopback_http_allowed(const UpdaterSettings& settings) { return is_loopback_url(check_url(settings)); }

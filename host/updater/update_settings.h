@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace zk::updater {
 
 struct UpdaterSettings {
@@ -20,9 +22,9 @@ struct UpdaterSettings {
 // The settings of this build (build-time base URL and key, this platform).
 UpdaterSettings build_updater_settings();
 
-// Why the facility cannot be set up with these settings (no endpoint, unsupported platform, malformed or
-// insecure endpoint, unreadable running version, missing or undecodable public key), or nothing.
-std::optional<std::string> setup_problem(const UpdaterSettings& settings);
+// Fails with the reason when the facility cannot be set up with these settings (no endpoint, unsupported
+// platform, malformed or insecure endpoint, unreadable running version, missing or undecodable public key).
+Result<void> check_setup(const UpdaterSettings& settings);
 
 // Plain HTTP to loopback is allowed for this facility's requests: its endpoint is itself on loopback.
 bool loopback_http_allowed(const UpdaterSettings& settings);

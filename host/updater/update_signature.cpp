@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/text/ascii_text.h"
+
 namespace zk::updater {
 namespace {
 
@@ -13,13 +15,6 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::size_t kSignatureLineBytes = 2 + 8 + 64;
 constexpr std::size_t kKeyLineBytes = 2 + 8 + 32;
-
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::optional<std::string> base64_decode(std::string_view text) {
   std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
@@ -56,10 +51,12 @@ std::string key_id_hex(const KeyId& id) {
   return out;
 }
 
-std::string undecodable(std::string_view why) { return "the update signature could not be decoded: " + std::string(why); }
+Failure undecodable(std::string_view why) {
+  return failure("the update signature could not be decoded: " + std::string(why));
+}
 
-std::variant<MinisignSignature, std::string> decode_signature_line(std::string_view line) {
-  auto raw = base64_decode(trim(line));
+Result<MinisignSignature> decode_signature_line(std::string_view line) {
+  auto raw = base64_decode(trim_ascii_white_space(line));
   if (!raw || raw->size() != kSignatureLineBytes) return undecodable("the signature line is not base64 of 74 bytes");
   MinisignSignature sig;
   if (raw->compare(0, 2, "Ed") == 0) {
@@ -74,15 +71,13 @@ std::variant<MinisignSignature, std::string> decode_signature_line(std::string_v
   return sig;
 }
 
-std::variant<MinisignSignature, std::string> decode_signature_file(std::string_view text) {
-  auto lines = lines_of(trim(text));
+Result<MinisignSignature> decode_signature_file(std::string_view text) {
+  auto lines = lines_of(trim_ascii_white_space(text));
   if (lines.size() < 4 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix ||
       lines[2].substr(0, kTrustedPrefix.size()) != kTrustedPrefix)
     return undecodable("expected four lines: untrusted comment, signature, trusted comment, global signature");
-  auto decoded = decode_signature_line(lines[1]);
-  if (std::holds_alternative<std::string>(decoded)) return decoded;
-  auto sig = std::get<MinisignSignature>(decoded);
-  auto global = base64_decode(trim(lines[3]));
+  ZK_TRY_ASSIGN(MinisignSignature sig, decode_signature_line(lines[1]));
+  auto global = base64_decode(trim_ascii_white_space(lines[3]));
   if (!global || global->size() != sig.global_signature.size())
     return undecodable("the global signature line is not base64 of 64 bytes");
   std::copy(global->begin(), global->end(), sig.global_signature.begin());
@@ -97,43 +92,39 @@ bool ed25519_ok(const std::uint8_t* signature, std::string_view message, const M
 
 }  // namespace
 
-std::variant<MinisignPublicKey, std::string> decode_public_key(std::string_view setting) {
+Result<MinisignPublicKey> decode_public_key(std::string_view setting) {
   const std::string prefix = "invalid public key for signature verification: ";
-  auto text = base64_decode(trim(setting));
-  if (!text) return prefix + "the setting is not base64 text";
-  auto lines = lines_of(trim(*text));
+  auto text = base64_decode(trim_ascii_white_space(setting));
+  if (!text) return failure(prefix + "the setting is not base64 text");
+  auto lines = lines_of(trim_ascii_white_space(*text));
   if (lines.size() < 2 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix)
-    return prefix + "expected a comment line and a key line";
-  auto raw = base64_decode(trim(lines[1]));
+    return failure(prefix + "expected a comment line and a key line");
+  auto raw = base64_decode(trim_ascii_white_space(lines[1]));
   if (!raw || raw->size() != kKeyLineBytes || raw->compare(0, 2, "Ed") != 0)
-    return prefix + "the key line is not base64 of an Ed25519 key";
+    return failure(prefix + "the key line is not base64 of an Ed25519 key");
   MinisignPublicKey key;
   std::copy_n(raw->begin() + 2, 8, key.key_id.begin());
   std::copy_n(raw->begin() + 10, 32, key.key.begin());
   return key;
 }
 
-std::variant<MinisignSignature, std::string> decode_signature(std::string_view text) {
-  std::string_view trimmed = trim(text);
+Result<MinisignSignature> decode_signature(std::string_view text) {
+  std::string_view trimmed = trim_ascii_white_space(text);
   if (trimmed.find(kUntrustedPrefix) != std::string_view::npos) return decode_signature_file(trimmed);
   auto decoded = base64_decode(trimmed);
   if (decoded && decoded->find(kUntrustedPrefix) != std::string::npos) return decode_signature_file(*decoded);
   return decode_signature_line(trimmed);
 }
 
-std::optional<std::string> verify_package(std::string_view package, std::string_view signature_text,
-                                          std::string_view public_key_setting) {
-  if (sodium_init() < 0) return std::string("the signature library could not be initialised");
-  auto key_or_error = decode_public_key(public_key_setting);
-  if (auto* err = std::get_if<std::string>(&key_or_error)) return *err;
-  const auto& key = std::get<MinisignPublicKey>(key_or_error);
-  auto sig_or_error = decode_signature(signature_text);
-  if (auto* err = std::get_if<std::string>(&sig_or_error)) return *err;
-  const auto& sig = std::get<MinisignSignature>(sig_or_error);
+Result<void> verify_package(std::string_view package, std::string_view signature_text,
+                            std::string_view public_key_setting) {
+  if (sodium_init() < 0) return failure("the signature library could not be initialised");
+  ZK_TRY_ASSIGN(const MinisignPublicKey key, decode_public_key(public_key_setting));
+  ZK_TRY_ASSIGN(const MinisignSignature sig, decode_signature(signature_text));
 
   if (sig.key_id != key.key_id)
-    return "the signature was made with key id " + key_id_hex(sig.key_id) + ", but the public key has id " +
-           key_id_hex(key.key_id);
+    return failure("the signature was made with key id " + key_id_hex(sig.key_id) + ", but the public key has id " +
+                   key_id_hex(key.key_id));
 
   std::string hash;
   std::string_view message = package;
@@ -143,14 +134,14 @@ std::optional<std::string> verify_package(std::string_view package, std::string_
                        reinterpret_cast<const unsigned char*>(package.data()), package.size(), nullptr, 0);
     message = hash;
   }
-  if (!ed25519_ok(sig.signature.data(), message, key)) return std::string(kSignatureMismatch);
+  if (!ed25519_ok(sig.signature.data(), message, key)) return failure(std::string(kSignatureMismatch));
 
   if (sig.trusted_comment) {
     std::string signed_comment(reinterpret_cast<const char*>(sig.signature.data()), sig.signature.size());
     signed_comment += *sig.trusted_comment;
-    if (!ed25519_ok(sig.global_signature.data(), signed_comment, key)) return std::string(kSignatureMismatch);
+    if (!ed25519_ok(sig.global_signature.data(), signed_comment, key)) return failure(std::string(kSignatureMismatch));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace zk::updater

@@ -13,7 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/result.h"
 
 namespace zk::updater {
 
@@ -34,13 +35,13 @@ struct MinisignSignature {
 };
 
 // Every description below contains "signature", so the install-failure classification names the signature.
-std::variant<MinisignPublicKey, std::string> decode_public_key(std::string_view setting);
-std::variant<MinisignSignature, std::string> decode_signature(std::string_view text);
+Result<MinisignPublicKey> decode_public_key(std::string_view setting);
+Result<MinisignSignature> decode_signature(std::string_view text);
 
 inline constexpr std::string_view kSignatureMismatch = "The signature verification failed";
 
-// Nothing when the package carries a valid signature of the key; otherwise the description of the failure.
-std::optional<std::string> verify_package(std::string_view package, std::string_view signature_text,
-                                          std::string_view public_key_setting);
+// Succeeds when the package carries a valid signature of the key; otherwise fails with the description.
+Result<void> verify_package(std::string_view package, std::string_view signature_text,
+                            std::string_view public_key_setting);
 
 }  // namespace zk::updater

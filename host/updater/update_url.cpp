@@ -5,19 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/text/ascii_text.h"
+
 namespace zk::updater {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ std::string fill_endpoint(std::string endpoint_template, std::string_view target
 std::optional<UrlParts> parse_http_url(std::string_view url) {
   std::size_t colon = url.find("://");
   if (colon == std::string_view::npos) return std::nullopt;
-  UrlParts parts{lower(url.substr(0, colon)), {}};
+  UrlParts parts{ascii_lower(url.substr(0, colon)), {}};
   if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
 
   std::string_view authority = url.substr(colon + 3);
@@ -64,12 +55,12 @@ std::optional<UrlParts> parse_http_url(std::string_view url) {
     host = authority.substr(0, authority.find(':'));
   }
   if (host.empty() || host.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
-  parts.host = lower(host);
+  parts.host = ascii_lower(host);
   return parts;
 }
 
 bool is_loopback_host(std::string_view host) {
-  std::string h = lower(host);
+  std::string h = ascii_lower(host);
   if (h == "localhost") return true;
   in_addr v4{};
   if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
@@ -86,16 +77,19 @@ bool is_loopback_url(std::string_view url) {
   return parts && is_loopback_host(parts->host);
 }
 
-std::optional<std::string> transport_refusal(std::string_view url, std::string_view what, bool loopback_http_allowed) {
+Result<void> check_transport(std::string_view url, std::string_view what, bool loopback_http_allowed) {
   auto parts = parse_http_url(url);
   const std::string named = std::string(what) + " `" + std::string(url) + "`";
-  if (!parts) return named + " is an invalid URL: an absolute http(s) address is required";
-  if (parts->scheme != "http") return std::nullopt;
-  if (!is_loopback_host(parts->host)) return named + " must use HTTPS: plain HTTP is allowed only to loopback addresses";
-  if (!loopback_http_allowed)
-    return named + " must use HTTPS: plain HTTP to a loopback address is allowed only when the update endpoint is "
-                   "itself on loopback";
-  return std::nullopt;
+  if (!parts) return failure(named + " is an invalid URL: an absolute http(s) address is required");
+  if (parts->scheme != "http") return {};
+  if (!is_loopback_host(parts->host)) {
+    return failure(named + " must use HTTPS: plain HTTP is allowed only to loopback addresses");
+  }
+  if (!loopback_http_allowed) {
+    return failure(named + " must use HTTPS: plain HTTP to a loopback address is allowed only when the update "
+                           "endpoint is itself on loopback");
+  }
+  return {};
 }
 
 }  // namespace zk::updater

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace zk::updater {
 
 // Percent-encodes everything except the unreserved characters A-Z a-z 0-9 - . _ ~
@@ -31,9 +33,9 @@ bool is_loopback_host(std::string_view host);
 // True for an absolute http(s) URL whose host is loopback.
 bool is_loopback_url(std::string_view url);
 
-// Why a request to this address is refused, or nothing when it may be sent: it must be an absolute http(s) URL,
-// and plain HTTP is allowed only to a loopback host, and only when `loopback_http_allowed` (the update endpoint
-// is itself on loopback). `what` names the address in the description.
-std::optional<std::string> transport_refusal(std::string_view url, std::string_view what, bool loopback_http_allowed);
+// Fails with the reason when a request to this address is refused: it must be an absolute http(s) URL, and
+// plain HTTP is allowed only to a loopback host, and only when `loopback_http_allowed` (the update endpoint is
+// itself on loopback). `what` names the address in the description.
+Result<void> check_transport(std::string_view url, std::string_view what, bool loopback_http_allowed);
 
 }  // namespace zk::updater

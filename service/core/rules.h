@@ -1,4 +1,4 @@
-// Business rules as plain functions: order pricing, derived staff logins, release versions and file names.
+// Business rules as plain functions: order pricing, derived staff logins, release file names.
 #pragma once
 
 #include <cstddef>
@@ -42,15 +42,6 @@ std::string normalize_coupon_code(const std::string& code);
 
 // E-mail key for look-ups: trimmed, ASCII lower case.
 std::string normalize_email(const std::string& email);
-
-// Semantic versions ("1.2.3", "v1.2.3-beta.1+build"); nullopt when not one.
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::vector<std::string> pre;  // pre-release identifiers
-};
-std::optional<SemVer> parse_semver(const std::string& text);
-// <0, 0, >0 by semantic-version precedence (build metadata ignored).
-int compare_semver(const SemVer& a, const SemVer& b);
 
 // A file name safe to store under the data folder: the last path component, only [A-Za-z0-9._-],
 // no leading dot, at most 128 characters; "upload.bin" when nothing is left.

@@ -4,6 +4,7 @@
 
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
+#include "common/semver.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -102,7 +103,7 @@ void register_routes(Router& router, AppContext& app) {
     const json& cfg = all["updaterConfig"];
     if (!cfg.contains("version") || !cfg["version"].is_string()) return ApiResponse::no_content();
     auto offered = parse_semver(cfg["version"].get<std::string>());
-    if (!offered || compare_semver(*offered, *requested) <= 0) return ApiResponse::no_content();
+    if (!offered || compare_precedence(*offered, *requested) <= 0) return ApiResponse::no_content();
 
     json platforms = cfg.contains("platforms") && cfg["platforms"].is_object() ? cfg["platforms"] : json::object();
     json entry = default_entry(cfg);

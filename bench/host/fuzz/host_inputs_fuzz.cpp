@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "common/semver.h"
 #include "host/command_args.h"
 #include "host/dispatcher.h"
 #include "host/files/order_log.h"
 #include "host/printing/customer_bill.h"
 #include "host/printing/kitchen_ticket.h"
 #include "host/printing/day_end_report.h"
-#include "host/printing/order_reader.h"
-#include "host/updater/semver.h"
+#include "host/order/order_reader.h"
 #include "host/updater/update_manifest.h"
 
 namespace {
 
-using zk::CommandOutcome;
+using zk::CommandResult;
 
 const char* const kCommands[] = {"print_kot_local",  "print_bill_local",       "list_local_printers",
                                  "save_order_locally", "save_csv_file",        "select_directory",
@@ -31,34 +31,34 @@ const char* const kCommands[] = {"print_kot_local",  "print_bill_local",       "
 zk::CommandHandlers accepting_handlers() {
   zk::CommandHandlers h;
   h.print_kot_local = [](const zk::PrintJobArgs& args) {
-    const zk::ParsedOrder order = zk::parse_order_json(args.order_json);
-    if (order.ok) (void)zk::build_kot(order.value, args.staff_name, zk::LocalDateTime{2025, 3, 7, 9, 5, 42});
-    return CommandOutcome::success("KOT sent to printer!");
+    const auto order = zk::parse_order_json(args.order_json);
+    if (order.ok()) (void)zk::build_kot(*order, args.staff_name, zk::LocalDateTime{2025, 3, 7, 9, 5, 42});
+    return CommandResult("KOT sent to printer!");
   };
   h.print_bill_local = [](const zk::PrintJobArgs& args) {
-    const zk::ParsedOrder order = zk::parse_order_json(args.order_json);
-    if (order.ok) (void)zk::build_bill(order.value, args, zk::LocalDateTime{2025, 3, 7, 21, 45, 9});
-    return CommandOutcome::success("Bill sent to printer!");
+    const auto order = zk::parse_order_json(args.order_json);
+    if (order.ok()) (void)zk::build_bill(*order, args, zk::LocalDateTime{2025, 3, 7, 21, 45, 9});
+    return CommandResult("Bill sent to printer!");
   };
   h.print_day_end_report = [](const zk::DayEndReportArgs& args) {
-    const zk::ParsedOrder report = zk::parse_order_json(args.report_json);
-    if (report.ok) (void)zk::build_day_end_report(report.value, args, zk::LocalDateTime{2025, 3, 7, 23, 10, 0});
-    return CommandOutcome::success("Report sent to printer!");
+    const auto report = zk::parse_order_json(args.report_json);
+    if (report.ok()) (void)zk::build_day_end_report(*report, args, zk::LocalDateTime{2025, 3, 7, 23, 10, 0});
+    return CommandResult("Report sent to printer!");
   };
-  h.offline_journal_write = [](const std::string&, const std::string&) { return CommandOutcome::success(nullptr); };
-  h.offline_journal_read = [](const std::string&) { return CommandOutcome::success(nullptr); };
-  h.list_local_printers = [] { return CommandOutcome::success(nlohmann::json::array()); };
+  h.offline_journal_write = [](const std::string&, const std::string&) { return CommandResult(nullptr); };
+  h.offline_journal_read = [](const std::string&) { return CommandResult(nullptr); };
+  h.list_local_printers = [] { return CommandResult(nlohmann::json::array()); };
   h.save_order_locally = [](const std::string& order_json, const std::string&) {
-    const zk::ParsedOrder order = zk::parse_order_json(order_json);
-    if (order.ok) (void)zk::order_log_row(order.value);
-    return CommandOutcome::success("LocalOrders/March_2025_Orders.csv");
+    const auto order = zk::parse_order_json(order_json);
+    if (order.ok()) (void)zk::order_log_row(*order);
+    return CommandResult("LocalOrders/March_2025_Orders.csv");
   };
-  h.save_csv_file = [](const std::string&, const std::string&) { return CommandOutcome::success(false); };
-  h.select_directory = [] { return CommandOutcome::success(nullptr); };
-  h.check_update_available = [](const zk::EventEmitter&) { return CommandOutcome::success(nullptr); };
+  h.save_csv_file = [](const std::string&, const std::string&) { return CommandResult(false); };
+  h.select_directory = [] { return CommandResult(nullptr); };
+  h.check_update_available = [](const zk::EventEmitter&) { return CommandResult(nullptr); };
   h.check_for_updates = [](const zk::EventEmitter& emit) {
     emit("update-progress", nlohmann::json{{"downloaded", 1}, {"total", nullptr}, {"percent", 0.0}});
-    return CommandOutcome::success(false);
+    return CommandResult(false);
   };
   return h;
 }
@@ -71,29 +71,28 @@ void dispatch(std::uint8_t command, std::string_view text) {
       [](const std::string&, const std::string&) {});
   int answers = 0;
   dispatcher.dispatch(kCommands[command % std::size(kCommands)],
-                      zk::InvocationPayload::from_json(std::move(*parsed.value)),
+                      zk::InvocationPayload::from_json(std::move(parsed).value()),
                       [&](const zk::InvocationReply&) { ++answers; });
   if (answers != 1) __builtin_trap();  // every invocation is answered exactly once
 }
 
 void read_order(std::string_view text) {
-  const zk::ParsedOrder order = zk::parse_order_json(text);
-  if (!order.ok) return;
-  (void)zk::kot_quantities(zk::order_items(order.value));
-  (void)zk::build_kot(order.value, std::nullopt, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
+  const auto order = zk::parse_order_json(text);
+  if (!order.ok()) return;
+  (void)zk::kot_quantities(zk::order_items(*order));
+  (void)zk::build_kot(*order, std::nullopt, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
   zk::PrintJobArgs args;
   args.restaurant_name = "Zaykora";
   args.gst_percent = 5.0;
-  (void)zk::build_bill(order.value, args, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
-  (void)zk::order_log_row(order.value);
+  (void)zk::build_bill(*order, args, zk::LocalDateTime{2024, 12, 31, 23, 59, 59});
+  (void)zk::order_log_row(*order);
 }
 
 void read_manifest(std::string_view text) {
-  auto parsed = zk::updater::parse_manifest(text);
-  const auto* manifest = std::get_if<zk::updater::ReleaseManifest>(&parsed);
+  auto manifest = zk::updater::parse_manifest(text);
   if (!manifest) return;
-  const auto running = std::get<zk::updater::SemVer>(zk::updater::parse_semver("0.2.9004"));
-  (void)zk::updater::compare_precedence(manifest->parsed_version, running);
+  const auto running = zk::parse_semver("0.2.9004").value();
+  (void)zk::compare_precedence(manifest->parsed_version, running);
   (void)zk::updater::select_platform(*manifest, {"linux-x86_64", "linux-x86_64-nsis"});
 }
 

@@ -27,16 +27,16 @@ sed -e 's/@ZK_PUBLISHER@/Zaykora Technologies/; s/@ZK_COMPANY@/Zaykora/' \
     "$root/host/build_config.h.in" >"$work/generated/build_config.h"
 
 sources=(
-  command_args.cpp dispatcher.cpp json_limits.cpp
-  printing/order_reader.cpp printing/kitchen_ticket.cpp printing/customer_bill.cpp printing/text_columns.cpp
-  printing/unicode_text.cpp printing/decimal_text.cpp printing/ticket_writer.cpp printing/ticket_time.cpp
-  files/order_log.cpp files/full_write.cpp
-  updater/update_manifest.cpp updater/semver.cpp
+  host/command_args.cpp host/dispatcher.cpp host/json_limits.cpp
+  host/order/order_reader.cpp host/printing/kitchen_ticket.cpp host/printing/customer_bill.cpp
+  host/printing/text_columns.cpp host/text/unicode_text.cpp host/text/decimal_text.cpp host/printing/ticket_writer.cpp
+  host/printing/ticket_time.cpp host/files/order_log.cpp host/io/full_write.cpp
+  host/updater/update_manifest.cpp common/semver.cpp
 )
 echo "building the fuzz target"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -I"$work/generated" \
-  "$here/host_inputs_fuzz.cpp" "${sources[@]/#/$root/host/}" \
+  "$here/host_inputs_fuzz.cpp" "${sources[@]/#/$root/}" \
   $(pkg-config --cflags --libs icu-uc) -o "$work/host_inputs_fuzz"
 
 mkdir -p "$work/corpus" "$work/artifacts"

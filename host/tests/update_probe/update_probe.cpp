@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
       settings, http, launcher, [](const std::string& event, const nlohmann::json& payload) {
         std::cerr << nlohmann::json{{"event", event}, {"payload", payload}}.dump() << "\n";
       });
-  if (!outcome.ok) {
-    std::cerr << outcome.error << "\n";
+  if (!outcome) {
+    std::cerr << outcome.error() << "\n";
     return 1;
   }
-  std::cout << outcome.value.dump() << "\n";
+  std::cout << outcome->dump() << "\n";
   return 3;
 }

@@ -62,26 +62,6 @@ TEST(Normalising, CouponCodesAndEmails) {
   EXPECT_EQ(normalize_email(" Owner@Spice.Test "), "owner@spice.test");
 }
 
-TEST(SemVer, ParsingAndOrdering) {
-  struct Case {
-    std::string a, b;
-    int order;  // sign of compare(a, b)
-  };
-  const std::vector<Case> cases = {
-      {"0.2.9004", "0.2.9003", 1},  {"0.2.9004", "0.2.9004", 0}, {"0.2.10", "0.2.9", 1},
-      {"1.0.0", "0.99.99", 1},      {"1.0.0-beta.1", "1.0.0", -1}, {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1}, {"1.0.0-beta.11", "1.0.0-beta.2", 1}, {"v1.2.3", "1.2.3+build.5", 0},
-  };
-  for (const auto& c : cases) {
-    auto a = parse_semver(c.a), b = parse_semver(c.b);
-    ASSERT_TRUE(a && b) << c.a << " " << c.b;
-    int got = compare_semver(*a, *b);
-    EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " vs " << c.b;
-  }
-  for (const char* bad : {"", "1", "1.2", "1.2.x", "01.2.3", "1.2.3-", "latest", "1.2.3.4"})
-    EXPECT_FALSE(parse_semver(bad)) << bad;
-}
-
 TEST(ReleaseFiles, NamesVersionsAndSizes) {
   struct Case {
     std::string sent, stored;

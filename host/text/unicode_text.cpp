@@ -1,4 +1,4 @@
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

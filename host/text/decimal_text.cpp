@@ -1,4 +1,4 @@
-#include "host/printing/decimal_text.h"
+#include "host/text/decimal_text.h"
 
 #include <array>
 #include <charconv>

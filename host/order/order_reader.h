@@ -9,22 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace zk {
 
 using Json = nlohmann::json;
-
-struct ParsedOrder {
-  bool ok = false;
-  Json value;         // valid when ok
-  std::string error;  // the parser's description when !ok
-};
 
 // The JSON reader's description of a fault, without its internal identifier.
 std::string json_error_description(const Json::exception& error);
 
 // One JSON document (only white space around it, no byte-order mark); a repeated member keeps its
-// last value.
-ParsedOrder parse_order_json(std::string_view text);
+// last value. A failure is the parser's description.
+Result<Json> parse_order_json(std::string_view text);
 
 // The member `name` when `value` is an object holding it, else a null value. Lets nested lookups
 // read as order_text(order_member(order, "table"), "number").

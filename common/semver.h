@@ -1,13 +1,15 @@
-// Semantic versions (SemVer 2.0): parsing and precedence.
+// Semantic versions (SemVer 2.0): parsing and precedence, shared by the terminal's updater and the cloud
+// service's update check.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-namespace zk::updater {
+#include "common/result.h"
+
+namespace zk {
 
 struct SemVer {
   std::uint64_t major = 0;
@@ -17,13 +19,11 @@ struct SemVer {
   std::vector<std::string> build;        // after '+'; ignored by precedence
 };
 
-// A parsed version, or a description of why the text is not one.
-using SemVerResult = std::variant<SemVer, std::string>;
-
-// Parses "MAJOR.MINOR.PATCH[-PRE][+BUILD]", accepting one leading "v".
-SemVerResult parse_semver(std::string_view text);
+// Parses "MAJOR.MINOR.PATCH[-PRE][+BUILD]", accepting one leading "v". The error text quotes the input:
+// "invalid semantic version `TEXT`: ...".
+Result<SemVer> parse_semver(std::string_view text);
 
 // <0, 0 or >0 as a has lower, equal or higher precedence than b.
 int compare_precedence(const SemVer& a, const SemVer& b);
 
-}  // namespace zk::updater
+}  // namespace zk

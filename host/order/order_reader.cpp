@@ -1,8 +1,8 @@
-#include "host/printing/order_reader.h"
+#include "host/order/order_reader.h"
 
 #include <limits>
 
-#include "host/printing/unicode_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {
@@ -24,20 +24,14 @@ std::string json_error_description(const Json::exception& error) {
   return message;
 }
 
-ParsedOrder parse_order_json(std::string_view text) {
-  ParsedOrder parsed;
+Result<Json> parse_order_json(std::string_view text) {
   // The JSON reader would skip a UTF-8 byte-order mark; RFC 8259 text does not begin with one.
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    parsed.error = "parse error at line 1, column 1: a byte-order mark is not JSON text";
-    return parsed;
-  }
+  if (text.starts_with("\xEF\xBB\xBF")) return failure("parse error at line 1, column 1: a byte-order mark is not JSON text");
   try {
-    parsed.value = Json::parse(text.begin(), text.end());
-    parsed.ok = true;
+    return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    parsed.error = json_error_description(e);
+    return failure(json_error_description(e));
   }
-  return parsed;
 }
 
 const Json& order_member(const Json& value, std::string_view name) {

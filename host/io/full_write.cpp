@@ -1,8 +1,10 @@
-#include "host/files/full_write.h"
+#include "host/io/full_write.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "host/io/unique_fd.h"
 
 namespace zk {
 namespace {
@@ -61,11 +63,11 @@ std::error_code write_all(int fd, std::string_view bytes) {
 
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode) {
   std::error_code error;
-  const int fd = open_for_writing(path, mode, error);
-  if (fd < 0) return error;
-  error = write_all(fd, bytes);
+  UniqueFd fd(open_for_writing(path, mode, error));
+  if (!fd) return error;
+  error = write_all(fd.get(), bytes);
   // close() can report a delayed write failure (for example on network file systems).
-  if (::close(fd) != 0 && !error && errno != EINTR) error = std::error_code(errno, std::generic_category());
+  if (const auto closed = fd.close(); !error) error = closed;
   return error;
 }
 

@@ -1,9 +1,9 @@
-#include "host/updater/semver.h"
+#include "common/semver.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace zk::updater {
+namespace zk {
 namespace {
 
 bool all_digits(std::string_view s) {
@@ -49,7 +49,7 @@ int compare_identifiers(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-SemVerResult parse_semver(std::string_view text) {
+Result<SemVer> parse_semver(std::string_view text) {
   std::string quoted = "`";
   quoted.append(text).append("`");
   std::string_view rest = text;
@@ -60,7 +60,9 @@ SemVerResult parse_semver(std::string_view text) {
   std::size_t plus = rest.find('+');
   if (plus != std::string_view::npos) {
     for (auto id : split(rest.substr(plus + 1), '.')) {
-      if (!identifier_chars(id)) return "invalid semantic version " + quoted + ": empty or malformed build metadata";
+      if (!identifier_chars(id)) {
+        return failure("invalid semantic version " + quoted + ": empty or malformed build metadata");
+      }
       v.build.emplace_back(id);
     }
     core = rest.substr(0, plus);
@@ -69,7 +71,7 @@ SemVerResult parse_semver(std::string_view text) {
   if (dash != std::string_view::npos) {
     for (auto id : split(core.substr(dash + 1), '.')) {
       if (!identifier_chars(id) || (all_digits(id) && id.size() > 1 && id[0] == '0'))
-        return "invalid semantic version " + quoted + ": empty or malformed pre-release identifier";
+        return failure("invalid semantic version " + quoted + ": empty or malformed pre-release identifier");
       v.pre_release.emplace_back(id);
     }
     core = core.substr(0, dash);
@@ -77,7 +79,7 @@ SemVerResult parse_semver(std::string_view text) {
   auto numbers = split(core, '.');
   if (numbers.size() != 3 || !parse_number(numbers[0], v.major) || !parse_number(numbers[1], v.minor) ||
       !parse_number(numbers[2], v.patch))
-    return "invalid semantic version " + quoted + ": expected MAJOR.MINOR.PATCH without leading zeros";
+    return failure("invalid semantic version " + quoted + ": expected MAJOR.MINOR.PATCH without leading zeros");
   return v;
 }
 
@@ -95,4 +97,4 @@ int compare_precedence(const SemVer& a, const SemVer& b) {
   return 0;
 }
 
-}  // namespace zk::updater
+}  // namespace zk
