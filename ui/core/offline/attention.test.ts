@@ -41,4 +41,27 @@ describe('refused order changes', () => {
     ]);
     expect(readAttention().map((item) => item.id)).toEqual(['e2']);
   });
+
+  it("moving a paid-meanwhile change to a table takes the order's later changes with it, counted on the new order", () => {
+    const base = { revision: 3, items: lines(['m0', 1]) };
+    parkEntry({ ...entry('e1', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items: lines(['m0', 2], ['m1', 1]) }, base), sent: true }, 'Paid.', 409);
+    parkEntry(entry('e2', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: 2 }, { menuItemId: 'm1', quantity: 1 }] }), 'Waits.');
+    parkEntry(
+      entry('e3', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items: lines(['m0', 3], ['m1', 1]) }, { revision: null, items: lines(['m0', 2], ['m1', 1]) }),
+      'Waits.',
+    );
+    parkEntry(entry('e4', 'MARK_KOT_PRINTED', { id: 'o1' }), 'Waits.');
+
+    retryAttention('e1', (refused) => movedToTable(refused, 't7', () => 'new'));
+
+    const [moved, mark, edit, markAll] = readQueue();
+    expect(moved.payload).toMatchObject({ id: 'new', tableId: 't7', items: lines(['m0', 1], ['m1', 1]) });
+    // The ticket covered two of m0, one of which belongs to the paid order.
+    expect(mark.payload).toEqual({ id: 'new', items: [{ menuItemId: 'm0', quantity: 1 }, { menuItemId: 'm1', quantity: 1 }] });
+    // A later edit is a change of the new order, made on the moved change.
+    expect(edit.payload).toMatchObject({ id: 'new', tableId: 't7', items: lines(['m0', 2], ['m1', 1]) });
+    expect(edit.base).toEqual({ revision: null, items: lines(['m0', 1], ['m1', 1]).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) });
+    expect(markAll.payload).toEqual({ id: 'new' });
+    expect(readAttention()).toEqual([]);
+  });
 });
