@@ -7,7 +7,7 @@ import type { SyncQueueEntry } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
-import { atomically, readJsonArray, writeJson } from './storage';
+import { atomically, readJsonArray, writeJsonArray } from './storage';
 
 export type AttentionKind = 'refused' | 'needs-table';
 
@@ -31,7 +31,7 @@ export function readAttention(): AttentionItem[] {
 }
 
 function writeAttention(items: AttentionItem[]): void {
-  writeJson(ATTENTION_KEY, items);
+  writeJsonArray(ATTENTION_KEY, items);
   useAttention.setState({ items });
 }
 

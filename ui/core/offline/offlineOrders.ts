@@ -1,7 +1,7 @@
 // The offline order store "offline_orders_queue": whole orders placed or changed while offline.
 import { OFFLINE_ORDERS_KEY } from '../storageKeys';
 import type { Order } from '../types';
-import { readJsonArray, writeJson } from './storage';
+import { readJsonArray, writeJsonArray } from './storage';
 
 /** All stored offline orders (absent store reads as empty). */
 export function readOfflineOrders(): Order[] {
@@ -10,7 +10,7 @@ export function readOfflineOrders(): Order[] {
 
 /** Replaces the whole offline order store. */
 export function writeOfflineOrders(orders: Order[]): void {
-  writeJson(OFFLINE_ORDERS_KEY, orders);
+  writeJsonArray(OFFLINE_ORDERS_KEY, orders);
 }
 
 /** The stored offline order with this id, or undefined. */

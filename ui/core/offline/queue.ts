@@ -21,7 +21,7 @@ import type {
 } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
-import { atomically, readJsonArray, writeJson } from './storage';
+import { atomically, readJsonArray, writeJsonArray } from './storage';
 
 /** The stored queue, oldest first (absent reads as empty). */
 export function readQueue(): SyncQueueEntry[] {
@@ -30,7 +30,7 @@ export function readQueue(): SyncQueueEntry[] {
 
 /** Replaces the stored queue. */
 export function writeQueue(entries: SyncQueueEntry[]): void {
-  writeJson(SYNC_QUEUE_KEY, entries);
+  writeJsonArray(SYNC_QUEUE_KEY, entries);
 }
 
 /** Number of queued entries of every type (the shell's pending count). */
