@@ -40,5 +40,7 @@ export function updateOfflineOrder(id: string, change: (order: Order) => Order):
 /** Removes every stored order whose id is one of the given ids. */
 export function removeOfflineOrders(...ids: (string | undefined)[]): void {
   const drop = new Set(ids.filter((id): id is string => typeof id === 'string'));
-  writeOfflineOrders(readOfflineOrders().filter((order) => !drop.has(order.id)));
+  const orders = readOfflineOrders();
+  const kept = orders.filter((order) => !drop.has(order.id));
+  if (kept.length !== orders.length) writeOfflineOrders(kept);
 }

@@ -13,7 +13,7 @@ import type { Order, OrderItem, OrderLinePayload, SyncQueueEntry } from '../type
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
-import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
+import { countPending, ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
 type Payload = SyncQueueEntry['payload'];
@@ -116,26 +116,60 @@ function storedEntry(id: string): SyncQueueEntry | undefined {
   return readQueue().find((entry) => entry.id === id);
 }
 
-/** Rewrites one stored entry (no-op when it is gone). */
+// The entry the service took last, still in the stored queue: it leaves the queue with the pass's next
+// write of it (usually the next entry's freeze), so each replayed change costs one write of the queue
+// document, not two. Nothing else runs in between (no await), and the journal keeps only the newest text
+// of a document anyway; should the terminal stop before that write, the entry is sent again under the
+// same change key, as after an answer lost on the way.
+let delivered: string | null = null;
+
+/** Stores the queue as the pass sees it, without the entry delivered last. */
+function writePassQueue(queue: SyncQueueEntry[]): void {
+  const id = delivered;
+  delivered = null;
+  writeQueue(id === null ? queue : queue.filter((entry) => entry.id !== id));
+}
+
+/** The entry reached the service: off the queue with the next write (the shell counts it gone at once). */
+function deliver(entry: SyncQueueEntry): void {
+  if (delivered !== null) flushDelivered();
+  delivered = entry.id;
+  useSyncStatus.setState({ pending: Math.max(0, countPending() - 1) });
+}
+
+/** Takes the entry delivered last off the stored queue now (the pass ends, or something else writes). */
+function flushDelivered(): void {
+  if (delivered === null) return;
+  writePassQueue(readQueue());
+  refreshPendingCount();
+}
+
+/** Rewrites one stored entry (no-op when it is gone); the same write takes the delivered entry off. */
 function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry): SyncQueueEntry | undefined {
   const queue = readQueue();
   const at = queue.findIndex((entry) => entry.id === id);
   if (at < 0) return undefined;
   queue[at] = change(queue[at]);
-  writeQueue(queue);
+  writePassQueue(queue);
   return queue[at];
+}
+
+/** Marks the entry as sent with its change key fixed, unless it is already (then nothing is written). */
+function freeze(entry: SyncQueueEntry): SyncQueueEntry {
+  if (entry.sent && entry.changeId && delivered === null) return entry;
+  return rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id })) ?? entry;
 }
 
 /** Takes one entry off the stored queue by re-reading it, so entries added meanwhile stay. */
 function takeOff(entry: SyncQueueEntry): void {
-  writeQueue(readQueue().filter((stored) => stored.id !== entry.id));
+  writePassQueue(readQueue().filter((stored) => stored.id !== entry.id));
   refreshPendingCount();
 }
 
 /** A client id the service answered with another id: every stored entry behind gets the service id. */
 function persistRemap(clientId: string, serviceId: string): void {
   const map = new Map([[clientId, serviceId]]);
-  writeQueue(readQueue().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
+  writePassQueue(readQueue().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
 }
 
 function cleanOfflineOrders(...ids: (string | undefined)[]): void {
@@ -195,7 +229,7 @@ function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { m
   const before = quantitiesByItem(printedBefore);
   const queue = readQueue();
   if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;
-  writeQueue(
+  writePassQueue(
     queue.map((entry) => {
       if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== mergedId || !Array.isArray(entry.payload.items)) return entry;
       const items = (entry.payload.items as { menuItemId: string; quantity: number }[]).map((line) => ({
@@ -221,7 +255,7 @@ function renameOfflineCopy(fromId: string, toId: string): void {
 
 /** Drops every queued change of an order deleted on purpose elsewhere. */
 function dropOrder(orderId: string): void {
-  writeQueue(readQueue().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
+  writePassQueue(readQueue().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
   cleanOfflineOrders(orderId);
   refreshPendingCount();
 }
@@ -264,7 +298,7 @@ export async function replay(): Promise<void> {
       return 'done';
     }
     // From here on the service may hold this change: its payload is frozen and its key fixed.
-    const frozen = rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id }))!;
+    const frozen = freeze(entry);
     const sent = remapPayload(frozen.payload ?? {}, idMap);
     try {
       const response = await call(sent, frozen);
@@ -304,7 +338,7 @@ export async function replay(): Promise<void> {
         });
         return merges < MAX_MERGES ? 'again' : 'done';
       }
-      takeOff(entry);
+      deliver(entry);
       takenOff++;
       return 'done';
     } catch (error) {
@@ -369,6 +403,11 @@ export async function replay(): Promise<void> {
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
   } finally {
+    try {
+      flushDelivered();
+    } catch (error) {
+      console.error('Failed to sync offline queue:', error);
+    }
     passRunning = false;
     useSyncStatus.setState({ running: false });
   }

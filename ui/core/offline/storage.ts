@@ -87,7 +87,10 @@ function deepFreeze(value: object): void {
  * same text as writeJson, made from the elements' remembered texts. Elements become frozen.
  */
 export function writeJsonArray(key: string, elements: readonly unknown[]): void {
-  writeText(key, `[${elements.map(elementText).join(',')}]`, elements);
+  // Appending (not join) lets the engine link the pieces instead of copying them into a new flat text.
+  let text = '[';
+  for (let i = 0; i < elements.length; i++) text += (i > 0 ? ',' : '') + elementText(elements[i]);
+  writeText(key, `${text}]`, elements);
 }
 
 function writeText(key: string, text: string, value: unknown): void {
