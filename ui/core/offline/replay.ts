@@ -112,41 +112,39 @@ export function isPermanentFailure(status: number | undefined, text: string): bo
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-function storedEntry(id: string): SyncQueueEntry | undefined {
-  return readQueue().find((entry) => entry.id === id);
+// The queue as this pass has changed it since its last request: taking off what was delivered, rebasing a
+// change queued behind, freezing the next entry. It is stored in one write right before the next request
+// goes out, and when the pass ends. Nothing is awaited in between, so no other task sees the queue
+// between those changes, and the queue on disk at each request is what writing each change at once left.
+let passQueue: SyncQueueEntry[] | null = null;
+
+/** The queue as the pass sees it: its unwritten changes, else the stored queue. The array is the caller's. */
+function queueNow(): SyncQueueEntry[] {
+  return passQueue ? passQueue.slice() : readQueue();
 }
 
-// The entry the service took last, still in the stored queue: it leaves the queue with the pass's next
-// write of it (usually the next entry's freeze), so each replayed change costs one write of the queue
-// document, not two. Nothing else runs in between (no await), and the journal keeps only the newest text
-// of a document anyway; should the terminal stop before that write, the entry is sent again under the
-// same change key, as after an answer lost on the way.
-let delivered: string | null = null;
-
-/** Stores the queue as the pass sees it, without the entry delivered last. */
+/** A change of the queue, stored with the pass's next write. */
 function writePassQueue(queue: SyncQueueEntry[]): void {
-  const id = delivered;
-  delivered = null;
-  writeQueue(id === null ? queue : queue.filter((entry) => entry.id !== id));
+  passQueue = queue;
+  useSyncStatus.setState({ pending: queue.length });
 }
 
-/** The entry reached the service: off the queue with the next write (the shell counts it gone at once). */
-function deliver(entry: SyncQueueEntry): void {
-  if (delivered !== null) flushDelivered();
-  delivered = entry.id;
-  useSyncStatus.setState({ pending: Math.max(0, countPending() - 1) });
-}
-
-/** Takes the entry delivered last off the stored queue now (the pass ends, or something else writes). */
-function flushDelivered(): void {
-  if (delivered === null) return;
-  writePassQueue(readQueue());
+/** Stores the pass's changes of the queue (before a request, before others change it, at the end). */
+function storePassQueue(): void {
+  const queue = passQueue;
+  if (!queue) return;
+  passQueue = null;
+  writeQueue(queue);
   refreshPendingCount();
 }
 
-/** Rewrites one stored entry (no-op when it is gone); the same write takes the delivered entry off. */
+function storedEntry(id: string): SyncQueueEntry | undefined {
+  return queueNow().find((entry) => entry.id === id);
+}
+
+/** Rewrites one queued entry (no-op when it is gone). */
 function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry): SyncQueueEntry | undefined {
-  const queue = readQueue();
+  const queue = queueNow();
   const at = queue.findIndex((entry) => entry.id === id);
   if (at < 0) return undefined;
   queue[at] = change(queue[at]);
@@ -154,22 +152,21 @@ function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEn
   return queue[at];
 }
 
-/** Marks the entry as sent with its change key fixed, unless it is already (then nothing is written). */
+/** Marks the entry as sent with its change key fixed, unless it is already. */
 function freeze(entry: SyncQueueEntry): SyncQueueEntry {
-  if (entry.sent && entry.changeId && delivered === null) return entry;
+  if (entry.sent && entry.changeId) return entry;
   return rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id })) ?? entry;
 }
 
-/** Takes one entry off the stored queue by re-reading it, so entries added meanwhile stay. */
+/** Takes one entry off the queue (as re-read after the request, so entries added meanwhile stay). */
 function takeOff(entry: SyncQueueEntry): void {
-  writePassQueue(readQueue().filter((stored) => stored.id !== entry.id));
-  refreshPendingCount();
+  writePassQueue(queueNow().filter((stored) => stored.id !== entry.id));
 }
 
 /** A client id the service answered with another id: every stored entry behind gets the service id. */
 function persistRemap(clientId: string, serviceId: string): void {
   const map = new Map([[clientId, serviceId]]);
-  writePassQueue(readQueue().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
+  writePassQueue(queueNow().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
 }
 
 function cleanOfflineOrders(...ids: (string | undefined)[]): void {
@@ -186,7 +183,7 @@ function cleanOfflineOrders(...ids: (string | undefined)[]): void {
  * The stored copy becomes the service's version once nothing of the order waits any more.
  */
 function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): void {
-  const next = readQueue().find(
+  const next = queueNow().find(
     (entry) => entry.id !== sentEntryId && entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && entry.base,
   );
   let pendingLines: OrderLinePayload[] | null = null;
@@ -227,7 +224,7 @@ function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly Or
 function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { menuItemId: string; quantity: number }[] = []): void {
   const printed = quantitiesByItem(printedCounts(current));
   const before = quantitiesByItem(printedBefore);
-  const queue = readQueue();
+  const queue = queueNow();
   if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;
   writePassQueue(
     queue.map((entry) => {
@@ -255,9 +252,8 @@ function renameOfflineCopy(fromId: string, toId: string): void {
 
 /** Drops every queued change of an order deleted on purpose elsewhere. */
 function dropOrder(orderId: string): void {
-  writePassQueue(readQueue().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
+  writePassQueue(queueNow().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
   cleanOfflineOrders(orderId);
-  refreshPendingCount();
 }
 
 /** True when an earlier change of this entry's order waits in "Needs attention". */
@@ -292,6 +288,7 @@ export async function replay(): Promise<void> {
       return 'done';
     }
     if (followsParkedChange(entry)) {
+      storePassQueue();
       parkEntry(entry, REASON.waitsForEarlier);
       refreshPendingCount();
       takenOff++;
@@ -300,6 +297,7 @@ export async function replay(): Promise<void> {
     // From here on the service may hold this change: its payload is frozen and its key fixed.
     const frozen = freeze(entry);
     const sent = remapPayload(frozen.payload ?? {}, idMap);
+    storePassQueue();
     try {
       const response = await call(sent, frozen);
       const answer = response?.data as Order | null | undefined;
@@ -338,7 +336,7 @@ export async function replay(): Promise<void> {
         });
         return merges < MAX_MERGES ? 'again' : 'done';
       }
-      deliver(entry);
+      takeOff(entry);
       takenOff++;
       return 'done';
     } catch (error) {
@@ -370,6 +368,7 @@ export async function replay(): Promise<void> {
       return 'again';
     }
     if (conflict?.code === 'ORDER_CLOSED') {
+      storePassQueue();
       parkEntry(entry, REASON.paidElsewhere, status);
       refreshPendingCount();
       takenOff++;
@@ -377,6 +376,7 @@ export async function replay(): Promise<void> {
     }
     if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
       console.warn('Refused by the service; kept under "Needs attention":', entry, text);
+      storePassQueue();
       parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
       refreshPendingCount();
       takenOff++;
@@ -399,12 +399,13 @@ export async function replay(): Promise<void> {
       while (outcome === 'again') outcome = await sendOne(id, ++merges);
       if (outcome === 'stop') break;
     }
+    storePassQueue();
     if (takenOff > 0) notifyOrdersSynced();
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
   } finally {
     try {
-      flushDelivered();
+      storePassQueue();
     } catch (error) {
       console.error('Failed to sync offline queue:', error);
     }
