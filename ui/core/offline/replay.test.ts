@@ -151,6 +151,32 @@ describe('replay', () => {
   });
 });
 
+describe("a change queued behind this terminal's own kitchen-ticket mark", () => {
+  // The mark answers with the order at a new revision. When nothing but that mark changed the order since
+  // the change's base, the change is sent on that revision instead of meeting a conflict first.
+  const served = (printed: number, quantity = 2) => ({
+    id: 'o1', revision: 4, items: [{ id: 'l1', menuItemId: 'm0', quantity, kotPrintedQuantity: printed }],
+  });
+  it.each([
+    ['only the mark changed it', 2, served(2), 4],
+    ['another terminal printed more', 1, served(2), 3],
+    ['the lines differ from the base', 2, served(2, 3), 3],
+  ])('%s', async (_, covered, order, baseRevision) => {
+    await run(
+      (r) => (r.path === '/orders/o1/kot-printed' ? { status: 200, data: order } : { status: 200, data: { ...order, revision: 5 } }),
+      [
+        entry('e1', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: covered }] }),
+        {
+          ...entry('e2', 'CREATE_ORDER', { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ menuItemId: 'm0', quantity: 3, price: 100 }], couponCode: null }),
+          base: { revision: 3, items: [{ menuItemId: 'm0', quantity: 2 }] },
+        },
+      ],
+    );
+    expect(stub!.requests[1].body).toMatchObject({ baseRevision });
+    expect(readQueue()).toEqual([]);
+  });
+});
+
 describe('failure classification', () => {
   it.each([
     [400, '', true], [404, '', true], [422, '', true], [499, '', true],

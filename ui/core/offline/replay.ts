@@ -205,6 +205,33 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
   );
 }
 
+/**
+ * After this terminal's kitchen-ticket mark reached the service. The next queued change of the order, made
+ * on the lines the service still holds and with nothing printed there beyond what this mark covered, is
+ * moved onto the revision the mark made: sent on its old one it would only meet a conflict and be merged
+ * onto the same lines.
+ */
+function afterOwnMark(markEntryId: string, sent: Payload, answer: Order): void {
+  if (typeof answer.revision !== 'number' || !answer.items) return;
+  const queue = queueNow();
+  const at = queue.findIndex((entry) => entry.id === markEntryId);
+  const next = queue.slice(at + 1).find((entry) => ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === answer.id);
+  const base = next?.base;
+  if (!next || next.type !== 'CREATE_ORDER' || next.sent || typeof base?.revision !== 'number' || base.revision >= answer.revision) return;
+  const served = quantitiesByItem(answer.items.map((line) => ({ menuItemId: lineMenuItemId(line), quantity: line.quantity })));
+  if (!sameCounts(quantitiesByItem(base.items), served)) return;
+  const covered = Array.isArray(sent.items) ? quantitiesByItem(sent.items as { menuItemId: string; quantity: number }[]) : served;
+  const expected = new Map([...served].map(([id, quantity]) => [id, Math.min(quantity, covered.get(id) ?? 0)]));
+  if (!sameCounts(quantitiesByItem(printedCounts(answer)), expected)) return;
+  const revision = answer.revision;
+  rewriteEntry(next.id, (entry) => ({ ...entry, base: { ...base, revision } }));
+}
+
+function sameCounts(a: Map<string, number>, b: Map<string, number>): boolean {
+  const ids = new Set([...a.keys(), ...b.keys()]);
+  return [...ids].every((id) => (a.get(id) ?? 0) === (b.get(id) ?? 0));
+}
+
 /** Payload lines as stored order lines, taking names, prices and printed counts from matching lines. */
 function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly OrderItem[]): OrderItem[] {
   return lines.map((line) => {
@@ -310,6 +337,7 @@ export async function replay(): Promise<void> {
         afterOrderChange(entry.id, String(sent.id ?? answer.id), answer);
         if (answer.needsTable) noteNeedsTable(frozen, answer.id, REASON.needsTable);
       }
+      if (entry.type === 'MARK_KOT_PRINTED' && answer?.id) afterOwnMark(entry.id, sent, answer);
       if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id as string | undefined, sent.id as string | undefined);
       const now = storedEntry(entry.id);
       if (now && !sameJson(remapPayload(now.payload, idMap), remapPayload(sent, idMap))) {
