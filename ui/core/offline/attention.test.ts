@@ -2,10 +2,10 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { OrderBase, SyncQueueEntry } from '../types';
 import { movedToTable, parkEntry, readAttention, refreshAttention, retryAttention } from './attention';
 import { readQueue, writeQueue } from './queue';
+import { storedEntry } from '../testing/storedEntry';
 
-const entry = (id: string, type: string, payload: SyncQueueEntry['payload'], base?: SyncQueueEntry['base']): SyncQueueEntry => ({
-  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z', ...(base ? { base } : {}),
-});
+const entry = (id: string, type: string, payload: Record<string, unknown>, base?: SyncQueueEntry['base']) =>
+  storedEntry(id, type, payload, base ? { base } : {});
 const lines = (...pairs: [string, number][]) => pairs.map(([menuItemId, quantity]) => ({ menuItemId, quantity, price: 100 }));
 
 beforeEach(() => {

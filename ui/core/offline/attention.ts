@@ -140,14 +140,26 @@ function linesBeyond<L extends { menuItemId: string; quantity: number }>(lines: 
  */
 function carriedOver(entry: SyncQueueEntry, refused: SyncQueueEntry, moved: SyncQueueEntry): SyncQueueEntry {
   const paid = refused.base?.items ?? [];
-  const payload: SyncQueueEntry['payload'] = { ...entry.payload, id: moved.payload.id };
-  if (Array.isArray(entry.payload.items)) payload.items = linesBeyond(entry.payload.items as Lines, paid);
-  if (entry.type !== 'CREATE_ORDER') return { ...entry, payload };
-  payload.tableId = moved.payload.tableId;
-  const base = entry.base
-    ? { revision: null, items: linesBeyond(entry.base.items, paid).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) }
-    : undefined;
-  return { ...entry, payload, ...(base ? { base } : {}) };
+  const id = moved.payload.id;
+  switch (entry.type) {
+    case 'CREATE_ORDER': {
+      const tableId = moved.type === 'CREATE_ORDER' ? moved.payload.tableId : entry.payload.tableId;
+      const items = linesBeyond(entry.payload.items ?? [], paid);
+      const base = entry.base
+        ? { revision: null, items: linesBeyond(entry.base.items, paid).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) }
+        : undefined;
+      return { ...entry, payload: { ...entry.payload, id, tableId, items }, ...(base ? { base } : {}) };
+    }
+    case 'MARK_KOT_PRINTED': {
+      const items = entry.payload.items;
+      return { ...entry, payload: { ...entry.payload, id, ...(items ? { items: linesBeyond(items, paid) } : {}) } };
+    }
+    case 'COMPLETE_PAYMENT':
+    case 'DELETE_ORDER':
+      return { ...entry, payload: { ...entry.payload, id } };
+    default:
+      return entry;
+  }
 }
 
 /**
@@ -159,6 +171,6 @@ export function movedToTable(entry: SyncQueueEntry, tableId: string, newOrderId:
   if (entry.type !== 'CREATE_ORDER') return entry;
   const base = entry.base;
   if (!base || base.revision === 0) return { ...entry, payload: { ...entry.payload, tableId } };
-  const items = linesBeyond((entry.payload.items as Lines) ?? [], base.items);
+  const items = linesBeyond(entry.payload.items ?? [], base.items);
   return { ...entry, payload: { ...entry.payload, id: newOrderId(), tableId, items }, base: { revision: 0, items: [] } };
 }

@@ -6,6 +6,7 @@ import { readQueue, writeQueue } from './queue';
 import { readAttention } from './attention';
 import { isPermanentFailure, replay } from './replay';
 import { useSyncStatus } from './syncStatus';
+import { storedEntry } from '../testing/storedEntry';
 
 let stub: ReturnType<typeof stubHttp> | undefined;
 let synced = 0;
@@ -25,9 +26,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const entry = (id: string, type: string, payload: SyncQueueEntry['payload']): SyncQueueEntry => ({
-  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z',
-});
+const entry = (id: string, type: string, payload: Record<string, unknown>) => storedEntry(id, type, payload);
 const calls = () => stub!.requests.map((r) => `${r.method} ${r.path}`);
 const queuedIds = () => readQueue().map((e) => e.id);
 
@@ -112,7 +111,7 @@ describe('replay', () => {
   });
 
   it('a replayed payment or deletion removes the order from the offline store under both ids', async () => {
-    writeOfflineOrders([{ id: 'cli-order' }, { id: 'srv-order' }, { id: 'other' }, { id: 'gone' }] as never);
+    writeOfflineOrders([{ id: 'cli-order' }, { id: 'srv-order' }, { id: 'other' }, { id: 'gone' }]);
     await run(
       (r) => (r.path === '/orders' ? { status: 201, data: { id: 'srv-order' } } : { status: 200 }),
       [
