@@ -64,6 +64,8 @@ function isKnownKind(entry: SyncQueueEntry): boolean {
 
 /** Entry types whose replay ends the order's life in the offline order store. */
 const CLOSES_OFFLINE_ORDER = new Set(['COMPLETE_PAYMENT', 'DELETE_ORDER']);
+/** Entry types that create a record under the id this terminal gave it. */
+const CREATES = new Set(['CREATE_TABLE', 'CREATE_CATEGORY', 'CREATE_MENU_ITEM', 'CREATE_COUPON']);
 /** Entry types whose purpose is met when the record is already gone. */
 const REMOVALS = new Set(['DELETE_TABLE', 'DELETE_CATEGORY', 'DELETE_MENU_ITEM', 'DELETE_COUPON', 'DELETE_ORDER']);
 /** How often one entry is merged onto a newer version and sent again within a pass. */
@@ -349,6 +351,8 @@ export async function replay(): Promise<void> {
       takenOff++;
       return 'done';
     }
+    // Sent before (its answer lost, or the terminal stopped): the service may hold it already.
+    const sentBefore = entry.sent === true;
     // From here on the service may hold this change: its payload is frozen and its key fixed.
     const frozen = freeze(entry);
     const sending = remapped(frozen, idMap);
@@ -386,12 +390,12 @@ export async function replay(): Promise<void> {
       takenOff++;
       return 'done';
     } catch (error) {
-      return onFailure(frozen, sending, error, merges);
+      return onFailure(frozen, sending, error, merges, sentBefore);
     }
   };
 
   /** `entry`: the frozen entry; `sending`: the same as it went out (its payload remapped). */
-  const onFailure = (entry: SyncQueueEntry, sending: SyncQueueEntry, error: unknown, merges: number): Outcome => {
+  const onFailure = (entry: SyncQueueEntry, sending: SyncQueueEntry, error: unknown, merges: number, sentBefore: boolean): Outcome => {
     console.error('Sync error for item:', entry, error);
     const status = (error as AxiosError)?.response?.status;
     const text = failureText(error);
@@ -402,6 +406,12 @@ export async function replay(): Promise<void> {
       // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
       if (orderId && ORDER_ENTRY_TYPES.has(entry.type)) dropOrder(orderId);
       else takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
+    if (sentBefore && CREATES.has(entry.type) && status === 409 && /duplicate/i.test(refusalText(error))) {
+      // The earlier send made it: the record exists under this terminal's id.
+      takeOff(entry);
       takenOff++;
       return 'done';
     }

@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { newId } from '../ids';
 import {
+  enqueueCreateTable,
   movedToTable,
   readAttention,
   readOfflineOrders,
@@ -289,5 +290,18 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     const open = await pending();
     expect(open.map((o) => o.tableId)).toEqual([t2.id]);
     expect(dishes(open[0])).toEqual({ 'Butter Naan': '2/2' });
+  });
+
+  it('a table created offline whose answer was lost is created once, and its second send is taken as delivered', async () => {
+    net.online = false;
+    enqueueCreateTable({ id: newId(), number: '9', capacity: 4, restaurantId: seed.restaurantId, status: 'EMPTY' });
+    net.online = true;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/tables' ? 'lost-answer' : undefined));
+    await replay();
+    lost();
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect(readAttention()).toEqual([]);
+    expect((await tables()).filter((t) => String(t.number) === '9')).toHaveLength(1);
   });
 });
