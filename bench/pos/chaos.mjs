@@ -2,10 +2,13 @@
 // Offline/online chaos run of the POS against the real service: a seeded random sequence of operations
 // (place, update, complete, delete) taken through the screen in Chromium, with network drops and page
 // reloads between them. Afterwards the service is compared with what the terminal did: orders lost,
-// orders duplicated or left over, line lists that differ, and totals that are not exact.
+// orders duplicated or left over, line lists that differ, and totals that are not exact. Then the same
+// with two terminals on the same tables and stuck phases (chaosTwoTerminals.mjs): dish lines lost or
+// duplicated, and the time both queues took to drain.
 //
-//   ZK_CLOUD_BIN=... ZK_UI_DIST=... node bench/pos/chaos.mjs [--seed N] [--ops N]
+//   ZK_CLOUD_BIN=... ZK_UI_DIST=... node bench/pos/chaos.mjs [--seed N] [--ops N] [--terminals 1|2|both] [--max-seconds N]
 import { newContext, presetSession, seedRestaurant, startEnvironment } from '../../e2e/lib/harness.mjs';
+import { runTwoTerminals } from './chaosTwoTerminals.mjs';
 import {
   addItem,
   answerDialogs,
@@ -27,6 +30,9 @@ const option = (name, fallback) => {
 };
 const SEED = option('seed', Number(process.env.ZK_CHAOS_SEED ?? 7));
 const OPS = option('ops', 200);
+const TERMINALS = args.includes('--terminals') ? args[args.indexOf('--terminals') + 1] : 'both';
+// Each run stops taking new operations after this long, so the whole benchmark stays bounded.
+const MAX_SECONDS = option('max-seconds', 600);
 const GST = 5;
 const COUPON_PERCENT = 10;
 const MENU = [
@@ -159,7 +165,7 @@ async function main() {
       return lines;
     };
 
-    for (let op = 0; op < OPS; op += 1) {
+    for (let op = 0; op < OPS && Date.now() - started < MAX_SECONDS * 1000; op += 1) {
       history.__op = op;
       // Chaos between operations.
       const chaos = random();
@@ -351,7 +357,15 @@ async function main() {
   }
 }
 
-main().catch((error) => {
+async function run() {
+  if (TERMINALS !== '2') await main();
+  if (TERMINALS !== '1') {
+    const clean = await runTwoTerminals({ seed: SEED, ops: Math.min(OPS, 60), random, maxSeconds: MAX_SECONDS });
+    if (!clean) process.exitCode = 2;
+  }
+}
+
+run().catch((error) => {
   console.error(error);
   process.exit(1);
 });

@@ -90,7 +90,8 @@ export interface MenuItemBody {
   price: number;
   categoryId: string;
   image: string;
-  isAvailable: boolean;
+  /** Absent: the service keeps (or, for a new item, chooses) the availability. */
+  isAvailable?: boolean;
   restaurantId?: string;
 }
 

@@ -236,11 +236,10 @@ export const SYNC_ENTRY_TYPES = [
 
 export type SyncEntryType = (typeof SYNC_ENTRY_TYPES)[number];
 
-/** One queued offline change; `payload.id` names the record the change is about. */
-export interface SyncQueueEntry {
+
+/** What every queued offline change carries besides its kind and payload. */
+interface SyncEntryFields {
   id: string;
-  type: SyncEntryType | string;
-  payload: { id?: string; [field: string]: unknown };
   timestamp: string;
   /** Order changes: the version the change was made on (lines and service revision, null until known). */
   base?: OrderBase;
@@ -249,6 +248,32 @@ export interface SyncQueueEntry {
   /** Set before the first send: the service may hold this change, so its payload is never rewritten. */
   sent?: boolean;
 }
+
+/** The payload of each kind of queued change; `id` names the record the change is about. */
+export interface SyncPayloads {
+  CREATE_TABLE: CreateTablePayload;
+  DELETE_TABLE: IdPayload;
+  CREATE_ORDER: CreateOrderPayload;
+  COMPLETE_PAYMENT: CompletePaymentPayload;
+  CREATE_CATEGORY: CreateCategoryPayload;
+  DELETE_CATEGORY: IdPayload;
+  CREATE_MENU_ITEM: CreateMenuItemPayload;
+  UPDATE_MENU_ITEM: UpdateMenuItemPayload;
+  DELETE_MENU_ITEM: IdPayload;
+  CREATE_COUPON: CreateCouponPayload;
+  DELETE_COUPON: IdPayload;
+  DELETE_ORDER: IdPayload;
+  MARK_KOT_PRINTED: MarkKotPrintedPayload;
+}
+
+/** A queued change of one kind. */
+export type SyncEntryOf<T extends SyncEntryType> = SyncEntryFields & { type: T; payload: SyncPayloads[T] };
+
+/** One queued offline change, told apart by its `type`. */
+export type SyncQueueEntry = { [T in SyncEntryType]: SyncEntryOf<T> }[SyncEntryType];
+
+/** The payload of any queued change. */
+export type SyncPayload = SyncQueueEntry['payload'];
 
 /** The version of an order a change was made on: its lines per menu item and its revision on the service. */
 export interface OrderBase {

@@ -51,7 +51,7 @@ describe('CouponsScreen offline', () => {
     await act(async () => submit());
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(codes()).toEqual(['WELCOME5', 'FESTIVE30', 'SAVE10']);
-    expect(readQueue().map((e) => [e.type, e.payload.code, e.payload.discountPercentage])).toEqual([
+    expect(readQueue().map((e) => (e.type === 'CREATE_COUPON' ? [e.type, e.payload.code, e.payload.discountPercentage] : [e.type]))).toEqual([
       ['CREATE_COUPON', 'WELCOME5', 100],
     ]);
     // The inputs were emptied for the next coupon.

@@ -14,7 +14,8 @@ import {
 } from './menuOffline';
 
 const RID = 'r1';
-const entries = () => readQueue().map((e) => [e.type, e.payload]);
+/** The queue as [type, payload] pairs, payloads read loosely (name and category only). */
+const entries = () => readQueue().map((e): [string, { id: string; name?: string; categoryId?: string }] => [e.type, e.payload]);
 const items = () => readCacheList<MenuItem>('menu_items', RID);
 const form = { name: 'Dosa', price: 80, categoryId: 'c1', image: '🍕', isAvailable: true };
 
@@ -77,7 +78,7 @@ describe('menu changes offline', () => {
     const rows = convertRows(table.headers, table.rows, guessMapping(table.headers));
     expect(importRowsOffline(rows, RID)).toBe(5);
     // "Pizza" already exists, so only four categories are new.
-    expect(entries().map(([type, p]) => `${type}:${(p as { name: string }).name}`)).toEqual([
+    expect(entries().map(([type, p]) => `${type}:${p.name}`)).toEqual([
       'CREATE_MENU_ITEM:Margarita Pizza',
       'CREATE_CATEGORY:Burgers',
       'CREATE_MENU_ITEM:Veg Burger',
@@ -115,7 +116,7 @@ describe('menu changes offline', () => {
       { name: 'C', price: 3, category: 'general', image: '🍕', description: '', isAvailable: true },
     ];
     importRowsOffline(rows, RID);
-    expect(entries().map(([type, p]) => [type, (p as { name: string; categoryId?: string }).categoryId ?? (p as { name: string }).name])).toEqual([
+    expect(entries().map(([type, p]) => [type, p.categoryId ?? p.name])).toEqual([
       ['CREATE_MENU_ITEM', 'c1'],
       ['CREATE_CATEGORY', 'General'],
       ['CREATE_MENU_ITEM', readCacheList<Category>('categories', RID)[2].id],

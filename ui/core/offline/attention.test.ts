@@ -2,10 +2,10 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { OrderBase, SyncQueueEntry } from '../types';
 import { movedToTable, parkEntry, readAttention, refreshAttention, retryAttention } from './attention';
 import { readQueue, writeQueue } from './queue';
+import { storedEntry } from '../testing/storedEntry';
 
-const entry = (id: string, type: string, payload: SyncQueueEntry['payload'], base?: SyncQueueEntry['base']): SyncQueueEntry => ({
-  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z', ...(base ? { base } : {}),
-});
+const entry = (id: string, type: string, payload: Record<string, unknown>, base?: SyncQueueEntry['base']) =>
+  storedEntry(id, type, payload, base ? { base } : {});
 const lines = (...pairs: [string, number][]) => pairs.map(([menuItemId, quantity]) => ({ menuItemId, quantity, price: 100 }));
 
 beforeEach(() => {
@@ -40,5 +40,28 @@ describe('refused order changes', () => {
       ['e3', false, undefined],
     ]);
     expect(readAttention().map((item) => item.id)).toEqual(['e2']);
+  });
+
+  it("moving a paid-meanwhile change to a table takes the order's later changes with it, counted on the new order", () => {
+    const base = { revision: 3, items: lines(['m0', 1]) };
+    parkEntry({ ...entry('e1', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items: lines(['m0', 2], ['m1', 1]) }, base), sent: true }, 'Paid.', 409);
+    parkEntry(entry('e2', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: 2 }, { menuItemId: 'm1', quantity: 1 }] }), 'Waits.');
+    parkEntry(
+      entry('e3', 'CREATE_ORDER', { id: 'o1', tableId: 't5', items: lines(['m0', 3], ['m1', 1]) }, { revision: null, items: lines(['m0', 2], ['m1', 1]) }),
+      'Waits.',
+    );
+    parkEntry(entry('e4', 'MARK_KOT_PRINTED', { id: 'o1' }), 'Waits.');
+
+    retryAttention('e1', (refused) => movedToTable(refused, 't7', () => 'new'));
+
+    const [moved, mark, edit, markAll] = readQueue();
+    expect(moved.payload).toMatchObject({ id: 'new', tableId: 't7', items: lines(['m0', 1], ['m1', 1]) });
+    // The ticket covered two of m0, one of which belongs to the paid order.
+    expect(mark.payload).toEqual({ id: 'new', items: [{ menuItemId: 'm0', quantity: 1 }, { menuItemId: 'm1', quantity: 1 }] });
+    // A later edit is a change of the new order, made on the moved change.
+    expect(edit.payload).toMatchObject({ id: 'new', tableId: 't7', items: lines(['m0', 2], ['m1', 1]) });
+    expect(edit.base).toEqual({ revision: null, items: lines(['m0', 1], ['m1', 1]).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) });
+    expect(markAll.payload).toEqual({ id: 'new' });
+    expect(readAttention()).toEqual([]);
   });
 });

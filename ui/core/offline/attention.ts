@@ -7,7 +7,7 @@ import type { SyncQueueEntry } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
-import { atomically, readJsonArray, writeJson } from './storage';
+import { atomically, readJsonArray, writeJsonArray } from './storage';
 
 export type AttentionKind = 'refused' | 'needs-table';
 
@@ -31,7 +31,7 @@ export function readAttention(): AttentionItem[] {
 }
 
 function writeAttention(items: AttentionItem[]): void {
-  writeJson(ATTENTION_KEY, items);
+  writeJsonArray(ATTENTION_KEY, items);
   useAttention.setState({ items });
 }
 
@@ -90,7 +90,8 @@ export function discardAttention(id: string): void {
 /**
  * Puts a refused change back at the end of the queue for the next pass, with `change` applied to its
  * payload, followed by the later refused changes of the same order in the order they were made. It was
- * refused, so the service does not hold it: it may be folded again.
+ * refused, so the service does not hold it: it may be folded again. When `change` gives the order another
+ * id (moved off an order paid meanwhile), the later changes go to that order too.
  */
 export function retryAttention(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry = (entry) => entry): void {
   const items = readAttention();
@@ -106,13 +107,59 @@ export function retryAttention(id: string, change: (entry: SyncQueueEntry) => Sy
     delete copy.changeId;
     return copy;
   };
+  const changed = change(item.entry);
+  const follow = (entry: SyncQueueEntry) => (changed.payload?.id !== orderId ? carriedOver(entry, item.entry, changed) : entry);
   atomically(() => {
-    const entries = [unsent(change(item.entry)), ...followers.map((other) => unsent(other.entry))];
+    const entries = [unsent(changed), ...followers.map((other) => unsent(follow(other.entry)))];
     const ids = new Set(entries.map((entry) => entry.id));
     writeQueue([...readQueue().filter((queued) => !ids.has(queued.id)), ...entries]);
     writeAttention(readAttention().filter((candidate) => !moving.includes(candidate) && !moving.some((m) => m.id === candidate.id)));
   });
   notifyOfflineChange();
+}
+
+type Lines = { menuItemId: string; quantity: number }[];
+
+/** `lines` less what `taken` holds, per menu item in the order of `lines`; lines left at 0 go. */
+function linesBeyond<L extends { menuItemId: string; quantity: number }>(lines: readonly L[], taken: Lines): L[] {
+  const left = new Map<string, number>();
+  for (const line of taken) left.set(line.menuItemId, (left.get(line.menuItemId) ?? 0) + line.quantity);
+  return lines
+    .map((line) => {
+      const kept = Math.min(left.get(line.menuItemId) ?? 0, line.quantity);
+      left.set(line.menuItemId, (left.get(line.menuItemId) ?? 0) - kept);
+      return { ...line, quantity: line.quantity - kept };
+    })
+    .filter((line) => line.quantity > 0);
+}
+
+/**
+ * A later change of an order whose refused change moved to a new order, as a change of that new order:
+ * its lines and kitchen counts less what the order held before (that part stays with the order paid
+ * meanwhile), made on a version of the new order whose revision is not known yet.
+ */
+function carriedOver(entry: SyncQueueEntry, refused: SyncQueueEntry, moved: SyncQueueEntry): SyncQueueEntry {
+  const paid = refused.base?.items ?? [];
+  const id = moved.payload.id;
+  switch (entry.type) {
+    case 'CREATE_ORDER': {
+      const tableId = moved.type === 'CREATE_ORDER' ? moved.payload.tableId : entry.payload.tableId;
+      const items = linesBeyond(entry.payload.items ?? [], paid);
+      const base = entry.base
+        ? { revision: null, items: linesBeyond(entry.base.items, paid).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) }
+        : undefined;
+      return { ...entry, payload: { ...entry.payload, id, tableId, items }, ...(base ? { base } : {}) };
+    }
+    case 'MARK_KOT_PRINTED': {
+      const items = entry.payload.items;
+      return { ...entry, payload: { ...entry.payload, id, ...(items ? { items: linesBeyond(items, paid) } : {}) } };
+    }
+    case 'COMPLETE_PAYMENT':
+    case 'DELETE_ORDER':
+      return { ...entry, payload: { ...entry.payload, id } };
+    default:
+      return entry;
+  }
 }
 
 /**
@@ -124,14 +171,6 @@ export function movedToTable(entry: SyncQueueEntry, tableId: string, newOrderId:
   if (entry.type !== 'CREATE_ORDER') return entry;
   const base = entry.base;
   if (!base || base.revision === 0) return { ...entry, payload: { ...entry.payload, tableId } };
-  const before = new Map<string, number>();
-  for (const line of base.items) before.set(line.menuItemId, (before.get(line.menuItemId) ?? 0) + line.quantity);
-  const items = ((entry.payload.items as { menuItemId: string; quantity: number }[]) ?? [])
-    .map((line) => {
-      const kept = Math.min(before.get(line.menuItemId) ?? 0, line.quantity);
-      before.set(line.menuItemId, (before.get(line.menuItemId) ?? 0) - kept);
-      return { ...line, quantity: line.quantity - kept };
-    })
-    .filter((line) => line.quantity > 0);
+  const items = linesBeyond(entry.payload.items ?? [], base.items);
   return { ...entry, payload: { ...entry.payload, id: newOrderId(), tableId, items }, base: { revision: 0, items: [] } };
 }

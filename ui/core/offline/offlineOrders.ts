@@ -1,7 +1,7 @@
 // The offline order store "offline_orders_queue": whole orders placed or changed while offline.
 import { OFFLINE_ORDERS_KEY } from '../storageKeys';
 import type { Order } from '../types';
-import { readJsonArray, writeJson } from './storage';
+import { readJsonArray, writeJsonArray } from './storage';
 
 /** All stored offline orders (absent store reads as empty). */
 export function readOfflineOrders(): Order[] {
@@ -10,7 +10,7 @@ export function readOfflineOrders(): Order[] {
 
 /** Replaces the whole offline order store. */
 export function writeOfflineOrders(orders: Order[]): void {
-  writeJson(OFFLINE_ORDERS_KEY, orders);
+  writeJsonArray(OFFLINE_ORDERS_KEY, orders);
 }
 
 /** The stored offline order with this id, or undefined. */
@@ -40,5 +40,7 @@ export function updateOfflineOrder(id: string, change: (order: Order) => Order):
 /** Removes every stored order whose id is one of the given ids. */
 export function removeOfflineOrders(...ids: (string | undefined)[]): void {
   const drop = new Set(ids.filter((id): id is string => typeof id === 'string'));
-  writeOfflineOrders(readOfflineOrders().filter((order) => !drop.has(order.id)));
+  const orders = readOfflineOrders();
+  const kept = orders.filter((order) => !drop.has(order.id));
+  if (kept.length !== orders.length) writeOfflineOrders(kept);
 }

@@ -1,12 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SyncEntryType, SyncQueueEntry } from '../types';
+import type { SyncEntryType } from '../types';
 import {
   applyEnqueueRule,
+  type EntryMaker,
   enqueueCreateOrder,
   enqueueDeleteOrder,
   readQueue,
 } from './queue';
 import { readOfflineOrders, writeOfflineOrders } from './offlineOrders';
+import { storedEntry } from '../testing/storedEntry';
 
 type Row = [string, Record<string, unknown>];
 
@@ -92,9 +94,10 @@ const cases: [string, Row[], [SyncEntryType, Record<string, unknown>], Row[]][] 
 describe('enqueue rules', () => {
   it.each(cases)('%s', (_, before, [type, payload], after) => {
     let n = 0;
-    const make = (t: string, p: SyncQueueEntry['payload']): SyncQueueEntry => ({ id: `new-${++n}`, type: t, payload: p, timestamp: 'now' });
-    const queue: SyncQueueEntry[] = before.map(([t, p], i) => ({ id: `e${i}`, type: t, payload: p, timestamp: `t${i}` }));
-    const result = applyEnqueueRule(queue, type, payload, make);
+    const make: EntryMaker = (t, p) => ({ id: `new-${++n}`, type: t, payload: p, timestamp: 'now' });
+    const queue = before.map(([t, p], i) => storedEntry(`e${i}`, t, p, { timestamp: `t${i}` }));
+    const action = storedEntry('action', type, payload);
+    const result = applyEnqueueRule(queue, action.type, action.payload, make);
     expect(result.map((e) => [e.type, e.payload])).toEqual(after);
     // Entries that stay keep their id and timestamp; only appended ones are new.
     for (const entry of result) {
@@ -112,10 +115,10 @@ describe('folding an order change into its unsent queued create', () => {
     ['made on the queued version: replaces it, removals included', [line('m1', 2), line('m2', 1)], [line('m1', 2), line('m2', 1)], [line('m1', 3)], [line('m1', 3)]],
     ['made on an older version: adds only its own difference', [line('m1', 1), line('m2', 1)], [line('m1', 1)], [line('m1', 1), line('m3', 2)], [line('m1', 1), line('m2', 1), line('m3', 2)]],
   ])('%s', (_, queuedLines, baseLines, laterLines, folded) => {
-    const queue: SyncQueueEntry[] = [{ id: 'e1', type: 'CREATE_ORDER', payload: order('o1', queuedLines), timestamp: 't', base: { revision: 1, items: [line('m1', 1)] } }];
-    const make = (t: string, p: SyncQueueEntry['payload']): SyncQueueEntry => ({ id: 'new', type: t, payload: p, timestamp: 'now', base: { revision: null, items: baseLines } });
+    const queue = [storedEntry('e1', 'CREATE_ORDER', order('o1', queuedLines), { timestamp: 't', base: { revision: 1, items: [line('m1', 1)] } })];
+    const make: EntryMaker = (t, p) => ({ id: 'new', type: t, payload: p, timestamp: 'now', base: { revision: null, items: baseLines } });
     const [entry] = applyEnqueueRule(queue, 'CREATE_ORDER', order('o1', laterLines), make);
-    expect(entry.payload.items).toEqual(folded);
+    expect(entry.type === 'CREATE_ORDER' && entry.payload.items).toEqual(folded);
     expect(entry.base).toEqual(queue[0].base);
   });
 });
@@ -127,7 +130,7 @@ describe('stored queue', () => {
     const seen: number[] = [];
     const listener = () => seen.push(readQueue().length);
     window.addEventListener('offline-order-queued', listener);
-    enqueueCreateOrder(order('o1') as never);
+    enqueueCreateOrder(order('o1'));
     window.removeEventListener('offline-order-queued', listener);
     expect(seen).toEqual([1]);
     const [entry] = readQueue();
@@ -137,8 +140,8 @@ describe('stored queue', () => {
 
   it('an order placed, updated and paid offline gives one create with the last lines, then one payment', async () => {
     const { enqueueCompletePayment } = await import('./queue');
-    enqueueCreateOrder(order('o1') as never);
-    enqueueCreateOrder(order('o1', [{ menuItemId: 'm9', quantity: 4, price: 10 }]) as never);
+    enqueueCreateOrder(order('o1'));
+    enqueueCreateOrder(order('o1', [{ menuItemId: 'm9', quantity: 4, price: 10 }]));
     enqueueCompletePayment({ id: 'o1', paymentMethod: 'CASH' });
     enqueueCompletePayment({ id: 'o1', paymentMethod: 'CASH' });
     expect(readQueue().map((e) => [e.type, e.payload])).toEqual([
@@ -148,7 +151,7 @@ describe('stored queue', () => {
   });
 
   it('DELETE_ORDER also removes the order from the offline order store', () => {
-    writeOfflineOrders([{ id: 'o1' }, { id: 'o2' }] as never);
+    writeOfflineOrders([{ id: 'o1' }, { id: 'o2' }]);
     enqueueDeleteOrder({ id: 'o1' });
     expect(readOfflineOrders().map((o) => o.id)).toEqual(['o2']);
     expect(readQueue().map((e) => e.type)).toEqual(['DELETE_ORDER']);

@@ -15,13 +15,15 @@ import type {
   OrderBase,
   OrderLinePayload,
   MenuItemFields,
+  SyncEntryOf,
   SyncEntryType,
+  SyncPayloads,
   SyncQueueEntry,
   UpdateMenuItemPayload,
 } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
-import { atomically, readJsonArray, writeJson } from './storage';
+import { atomically, readJsonArray, writeJsonArray } from './storage';
 
 /** The stored queue, oldest first (absent reads as empty). */
 export function readQueue(): SyncQueueEntry[] {
@@ -30,7 +32,7 @@ export function readQueue(): SyncQueueEntry[] {
 
 /** Replaces the stored queue. */
 export function writeQueue(entries: SyncQueueEntry[]): void {
-  writeJson(SYNC_QUEUE_KEY, entries);
+  writeJsonArray(SYNC_QUEUE_KEY, entries);
 }
 
 /** Number of queued entries of every type (the shell's pending count). */
@@ -39,9 +41,12 @@ export function countPending(): number {
 }
 
 /** A new entry with a random id and the current time. */
-export function makeEntry(type: SyncEntryType | string, payload: SyncQueueEntry['payload']): SyncQueueEntry {
+export function makeEntry<T extends SyncEntryType>(type: T, payload: SyncPayloads[T]): SyncEntryOf<T> {
   return { id: newId(), type, payload, timestamp: new Date().toISOString() };
 }
+
+/** Builds an entry to append; tests give fixed ids and times. */
+export type EntryMaker = <T extends SyncEntryType>(type: T, payload: SyncPayloads[T]) => SyncEntryOf<T>;
 
 // A payload without an id (an update of an order the service already holds) matches no entry, so
 // two such changes of different records never replace or cancel each other.
@@ -76,25 +81,25 @@ function withoutFirst(queue: SyncQueueEntry[], match: (entry: SyncQueueEntry) =>
  * the last queued change of the order and has never been sent: a create behind which a KOT mark waits, or
  * which the service may already hold, keeps its payload, and the change queues behind it.
  */
-function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueEntry[] {
+function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncEntryOf<'CREATE_ORDER'>): SyncQueueEntry[] {
   const id = entry.payload.id;
   if (id === undefined || id === null) return [...queue, entry];
   let last = -1;
   queue.forEach((queued, i) => {
     if (ORDER_ENTRY_TYPES.has(queued.type) && queued.payload?.id === id) last = i;
   });
-  const folded = last >= 0 && queue[last].type === 'CREATE_ORDER' && !queue[last].sent;
-  if (!folded) return [...queue, entry];
-  return queue.map((queued, i) => (i === last ? { ...queued, payload: foldedPayload(queued, entry) } : queued));
+  const lastChange = queue[last];
+  if (lastChange?.type !== 'CREATE_ORDER' || lastChange.sent) return [...queue, entry];
+  return queue.map((queued, i) => (i === last ? { ...lastChange, payload: foldedPayload(lastChange, entry) } : queued));
 }
 
 /**
  * The queued change with a later one folded in. A later change made on the queued version replaces it; one
  * made on an older version (a screen loaded before the queued change was made) adds its own difference.
  */
-function foldedPayload(queued: SyncQueueEntry, later: SyncQueueEntry): SyncQueueEntry['payload'] {
-  const queuedLines = (queued.payload.items as OrderLinePayload[] | undefined) ?? [];
-  const laterLines = (later.payload.items as OrderLinePayload[] | undefined) ?? [];
+function foldedPayload(queued: SyncEntryOf<'CREATE_ORDER'>, later: SyncEntryOf<'CREATE_ORDER'>): CreateOrderPayload {
+  const queuedLines: OrderLinePayload[] = queued.payload.items ?? [];
+  const laterLines: OrderLinePayload[] = later.payload.items ?? [];
   if (!later.base) return later.payload;
   const merged = mergeOrderChange(later.base.items, laterLines, queuedLines.map((line) => ({ ...line, id: line.menuItemId })));
   // Fields the merge does not carry (the category of a deleted dish) stay with their lines.
@@ -121,7 +126,7 @@ function enqueueOrderDeletion(queue: SyncQueueEntry[], entry: SyncQueueEntry): S
 
 const MENU_ITEM_FIELDS: (keyof MenuItemFields)[] = ['name', 'price', 'categoryId', 'image', 'isAvailable'];
 
-const CREATE_OF_DELETE: Record<string, string> = {
+const CREATE_OF_DELETE: Record<'DELETE_TABLE' | 'DELETE_CATEGORY' | 'DELETE_COUPON', SyncEntryType> = {
   DELETE_TABLE: 'CREATE_TABLE',
   DELETE_CATEGORY: 'CREATE_CATEGORY',
   DELETE_COUPON: 'CREATE_COUPON',
@@ -131,45 +136,55 @@ const CREATE_OF_DELETE: Record<string, string> = {
  * The enqueue rule of `type` applied to `queue` (pure; the caller stores the result). `makeNew` builds
  * any entry that gets appended.
  */
-export function applyEnqueueRule(
+export function applyEnqueueRule<T extends SyncEntryType>(
   queue: SyncQueueEntry[],
-  type: SyncEntryType,
-  payload: SyncQueueEntry['payload'],
-  makeNew: (type: string, payload: SyncQueueEntry['payload']) => SyncQueueEntry = makeEntry,
+  type: T,
+  payload: SyncPayloads[T],
+  makeNew: EntryMaker = makeEntry,
 ): SyncQueueEntry[] {
-  const id = payload.id;
-  const append = () => [...queue, makeNew(type, payload)];
-  switch (type) {
+  return applyRuleOf(queue, anyEntry(makeNew(type, payload)));
+}
+
+/** An entry of one kind as an entry of the queue (the compiler does not spread a generic kind over the union). */
+function anyEntry<T extends SyncEntryType>(entry: SyncEntryOf<T>): SyncQueueEntry {
+  return entry as SyncEntryOf<SyncEntryType> as SyncQueueEntry;
+}
+
+/** The enqueue rule of the new entry's kind applied to `queue`. */
+function applyRuleOf(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueEntry[] {
+  const id = entry.payload.id;
+  const append = () => [...queue, entry];
+  switch (entry.type) {
     case 'CREATE_ORDER':
-      return enqueueOrderChange(queue, makeNew(type, payload));
+      return enqueueOrderChange(queue, entry);
     case 'COMPLETE_PAYMENT':
       return queue.some(isFor('COMPLETE_PAYMENT', id)) ? queue : append();
     case 'DELETE_ORDER':
-      return enqueueOrderDeletion(queue, makeNew(type, payload));
+      return enqueueOrderDeletion(queue, entry);
     case 'DELETE_TABLE':
     case 'DELETE_CATEGORY':
     case 'DELETE_COUPON': {
-      const create = isFor(CREATE_OF_DELETE[type], id);
+      const create = isFor(CREATE_OF_DELETE[entry.type], id);
       return queue.some(create) ? withoutFirst(queue, create) : append();
     }
     case 'UPDATE_MENU_ITEM': {
-      const fields: Record<string, unknown> = {};
-      for (const field of MENU_ITEM_FIELDS) if (field in payload) fields[field] = payload[field];
-      const merge = (match: (entry: SyncQueueEntry) => boolean) => {
+      const fields: Partial<MenuItemFields> = {};
+      for (const field of MENU_ITEM_FIELDS) if (field in entry.payload) Object.assign(fields, { [field]: entry.payload[field] });
+      const merge = (match: (queued: SyncQueueEntry) => boolean) => {
         const at = queue.findIndex(match);
-        return at < 0 ? null : queue.map((entry, i) => (i === at ? { ...entry, payload: { ...entry.payload, ...fields } } : entry));
+        if (at < 0) return null;
+        return queue.map((queued, i) =>
+          i === at && (queued.type === 'CREATE_MENU_ITEM' || queued.type === 'UPDATE_MENU_ITEM')
+            ? anyEntry({ ...queued, payload: { ...queued.payload, ...fields } })
+            : queued,
+        );
       };
       return merge(isFor('CREATE_MENU_ITEM', id)) ?? merge(isFor('UPDATE_MENU_ITEM', id)) ?? append();
     }
     case 'DELETE_MENU_ITEM': {
       if (queue.some(isFor('CREATE_MENU_ITEM', id))) return withoutFirst(queue, isFor('CREATE_MENU_ITEM', id));
-      return [...queue.filter((entry) => !isFor('UPDATE_MENU_ITEM', id)(entry)), makeNew(type, payload)];
+      return [...queue.filter((queued) => !isFor('UPDATE_MENU_ITEM', id)(queued)), entry];
     }
-    case 'MARK_KOT_PRINTED':
-    case 'CREATE_TABLE':
-    case 'CREATE_CATEGORY':
-    case 'CREATE_MENU_ITEM':
-    case 'CREATE_COUPON':
     default:
       return append();
   }
@@ -179,7 +194,7 @@ export function applyEnqueueRule(
  * Applies the enqueue rule of `type` to the stored queue, writes it back and sends "offline-order-queued".
  * `extra` goes onto an appended entry (an order change's base). All writes happen or none do.
  */
-export function enqueue(type: SyncEntryType, payload: SyncQueueEntry['payload'], extra: Partial<SyncQueueEntry> = {}): void {
+export function enqueue<T extends SyncEntryType>(type: T, payload: SyncPayloads[T], extra: { base?: OrderBase } = {}): void {
   atomically(() => {
     writeQueue(applyEnqueueRule(readQueue(), type, payload, (t, p) => ({ ...makeEntry(t, p), ...extra })));
     if (type === 'DELETE_ORDER') removeOfflineOrders(payload.id);

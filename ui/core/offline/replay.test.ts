@@ -6,6 +6,7 @@ import { readQueue, writeQueue } from './queue';
 import { readAttention } from './attention';
 import { isPermanentFailure, replay } from './replay';
 import { useSyncStatus } from './syncStatus';
+import { storedEntry } from '../testing/storedEntry';
 
 let stub: ReturnType<typeof stubHttp> | undefined;
 let synced = 0;
@@ -25,9 +26,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const entry = (id: string, type: string, payload: SyncQueueEntry['payload']): SyncQueueEntry => ({
-  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z',
-});
+const entry = (id: string, type: string, payload: Record<string, unknown>) => storedEntry(id, type, payload);
 const calls = () => stub!.requests.map((r) => `${r.method} ${r.path}`);
 const queuedIds = () => readQueue().map((e) => e.id);
 
@@ -112,7 +111,7 @@ describe('replay', () => {
   });
 
   it('a replayed payment or deletion removes the order from the offline store under both ids', async () => {
-    writeOfflineOrders([{ id: 'cli-order' }, { id: 'srv-order' }, { id: 'other' }, { id: 'gone' }] as never);
+    writeOfflineOrders([{ id: 'cli-order' }, { id: 'srv-order' }, { id: 'other' }, { id: 'gone' }]);
     await run(
       (r) => (r.path === '/orders' ? { status: 201, data: { id: 'srv-order' } } : { status: 200 }),
       [
@@ -148,6 +147,32 @@ describe('replay', () => {
     await first;
     expect(stub!.requests).toHaveLength(3);
     expect(useSyncStatus.getState().running).toBe(false);
+  });
+});
+
+describe("a change queued behind this terminal's own kitchen-ticket mark", () => {
+  // The mark answers with the order at a new revision. When nothing but that mark changed the order since
+  // the change's base, the change is sent on that revision instead of meeting a conflict first.
+  const served = (printed: number, quantity = 2) => ({
+    id: 'o1', revision: 4, items: [{ id: 'l1', menuItemId: 'm0', quantity, kotPrintedQuantity: printed }],
+  });
+  it.each([
+    ['only the mark changed it', 2, served(2), 4],
+    ['another terminal printed more', 1, served(2), 3],
+    ['the lines differ from the base', 2, served(2, 3), 3],
+  ])('%s', async (_, covered, order, baseRevision) => {
+    await run(
+      (r) => (r.path === '/orders/o1/kot-printed' ? { status: 200, data: order } : { status: 200, data: { ...order, revision: 5 } }),
+      [
+        entry('e1', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: covered }] }),
+        {
+          ...entry('e2', 'CREATE_ORDER', { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ menuItemId: 'm0', quantity: 3, price: 100 }], couponCode: null }),
+          base: { revision: 3, items: [{ menuItemId: 'm0', quantity: 2 }] },
+        },
+      ],
+    );
+    expect(stub!.requests[1].body).toMatchObject({ baseRevision });
+    expect(readQueue()).toEqual([]);
   });
 });
 

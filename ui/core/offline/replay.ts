@@ -9,45 +9,63 @@ import { newId } from '../ids';
 import { isOffline } from '../isOnline';
 import { baseOf, lineMenuItemId, mergeOrderChange, printedCounts, quantitiesByItem } from '../orders/orderLines';
 import { readQuantity } from '../readers';
-import type { Order, OrderItem, OrderLinePayload, SyncQueueEntry } from '../types';
+import type { CreateOrderBody } from '../api';
+import { SYNC_ENTRY_TYPES } from '../types';
+import type { CreateOrderPayload, MarkKotPrintedPayload, Order, OrderItem, OrderLinePayload, SyncEntryOf, SyncPayload, SyncQueueEntry } from '../types';
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
-type Payload = SyncQueueEntry['payload'];
-type Call = (payload: Payload, entry: SyncQueueEntry) => Promise<{ data?: unknown }>;
-
-const idOf = (payload: Payload) => String(payload.id);
-
 /** The body of a queued order change: its payload plus base revision and idempotency key when it has them. */
-function orderChangeBody(payload: Payload, entry: SyncQueueEntry): Payload {
-  if (!entry.base) return payload;
-  return { ...payload, baseRevision: entry.base.revision ?? 0, changeId: entry.changeId ?? entry.id };
+function orderChangeBody(entry: SyncEntryOf<'CREATE_ORDER'>): CreateOrderBody {
+  if (!entry.base) return entry.payload;
+  return { ...entry.payload, baseRevision: entry.base.revision ?? 0, changeId: entry.changeId ?? entry.id };
 }
 
-/** The service call that replays each entry type. */
-const REPLAY_CALLS: Record<string, Call> = {
-  CREATE_TABLE: (p) => tableApi.create(p as never),
-  DELETE_TABLE: (p) => tableApi.remove(idOf(p)),
-  CREATE_ORDER: (p, entry) => orderApi.create(orderChangeBody(p, entry) as never),
-  COMPLETE_PAYMENT: (p) =>
-    orderApi.completePayment(idOf(p), { paymentMethod: (p.paymentMethod as string) || 'CASH' }),
-  CREATE_CATEGORY: (p) => menuApi.createCategory(p as never),
-  DELETE_CATEGORY: (p) => menuApi.deleteCategory(idOf(p)),
-  CREATE_MENU_ITEM: (p) => menuApi.createItem(p as never),
-  UPDATE_MENU_ITEM: (p) => menuApi.updateItem(idOf(p), p as never),
-  DELETE_MENU_ITEM: (p) => menuApi.deleteItem(idOf(p)),
-  CREATE_COUPON: (p) => couponApi.create(p as never),
-  DELETE_COUPON: (p) => couponApi.remove(idOf(p)),
-  DELETE_ORDER: (p) => orderApi.remove(idOf(p)),
-  MARK_KOT_PRINTED: (p) =>
-    orderApi.markKOTPrinted(idOf(p), Array.isArray(p.items) ? (p.items as { menuItemId: string; quantity: number }[]) : undefined),
-};
+/** The service call that replays the entry (its payload already remapped). */
+function replayCall(entry: SyncQueueEntry): Promise<{ data?: unknown }> {
+  const { id } = entry.payload;
+  switch (entry.type) {
+    case 'CREATE_TABLE':
+      return tableApi.create(entry.payload);
+    case 'DELETE_TABLE':
+      return tableApi.remove(id);
+    case 'CREATE_ORDER':
+      return orderApi.create(orderChangeBody(entry));
+    case 'COMPLETE_PAYMENT':
+      return orderApi.completePayment(id, { paymentMethod: entry.payload.paymentMethod || 'CASH' });
+    case 'CREATE_CATEGORY':
+      return menuApi.createCategory(entry.payload);
+    case 'DELETE_CATEGORY':
+      return menuApi.deleteCategory(id);
+    case 'CREATE_MENU_ITEM':
+      return menuApi.createItem(entry.payload);
+    case 'UPDATE_MENU_ITEM':
+      return menuApi.updateItem(id, entry.payload);
+    case 'DELETE_MENU_ITEM':
+      return menuApi.deleteItem(id);
+    case 'CREATE_COUPON':
+      return couponApi.create(entry.payload);
+    case 'DELETE_COUPON':
+      return couponApi.remove(id);
+    case 'DELETE_ORDER':
+      return orderApi.remove(id);
+    case 'MARK_KOT_PRINTED':
+      return orderApi.markKOTPrinted(id, Array.isArray(entry.payload.items) ? entry.payload.items : undefined);
+  }
+}
+
+/** True for an entry of a kind this terminal knows (the stored queue may hold others, from elsewhere). */
+function isKnownKind(entry: SyncQueueEntry): boolean {
+  return (SYNC_ENTRY_TYPES as readonly string[]).includes(entry.type);
+}
 
 /** Entry types whose replay ends the order's life in the offline order store. */
 const CLOSES_OFFLINE_ORDER = new Set(['COMPLETE_PAYMENT', 'DELETE_ORDER']);
+/** Entry types that create a record under the id this terminal gave it. */
+const CREATES = new Set(['CREATE_TABLE', 'CREATE_CATEGORY', 'CREATE_MENU_ITEM', 'CREATE_COUPON']);
 /** Entry types whose purpose is met when the record is already gone. */
 const REMOVALS = new Set(['DELETE_TABLE', 'DELETE_CATEGORY', 'DELETE_MENU_ITEM', 'DELETE_COUPON', 'DELETE_ORDER']);
 /** How often one entry is merged onto a newer version and sent again within a pass. */
@@ -62,7 +80,7 @@ export const REASON = {
 } as const;
 
 /** The payload with every client id of `idMap` replaced by its service id, anywhere in its JSON text. */
-export function remapPayload(payload: Payload, idMap: Map<string, string>): Payload {
+export function remapPayload<P extends SyncPayload>(payload: P, idMap: Map<string, string>): P {
   let text = JSON.stringify(payload);
   let replaced = false;
   for (const [clientId, serviceId] of idMap) {
@@ -71,7 +89,13 @@ export function remapPayload(payload: Payload, idMap: Map<string, string>): Payl
       replaced = true;
     }
   }
-  return replaced ? (JSON.parse(text) as Payload) : payload;
+  return replaced ? (JSON.parse(text) as P) : payload;
+}
+
+/** The entry with its payload remapped (the same entry when nothing changed). */
+function remapped<E extends SyncQueueEntry>(entry: E, idMap: Map<string, string>): E {
+  const payload = remapPayload(entry.payload, idMap);
+  return payload === entry.payload ? entry : { ...entry, payload };
 }
 
 /** The error text of a failed call: a text body, else its `error`, else its `message`, else "". */
@@ -112,30 +136,66 @@ export function isPermanentFailure(status: number | undefined, text: string): bo
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-function storedEntry(id: string): SyncQueueEntry | undefined {
-  return readQueue().find((entry) => entry.id === id);
+// The queue as this pass has changed it since its last request: taking off what was delivered, rebasing a
+// change queued behind, freezing the next entry. It is stored in one write right before the next request
+// goes out, and when the pass ends. Nothing is awaited in between, so no other task sees the queue
+// between those changes, and the queue on disk at each request is what writing each change at once left.
+let passQueue: SyncQueueEntry[] | null = null;
+
+/** The queue as the pass sees it: its unwritten changes, else the stored queue. The array is the caller's. */
+function queueNow(): SyncQueueEntry[] {
+  return passQueue ? passQueue.slice() : readQueue();
 }
 
-/** Rewrites one stored entry (no-op when it is gone). */
+/** A change of the queue, stored with the pass's next write. */
+function writePassQueue(queue: SyncQueueEntry[]): void {
+  passQueue = queue;
+  useSyncStatus.setState({ pending: queue.length });
+}
+
+/** Stores the pass's changes of the queue (before a request, before others change it, at the end). */
+function storePassQueue(): void {
+  const queue = passQueue;
+  if (!queue) return;
+  passQueue = null;
+  writeQueue(queue);
+  refreshPendingCount();
+}
+
+function storedEntry(id: string): SyncQueueEntry | undefined {
+  return queueNow().find((entry) => entry.id === id);
+}
+
+/** Rewrites one queued order change (no-op when it is gone, or is not an order change). */
+function rewriteOrderChange(id: string, change: (entry: SyncEntryOf<'CREATE_ORDER'>) => SyncEntryOf<'CREATE_ORDER'>): void {
+  rewriteEntry(id, (entry) => (entry.type === 'CREATE_ORDER' ? change(entry) : entry));
+}
+
+/** Rewrites one queued entry (no-op when it is gone). */
 function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry): SyncQueueEntry | undefined {
-  const queue = readQueue();
+  const queue = queueNow();
   const at = queue.findIndex((entry) => entry.id === id);
   if (at < 0) return undefined;
   queue[at] = change(queue[at]);
-  writeQueue(queue);
+  writePassQueue(queue);
   return queue[at];
 }
 
-/** Takes one entry off the stored queue by re-reading it, so entries added meanwhile stay. */
+/** Marks the entry as sent with its change key fixed, unless it is already. */
+function freeze(entry: SyncQueueEntry): SyncQueueEntry {
+  if (entry.sent && entry.changeId) return entry;
+  return rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id })) ?? entry;
+}
+
+/** Takes one entry off the queue (as re-read after the request, so entries added meanwhile stay). */
 function takeOff(entry: SyncQueueEntry): void {
-  writeQueue(readQueue().filter((stored) => stored.id !== entry.id));
-  refreshPendingCount();
+  writePassQueue(queueNow().filter((stored) => stored.id !== entry.id));
 }
 
 /** A client id the service answered with another id: every stored entry behind gets the service id. */
 function persistRemap(clientId: string, serviceId: string): void {
   const map = new Map([[clientId, serviceId]]);
-  writeQueue(readQueue().map((entry) => ({ ...entry, payload: remapPayload(entry.payload, map) })));
+  writePassQueue(queueNow().map((entry) => remapped(entry, map)));
 }
 
 function cleanOfflineOrders(...ids: (string | undefined)[]): void {
@@ -152,13 +212,15 @@ function cleanOfflineOrders(...ids: (string | undefined)[]): void {
  * The stored copy becomes the service's version once nothing of the order waits any more.
  */
 function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): void {
-  const next = readQueue().find(
-    (entry) => entry.id !== sentEntryId && entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && entry.base,
+  const next = queueNow().find(
+    (entry): entry is SyncEntryOf<'CREATE_ORDER'> =>
+      entry.id !== sentEntryId && entry.type === 'CREATE_ORDER' && entry.payload?.id === answer.id && !!entry.base,
   );
   let pendingLines: OrderLinePayload[] | null = null;
   if (next?.base && next.base.revision === null && typeof answer.revision === 'number' && answer.items) {
-    pendingLines = mergeOrderChange(next.base.items, (next.payload.items as OrderLinePayload[]) ?? [], answer.items);
-    rewriteEntry(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: pendingLines }, base: baseOf(answer) }));
+    const lines = mergeOrderChange(next.base.items, next.payload.items ?? [], answer.items);
+    pendingLines = lines;
+    rewriteOrderChange(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: lines }, base: baseOf(answer) }));
   }
   const orders = readOfflineOrders();
   if (!orders.some((order) => order.id === sentId || order.id === answer.id)) return;
@@ -172,6 +234,33 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
       return { ...order, id: answer.id, items };
     }),
   );
+}
+
+/**
+ * After this terminal's kitchen-ticket mark reached the service. The next queued change of the order, made
+ * on the lines the service still holds and with nothing printed there beyond what this mark covered, is
+ * moved onto the revision the mark made: sent on its old one it would only meet a conflict and be merged
+ * onto the same lines.
+ */
+function afterOwnMark(markEntryId: string, sent: MarkKotPrintedPayload, answer: Order): void {
+  if (typeof answer.revision !== 'number' || !answer.items) return;
+  const queue = queueNow();
+  const at = queue.findIndex((entry) => entry.id === markEntryId);
+  const next = queue.slice(at + 1).find((entry) => ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === answer.id);
+  const base = next?.base;
+  if (!next || next.type !== 'CREATE_ORDER' || next.sent || typeof base?.revision !== 'number' || base.revision >= answer.revision) return;
+  const served = quantitiesByItem(answer.items.map((line) => ({ menuItemId: lineMenuItemId(line), quantity: line.quantity })));
+  if (!sameCounts(quantitiesByItem(base.items), served)) return;
+  const covered = Array.isArray(sent.items) ? quantitiesByItem(sent.items) : served;
+  const expected = new Map([...served].map(([id, quantity]) => [id, Math.min(quantity, covered.get(id) ?? 0)]));
+  if (!sameCounts(quantitiesByItem(printedCounts(answer)), expected)) return;
+  const revision = answer.revision;
+  rewriteOrderChange(next.id, (entry) => ({ ...entry, base: { ...base, revision } }));
+}
+
+function sameCounts(a: Map<string, number>, b: Map<string, number>): boolean {
+  const ids = new Set([...a.keys(), ...b.keys()]);
+  return [...ids].every((id) => (a.get(id) ?? 0) === (b.get(id) ?? 0));
 }
 
 /** Payload lines as stored order lines, taking names, prices and printed counts from matching lines. */
@@ -193,9 +282,9 @@ function asOrderLines(lines: readonly OrderLinePayload[], templates: readonly Or
 function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { menuItemId: string; quantity: number }[] = []): void {
   const printed = quantitiesByItem(printedCounts(current));
   const before = quantitiesByItem(printedBefore);
-  const queue = readQueue();
+  const queue = queueNow();
   if (!queue.some((entry) => entry.type === 'MARK_KOT_PRINTED' && entry.payload?.id === mergedId)) return;
-  writeQueue(
+  writePassQueue(
     queue.map((entry) => {
       if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== mergedId || !Array.isArray(entry.payload.items)) return entry;
       const items = (entry.payload.items as { menuItemId: string; quantity: number }[]).map((line) => ({
@@ -221,9 +310,8 @@ function renameOfflineCopy(fromId: string, toId: string): void {
 
 /** Drops every queued change of an order deleted on purpose elsewhere. */
 function dropOrder(orderId: string): void {
-  writeQueue(readQueue().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
+  writePassQueue(queueNow().filter((entry) => !(ORDER_ENTRY_TYPES.has(entry.type) && entry.payload?.id === orderId)));
   cleanOfflineOrders(orderId);
-  refreshPendingCount();
 }
 
 /** True when an earlier change of this entry's order waits in "Needs attention". */
@@ -251,56 +339,50 @@ export async function replay(): Promise<void> {
   const sendOne = async (entryId: string, merges: number): Promise<Outcome> => {
     const entry = storedEntry(entryId);
     if (!entry) return 'done';
-    const call = REPLAY_CALLS[entry.type];
-    if (!call) {
+    if (!isKnownKind(entry)) {
       takeOff(entry);
       takenOff++;
       return 'done';
     }
     if (followsParkedChange(entry)) {
+      storePassQueue();
       parkEntry(entry, REASON.waitsForEarlier);
       refreshPendingCount();
       takenOff++;
       return 'done';
     }
+    // Sent before (its answer lost, or the terminal stopped): the service may hold it already.
+    const sentBefore = entry.sent === true;
     // From here on the service may hold this change: its payload is frozen and its key fixed.
-    const frozen = rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id }))!;
-    const sent = remapPayload(frozen.payload ?? {}, idMap);
+    const frozen = freeze(entry);
+    const sending = remapped(frozen, idMap);
+    const sent = sending.payload;
+    storePassQueue();
     try {
-      const response = await call(sent, frozen);
+      const response = await replayCall(sending);
       const answer = response?.data as Order | null | undefined;
       const answerId = answer?.id;
       if (answerId !== undefined && answerId !== null && sent.id !== undefined && sent.id !== null && String(answerId) !== String(sent.id)) {
         idMap.set(String(sent.id), String(answerId));
         persistRemap(String(sent.id), String(answerId));
       }
-      if (entry.type === 'CREATE_ORDER' && answer?.id) {
+      if (sending.type === 'CREATE_ORDER' && answer?.id) {
         afterOrderChange(entry.id, String(sent.id ?? answer.id), answer);
         if (answer.needsTable) noteNeedsTable(frozen, answer.id, REASON.needsTable);
       }
-      if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id as string | undefined, sent.id as string | undefined);
+      if (sending.type === 'MARK_KOT_PRINTED' && answer?.id) afterOwnMark(entry.id, sending.payload, answer);
+      if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id, sent.id);
       const now = storedEntry(entry.id);
       if (now && !sameJson(remapPayload(now.payload, idMap), remapPayload(sent, idMap))) {
         // Changed while it was on its way: the change stays queued, made on the version just sent.
         // The newer payload was made on the one just sent: its difference goes onto the service's answer.
         rewriteEntry(entry.id, (stored) => {
-          const rebased = stored.base && answer?.items && typeof answer.revision === 'number';
-          return {
-            ...stored,
-            sent: false,
-            changeId: newId(),
-            payload: rebased
-              ? {
-                  ...stored.payload,
-                  items: mergeOrderChange(
-                    (sent.items as OrderLinePayload[]) ?? [],
-                    (stored.payload.items as OrderLinePayload[]) ?? [],
-                    answer!.items!,
-                  ),
-                }
-              : stored.payload,
-            base: rebased ? baseOf(answer) : stored.base,
-          };
+          const unsent = { ...stored, sent: false, changeId: newId() };
+          if (unsent.type !== 'CREATE_ORDER' || sending.type !== 'CREATE_ORDER' || !unsent.base || !answer?.items || typeof answer.revision !== 'number') {
+            return unsent;
+          }
+          const items = mergeOrderChange(sending.payload.items ?? [], unsent.payload.items ?? [], answer.items);
+          return { ...unsent, payload: { ...unsent.payload, items }, base: baseOf(answer) };
         });
         return merges < MAX_MERGES ? 'again' : 'done';
       }
@@ -308,16 +390,17 @@ export async function replay(): Promise<void> {
       takenOff++;
       return 'done';
     } catch (error) {
-      return onFailure(frozen, sent, error, merges);
+      return onFailure(frozen, sending, error, merges, sentBefore);
     }
   };
 
-  const onFailure = (entry: SyncQueueEntry, sent: Payload, error: unknown, merges: number): Outcome => {
+  /** `entry`: the frozen entry; `sending`: the same as it went out (its payload remapped). */
+  const onFailure = (entry: SyncQueueEntry, sending: SyncQueueEntry, error: unknown, merges: number, sentBefore: boolean): Outcome => {
     console.error('Sync error for item:', entry, error);
     const status = (error as AxiosError)?.response?.status;
     const text = failureText(error);
     const conflict = orderConflict(error);
-    const orderId = sent.id as string | undefined;
+    const orderId = sending.payload.id;
 
     if (conflict?.code === 'ORDER_GONE' || (REMOVALS.has(entry.type) && status === 404)) {
       // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
@@ -326,16 +409,23 @@ export async function replay(): Promise<void> {
       takenOff++;
       return 'done';
     }
+    if (sentBefore && CREATES.has(entry.type) && status === 409 && /duplicate/i.test(refusalText(error))) {
+      // The earlier send made it: the record exists under this terminal's id.
+      takeOff(entry);
+      takenOff++;
+      return 'done';
+    }
     if (entry.type === 'MARK_KOT_PRINTED' && status === 404) {
       takeOff(entry);
       takenOff++;
       return 'done';
     }
-    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && merges < MAX_MERGES) {
-      mergeOntoCurrent(entry, sent, conflict.order, idMap);
+    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && sending.type === 'CREATE_ORDER' && merges < MAX_MERGES) {
+      mergeOntoCurrent(entry, sending.payload, conflict.order, idMap);
       return 'again';
     }
     if (conflict?.code === 'ORDER_CLOSED') {
+      storePassQueue();
       parkEntry(entry, REASON.paidElsewhere, status);
       refreshPendingCount();
       takenOff++;
@@ -343,6 +433,7 @@ export async function replay(): Promise<void> {
     }
     if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
       console.warn('Refused by the service; kept under "Needs attention":', entry, text);
+      storePassQueue();
       parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
       refreshPendingCount();
       takenOff++;
@@ -365,10 +456,16 @@ export async function replay(): Promise<void> {
       while (outcome === 'again') outcome = await sendOne(id, ++merges);
       if (outcome === 'stop') break;
     }
+    storePassQueue();
     if (takenOff > 0) notifyOrdersSynced();
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
   } finally {
+    try {
+      storePassQueue();
+    } catch (error) {
+      console.error('Failed to sync offline queue:', error);
+    }
     passRunning = false;
     useSyncStatus.setState({ running: false });
   }
@@ -384,9 +481,9 @@ function isLegacyDuplicate(entry: SyncQueueEntry, status: number | undefined, te
  * base) is applied onto the current order, and the entry is stored as that merged change on the current
  * revision, with a new key, before it is sent again.
  */
-function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, idMap: Map<string, string>): void {
-  const items = mergeOrderChange(entry.base?.items ?? [], (sent.items as OrderLinePayload[]) ?? [], current.items ?? []);
-  const couponCode = (sent.couponCode as string | null | undefined) || current.couponCode || null;
+function mergeOntoCurrent(entry: SyncEntryOf<'CREATE_ORDER'>, sent: CreateOrderPayload, current: Order, idMap: Map<string, string>): void {
+  const items = mergeOrderChange(entry.base?.items ?? [], sent.items ?? [], current.items ?? []);
+  const couponCode = sent.couponCode || current.couponCode || null;
   if (sent.id && current.id && sent.id === current.id && entry.base?.printed) {
     marksOnMergedOrder(current.id, current, entry.base.printed);
   }
@@ -396,7 +493,7 @@ function mergeOntoCurrent(entry: SyncQueueEntry, sent: Payload, current: Order, 
     persistRemap(String(sent.id), current.id);
     renameOfflineCopy(String(sent.id), current.id);
   }
-  rewriteEntry(entry.id, (stored) => ({
+  rewriteOrderChange(entry.id, (stored) => ({
     ...stored,
     payload: { ...stored.payload, id: current.id, tableId: current.tableId ?? stored.payload.tableId, items, couponCode },
     base: baseOf(current),

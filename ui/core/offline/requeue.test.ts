@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { readQueue, writeQueue } from './queue';
 import { requeueOfflineOrders } from './requeue';
 import { writeOfflineOrders } from './offlineOrders';
+import { storedEntry } from '../testing/storedEntry';
 
 beforeEach(() => localStorage.clear());
 
@@ -21,13 +22,13 @@ const stored = (id: string, extra: Record<string, unknown> = {}) => ({
 
 describe('start-up re-queue', () => {
   it('queues a create for each stored order without one, and a payment after a paid one', () => {
-    writeQueue([{ id: 'q1', type: 'CREATE_ORDER', payload: { id: 'o2' }, timestamp: 't' }]);
+    writeQueue([storedEntry('q1', 'CREATE_ORDER', { id: 'o2' }, { timestamp: 't' })]);
     writeOfflineOrders([
       stored('o1', { status: 'COMPLETED' }),
       stored('o2', { status: 'COMPLETED', paymentMethod: 'UPI' }),
       stored('o3', { status: 'COMPLETED', paymentMethod: 'CARD' }),
       stored('o4'),
-    ] as never);
+    ]);
     requeueOfflineOrders();
     const createOf = (id: string) => ({
       id,
@@ -59,7 +60,7 @@ describe('start-up re-queue', () => {
 
   it('logs "Migration error for old queue:" and keeps an unreadable queue as it was', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    writeOfflineOrders([stored('o1')] as never);
+    writeOfflineOrders([stored('o1')]);
     localStorage.setItem('offline_sync_queue', '[{broken');
     requeueOfflineOrders();
     expect(localStorage.getItem('offline_sync_queue')).toBe('[{broken');

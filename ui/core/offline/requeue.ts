@@ -1,24 +1,25 @@
 // Start-up re-queue: every order in the offline order store gets a queued create (and its payment
 // when it was paid), unless a change of it is queued or waits for attention, or the service already holds
 // this version of it (marked `synced` by the replay).
-import type { Order, SyncQueueEntry } from '../types';
+import { readMoney, readQuantity } from '../readers';
+import type { CreateOrderPayload, Order, SyncQueueEntry } from '../types';
 import { OFFLINE_ORDERS_KEY, SYNC_QUEUE_KEY } from '../storageKeys';
 import { attentionOrderId, readAttention } from './attention';
 import { makeEntry, ORDER_ENTRY_TYPES, writeQueue } from './queue';
 import { readJsonArrayStrict } from './storage';
 
 /** The "CREATE_ORDER" payload of a stored offline order. */
-export function createOrderPayloadOf(order: Order): SyncQueueEntry['payload'] {
+export function createOrderPayloadOf(order: Order): CreateOrderPayload {
   return {
     id: order.id,
-    restaurantId: order.restaurantId,
-    tableId: order.tableId,
+    restaurantId: order.restaurantId ?? '',
+    tableId: order.tableId ?? '',
     items: (order.items ?? []).map((line) => ({
       menuItemId: line.menuItemId || line.id,
-      quantity: line.quantity,
-      price: line.price,
+      quantity: readQuantity(line.quantity),
+      price: readMoney(line.price),
     })),
-    couponCode: order.couponCode,
+    couponCode: order.couponCode ?? null,
   };
 }
 

@@ -58,7 +58,42 @@ let undoLog: Map<string, string | null> | null = null;
 
 /** Stores a value as JSON text; throws StorageFullError when the storage refuses it. */
 export function writeJson(key: string, value: unknown): void {
-  const text = JSON.stringify(value);
+  writeText(key, JSON.stringify(value), value);
+}
+
+// The JSON text of each element of an offline document, by identity. A change of the queue or the order
+// store replaces one or two of its elements; serializing all the others again made every write cost the
+// whole document. Elements are deep-frozen when their text is taken, so the text cannot go stale.
+const elementTexts = new WeakMap<object, string>();
+
+function elementText(element: unknown): string {
+  if (!element || typeof element !== 'object') return JSON.stringify(element) ?? 'null';
+  let text = elementTexts.get(element);
+  if (text === undefined) {
+    text = JSON.stringify(element) ?? 'null';
+    deepFreeze(element);
+    elementTexts.set(element, text);
+  }
+  return text;
+}
+
+function deepFreeze(value: object): void {
+  Object.freeze(value);
+  for (const inner of Object.values(value)) if (inner && typeof inner === 'object' && !Object.isFrozen(inner)) deepFreeze(inner);
+}
+
+/**
+ * Stores an array whose elements are never changed once written (each change builds a new element): the
+ * same text as writeJson, made from the elements' remembered texts. Elements become frozen.
+ */
+export function writeJsonArray(key: string, elements: readonly unknown[]): void {
+  // Appending (not join) lets the engine link the pieces instead of copying them into a new flat text.
+  let text = '[';
+  for (let i = 0; i < elements.length; i++) text += (i > 0 ? ',' : '') + elementText(elements[i]);
+  writeText(key, `${text}]`, elements);
+}
+
+function writeText(key: string, text: string, value: unknown): void {
   if (undoLog && !undoLog.has(key)) undoLog.set(key, localStorage.getItem(key));
   let seq = 0;
   try {

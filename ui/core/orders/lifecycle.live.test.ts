@@ -1,12 +1,16 @@
 // The order lifecycle against the real cloud service, with adversarial timing on the network between:
 // each case once lost, duplicated or misprinted an order line.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { newId } from '../ids';
 import {
+  enqueueCreateTable,
+  movedToTable,
   readAttention,
   readOfflineOrders,
   readQueue,
   replay,
   requeueOfflineOrders,
+  retryAttention,
   StorageFullError,
 } from '../offline';
 import type { CartLine } from '../store';
@@ -262,5 +266,42 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     const open = await pending();
     expect(open).toHaveLength(1);
     expect(dishes(open[0])).toEqual({ 'Dal Makhani': '1/0', 'Butter Naan': '2/0' });
+  });
+
+  it('an update kept after its order was paid on another terminal, moved to a table, takes its later kitchen-ticket mark along', async () => {
+    const t1 = await table('1');
+    const t2 = await table('2');
+    const placed = await place(t1, [line('Dal Makhani', 1)], null);
+    const loaded = await order(placed.order.id);
+    net.online = false;
+    const updated = await place(await table('1'), [line('Dal Makhani', 1), line('Butter Naan', 2)], loaded);
+    expect(await markKotPrinted(seed.restaurantId, updated.order, t1.id)).toBe('queue');
+    await service.request('POST', `/orders/${placed.order.id}/complete-payment`, { ...admin(), body: { paymentMethod: 'CARD' } });
+    net.online = true;
+    await replay();
+    const refused = readAttention().find((item) => item.entry.type === 'CREATE_ORDER')!;
+    expect(readAttention()).toHaveLength(2);
+
+    retryAttention(refused.id, (entry) => movedToTable(entry, t2.id, newId));
+    await replay();
+
+    expect(readAttention()).toEqual([]);
+    expect(readQueue()).toEqual([]);
+    const open = await pending();
+    expect(open.map((o) => o.tableId)).toEqual([t2.id]);
+    expect(dishes(open[0])).toEqual({ 'Butter Naan': '2/2' });
+  });
+
+  it('a table created offline whose answer was lost is created once, and its second send is taken as delivered', async () => {
+    net.online = false;
+    enqueueCreateTable({ id: newId(), number: '9', capacity: 4, restaurantId: seed.restaurantId, status: 'EMPTY' });
+    net.online = true;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/tables' ? 'lost-answer' : undefined));
+    await replay();
+    lost();
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect(readAttention()).toEqual([]);
+    expect((await tables()).filter((t) => String(t.number) === '9')).toHaveLength(1);
   });
 });

@@ -61,6 +61,7 @@ describe.skipIf(!run)('a day offline', () => {
     const entries = readQueue().length;
     net.online = true;
     const started = performance.now();
+    const cpuBefore = process.cpuUsage();
     // A pass ends at the first transient failure (a keep-alive connection the service closed while the
     // terminal was offline); the terminal starts the next pass on its next trigger.
     let passes = 0;
@@ -69,7 +70,12 @@ describe.skipIf(!run)('a day offline', () => {
       await replay();
     }
     const seconds = (performance.now() - started) / 1000;
-    console.info(`replay: ${entries} queued changes of ${ORDERS} orders in ${seconds.toFixed(2)} s over ${passes} passes, ${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left`);
+    const cpu = process.cpuUsage(cpuBefore);
+    const cpuSeconds = (cpu.user + cpu.system) / 1e6;
+    console.info(
+      `replay: ${entries} queued changes of ${ORDERS} orders in ${seconds.toFixed(2)} s (terminal CPU ${cpuSeconds.toFixed(2)} s) over ${passes} passes, ` +
+        `${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left`,
+    );
     expect(readQueue()).toEqual([]);
   }, 600000);
 });

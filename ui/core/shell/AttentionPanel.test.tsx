@@ -11,6 +11,7 @@ import { stubHttp, type StubHandler } from '../testing/stubHttp';
 import type { SyncQueueEntry, Table } from '../types';
 import { AppShell } from './AppShell';
 import { AttentionPanel, discardItem } from './AttentionPanel';
+import { storedEntry } from '../testing/storedEntry';
 
 let stub: ReturnType<typeof stubHttp> | undefined;
 let online = true;
@@ -44,9 +45,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const entry = (id: string, type: string, payload: SyncQueueEntry['payload']): SyncQueueEntry => ({
-  id, type, payload, timestamp: '2025-01-01T00:00:00.000Z',
-});
+const entry = (id: string, type: string, payload: Record<string, unknown>) => storedEntry(id, type, payload);
 const order = (id: string, tableId: string, lines: number) =>
   entry(`e-${id}`, 'CREATE_ORDER', {
     id, restaurantId: 'r1', tableId, couponCode: null,

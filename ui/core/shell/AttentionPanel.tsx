@@ -35,7 +35,8 @@ export const ATTENTION_TEXT = {
 
 /** The restaurant the item belongs to: its own, else the signed-in user's. */
 function restaurantOf(item: AttentionItem, user: User | null): string | undefined {
-  const own = item.entry.payload?.restaurantId;
+  const { payload } = item.entry;
+  const own = 'restaurantId' in payload ? payload.restaurantId : undefined;
   return typeof own === 'string' && own ? own : user?.restaurantId ?? undefined;
 }
 

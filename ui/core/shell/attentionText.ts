@@ -24,12 +24,12 @@ const named = <T extends { id: string }>(list: T[], id: unknown, label: (record:
 
 /** What the parked change does, in a few words. */
 export function describeChange(item: AttentionItem, names: Names): string {
-  const p = item.entry.payload ?? {};
-  if (item.kind === 'needs-table') return `Order with no table — ${lines(p.items)}`;
-  switch (item.entry.type) {
+  const { entry } = item;
+  if (item.kind === 'needs-table') return `Order with no table — ${lines('items' in entry.payload ? entry.payload.items : undefined)}`;
+  switch (entry.type) {
     case 'CREATE_ORDER': {
-      const table = names.tables.find((candidate) => candidate.id === p.tableId);
-      return `Order for ${table ? `table ${table.number}` : 'a table'} — ${lines(p.items)}`;
+      const table = names.tables.find((candidate) => candidate.id === entry.payload.tableId);
+      return `Order for ${table ? `table ${table.number}` : 'a table'} — ${lines(entry.payload.items)}`;
     }
     case 'COMPLETE_PAYMENT':
       return 'Payment of an order';
@@ -38,25 +38,28 @@ export function describeChange(item: AttentionItem, names: Names): string {
     case 'MARK_KOT_PRINTED':
       return 'Kitchen ticket mark';
     case 'CREATE_TABLE':
-      return `New table ${p.number ?? ''}`.trim();
+      return `New table ${entry.payload.number ?? ''}`.trim();
     case 'DELETE_TABLE':
-      return named(names.tables, p.id, (table) => table.number, 'Delete table', false);
+      return named(names.tables, entry.payload.id, (table) => table.number, 'Delete table', false);
     case 'CREATE_CATEGORY':
-      return p.name ? `New category "${p.name}"` : 'New category';
+      return entry.payload.name ? `New category "${entry.payload.name}"` : 'New category';
     case 'DELETE_CATEGORY':
-      return named(names.categories, p.id, (category) => category.name, 'Delete category');
+      return named(names.categories, entry.payload.id, (category) => category.name, 'Delete category');
     case 'CREATE_MENU_ITEM':
-      return p.name ? `New menu item "${p.name}"` : 'New menu item';
+      return entry.payload.name ? `New menu item "${entry.payload.name}"` : 'New menu item';
     case 'UPDATE_MENU_ITEM':
-      return p.name ? `Change of menu item "${p.name}"` : named(names.menuItems, p.id, (menuItem) => menuItem.name, 'Change of menu item');
+      return entry.payload.name
+        ? `Change of menu item "${entry.payload.name}"`
+        : named(names.menuItems, entry.payload.id, (menuItem) => menuItem.name, 'Change of menu item');
     case 'DELETE_MENU_ITEM':
-      return named(names.menuItems, p.id, (menuItem) => menuItem.name, 'Delete menu item');
+      return named(names.menuItems, entry.payload.id, (menuItem) => menuItem.name, 'Delete menu item');
     case 'CREATE_COUPON':
-      return p.code ? `New coupon ${p.code}` : 'New coupon';
+      return entry.payload.code ? `New coupon ${entry.payload.code}` : 'New coupon';
     case 'DELETE_COUPON':
-      return named(names.coupons, p.id, (coupon) => coupon.code, 'Delete coupon', false);
+      return named(names.coupons, entry.payload.id, (coupon) => coupon.code, 'Delete coupon', false);
     default:
-      return `Change ${item.entry.type}`;
+      // A kind this terminal does not know, read from storage.
+      return `Change ${(entry as { type: string }).type}`;
   }
 }
 

@@ -6,6 +6,7 @@ import { readQueue, writeQueue } from '../offline/queue';
 import { usePOSStore } from '../store';
 import { stubHttp } from '../testing/stubHttp';
 import { AppShell } from './AppShell';
+import { storedEntry } from '../testing/storedEntry';
 
 let stub: ReturnType<typeof stubHttp> | undefined;
 let online = true;
@@ -37,7 +38,7 @@ function renderShell() {
   );
 }
 
-const entry = (id: string) => ({ id, type: 'MARK_KOT_PRINTED', payload: { id: `o-${id}` }, timestamp: 't' });
+const entry = (id: string) => storedEntry(id, 'MARK_KOT_PRINTED', { id: `o-${id}` }, { timestamp: 't' });
 
 describe('shell connectivity', () => {
   it('offline with three entries: "Offline Mode" and a disabled "3 Orders to Sync"; back online a pass starts by itself', async () => {

@@ -1,0 +1,197 @@
+// Two terminals (two browser contexts, each with its own storage) taking orders on the same tables of one
+// service, with network drops, reloads and stuck phases (the service answering 503, or not answering at
+// all, while the browser says online). Every dish a terminal put on an order is counted; afterwards each
+// table's dishes on the service, plus those a terminal holds under "Needs attention", must equal them:
+// fewer is a lost line, more a duplicated one. Also reports how long both queues took to drain.
+import { newContext, presetSession, seedRestaurant, startEnvironment } from '../../e2e/lib/harness.mjs';
+import { addItem, answerDialogs, closePreview, localJson, openPos, preview, serviceOrders, setGst, stubPrint } from '../../e2e/pos/posPage.mjs';
+
+const MENU = [
+  ['Paneer Tikka', 220],
+  ['Dal Makhani', 260],
+  ['Butter Naan', 45],
+  ['Masala Chai', 30],
+];
+const TABLES = ['1', '2', '3', '4', '5'];
+const DRAIN_MS = 90000;
+// Alerts of an operation that changed nothing (a merge with another terminal's change is a success).
+const REFUSED = /^Failed|^No active|already paid|was deleted|not available offline|has not loaded|Could not save/;
+
+const countInto = (counts, name, quantity) => {
+  counts[name] = (counts[name] ?? 0) + quantity;
+};
+
+/** Dishes of a refused order change beyond the version it was made on (what it would have added). */
+function parkedDishes(entry, names) {
+  const out = {};
+  if (entry?.type !== 'CREATE_ORDER') return out;
+  const before = {};
+  for (const line of entry.base?.items ?? []) countInto(before, line.menuItemId, Number(line.quantity));
+  for (const line of entry.payload?.items ?? []) countInto(before, line.menuItemId, -Number(line.quantity));
+  for (const [id, minus] of Object.entries(before)) if (minus < 0) countInto(out, names[id] ?? id, -minus);
+  return out;
+}
+
+async function openTerminal(env, seed, label) {
+  const context = await newContext(env.browser);
+  await presetSession(context, seed.admin);
+  await stubPrint(context);
+  const terminal = { label, context, online: true, stuck: null, failed: 0 };
+  // A stuck phase: requests leave the page but the service is unavailable or never answers.
+  await context.route('**/api/**', (route) => {
+    if (terminal.stuck === '503') return route.fulfill({ status: 503, contentType: 'application/json', body: '{"message":"Service Unavailable"}' });
+    if (terminal.stuck === 'no-answer') return route.abort('timedout');
+    return route.continue();
+  });
+  terminal.page = await context.newPage();
+  terminal.dialogs = answerDialogs(terminal.page);
+  await openPos(terminal.page, env.service);
+  await terminal.page.waitForFunction((r) => localStorage.getItem(`pos_coupons_${r}`) !== null, seed.restaurant.id);
+  return terminal;
+}
+
+/** Picks the table and waits for its order to load; answers whether the terminal shows it occupied. */
+async function selectTable(page, number) {
+  if (await preview(page).isVisible()) await closePreview(page);
+  const occupiedDialog = page.getByTestId('occupied-dialog');
+  if (await occupiedDialog.isVisible()) await occupiedDialog.getByRole('button', { name: 'Cancel / Go Back' }).click();
+  if (!(await page.getByTestId('table-picker').isVisible())) await page.getByTestId('table-button').click();
+  await page.getByTestId(`pick-table-${number}`).click();
+  await page.getByTestId('table-picker').waitFor({ state: 'detached' });
+  const occupied = await occupiedDialog.isVisible();
+  if (occupied) await occupiedDialog.getByRole('button', { name: 'Add More Order' }).click();
+  await page.getByTestId('cart-loading').waitFor({ state: 'detached', timeout: 20000 });
+  if (occupied) await page.getByTestId('cart-line').first().waitFor({ timeout: 20000 }).catch(() => {});
+  return occupied;
+}
+
+export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSeconds }) {
+  const started = Date.now();
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const env = await startEnvironment();
+  const counts = { place: 0, complete: 0, drops: 0, reloads: 0, stuckPhases: 0, failedOps: 0 };
+  const added = Object.fromEntries(TABLES.map((n) => [n, {}]));
+  let done = 0;
+  try {
+    const seed = await seedRestaurant(env.service, { tables: TABLES, menu: { Kitchen: MENU }, coupons: [], staff: false });
+    await setGst(env.service, seed.admin.token, seed.restaurant, 5);
+    const tableNumbers = Object.fromEntries(seed.tables.map((t) => [t.id, String(t.number)]));
+    const terminals = [await openTerminal(env, seed, 'A'), await openTerminal(env, seed, 'B')];
+
+    for (; done < ops && Date.now() - started < maxSeconds * 1000; done += 1) {
+      const terminal = pick(terminals);
+      const { page, context, dialogs } = terminal;
+      const chaos = random();
+      if (chaos < 0.12) {
+        terminal.online = !terminal.online;
+        await context.setOffline(!terminal.online);
+        await page.waitForFunction((on) => navigator.onLine === on, terminal.online);
+        counts.drops += terminal.online ? 0 : 1;
+      } else if (chaos < 0.17 && terminal.online && !terminal.stuck) {
+        await page.reload();
+        await page.getByTestId('pos-screen').waitFor();
+        counts.reloads += 1;
+      } else if (chaos < 0.24) {
+        terminal.stuck = terminal.stuck ? null : pick(['503', 'no-answer']);
+        counts.stuckPhases += terminal.stuck ? 1 : 0;
+      }
+
+      const number = pick(TABLES);
+      const occupied = await selectTable(page, number);
+      const from = dialogs.messages.length;
+      if (occupied && random() < 0.35) {
+        counts.complete += 1;
+        await page.getByRole('button', { name: 'Complete & Print Bill' }).click();
+        await page.getByTestId('payment-dialog').getByRole('button', { name: '💵 Cash Payment' }).click();
+        const outcome = await Promise.race([
+          preview(page).waitFor({ timeout: 20000 }).then(() => 'ok'),
+          dialogs.waitFor(REFUSED, { from, timeout: 20000 }).then(() => 'failed'),
+        ]).catch(() => 'failed');
+        if (outcome !== 'ok') counts.failedOps += 1;
+        continue;
+      }
+      counts.place += 1;
+      const dishes = {};
+      for (let k = 1 + Math.floor(random() * 2); k > 0; k -= 1) {
+        const [name] = pick(MENU);
+        await addItem(page, name);
+        countInto(dishes, name, 1);
+      }
+      await page.getByRole('button', { name: /^(Place Order|Update Order)$/ }).click();
+      const outcome = await Promise.race([
+        preview(page).waitFor({ timeout: 20000 }).then(() => 'ok'),
+        dialogs.waitFor(REFUSED, { from, timeout: 20000 }).then(() => 'failed'),
+      ]).catch(() => 'failed');
+      if (outcome === 'ok') for (const [name, quantity] of Object.entries(dishes)) countInto(added[number], name, quantity);
+      else {
+        counts.failedOps += 1;
+        if (await preview(page).isVisible()) await closePreview(page);
+        await page.getByTestId('cart-panel').getByRole('button', { name: 'Clear cart' }).click();
+      }
+    }
+
+    // Both back on a working network; each terminal's sync button starts passes until its queue is empty.
+    const drainStarted = Date.now();
+    for (const terminal of terminals) {
+      terminal.stuck = null;
+      if (!terminal.online) await terminal.context.setOffline(false);
+      terminal.online = true;
+    }
+    for (;;) {
+      const left = [];
+      for (const { page, label } of terminals) {
+        const queue = (await localJson(page, 'offline_sync_queue')) ?? [];
+        if (queue.length === 0) continue;
+        left.push(`${label}: ${queue.map((e) => e.type).join(',')}`);
+        const button = page.getByRole('button', { name: /Orders to Sync/ });
+        if (await button.isEnabled({ timeout: 500 }).catch(() => false)) await button.click({ timeout: 1000 }).catch(() => {});
+      }
+      if (left.length === 0) break;
+      if (Date.now() - drainStarted > DRAIN_MS) throw new Error(`queues did not drain: ${left.join(' / ')}`);
+      await terminals[0].page.waitForTimeout(250);
+    }
+    const drainSeconds = (Date.now() - drainStarted) / 1000;
+
+    // Dishes on the service and under "Needs attention", per table, against what the terminals added.
+    const names = Object.fromEntries((seed.items ?? []).map((m) => [m.id, m.name]));
+    const have = Object.fromEntries(TABLES.map((n) => [n, {}]));
+    for (const order of await serviceOrders(env.service, seed.admin.token, seed.restaurant.id)) {
+      const number = tableNumbers[order.tableId];
+      if (!number) continue;
+      for (const line of order.items ?? []) {
+        names[line.menuItemId] = line.menuItem?.name ?? line.menuItemName ?? line.name;
+        countInto(have[number], names[line.menuItemId], Number(line.quantity));
+      }
+    }
+    let attention = 0;
+    for (const { page } of terminals) {
+      for (const item of (await localJson(page, 'offline_attention')) ?? []) {
+        attention += 1;
+        if (item.kind !== 'refused') continue;
+        const number = tableNumbers[item.entry?.payload?.tableId];
+        if (!number) continue;
+        for (const [name, quantity] of Object.entries(parkedDishes(item.entry, names))) countInto(have[number], name, quantity);
+      }
+    }
+    const result = { lost: 0, duplicated: 0 };
+    for (const number of TABLES) {
+      for (const name of new Set([...Object.keys(added[number]), ...Object.keys(have[number])])) {
+        const diff = (have[number][name] ?? 0) - (added[number][name] ?? 0);
+        if (diff < 0) result.lost -= diff;
+        if (diff > 0) result.duplicated += diff;
+        if (diff !== 0) console.log(`  table ${number} ${name}: terminals added ${added[number][name] ?? 0}, service and attention hold ${have[number][name] ?? 0}`);
+      }
+    }
+    console.log(`chaos run, two terminals, seed ${seedNumber}, ${done} operations in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+    console.log(
+      `operations: ${counts.place} place/update, ${counts.complete} complete; ${counts.drops} network drops, ${counts.reloads} reloads, ` +
+        `${counts.stuckPhases} stuck phases (503 or no answer); ${counts.failedOps} operations reported failure`,
+    );
+    console.log(`replay: both queues drained in ${drainSeconds.toFixed(1)} s; ${attention} changes under "Needs attention"`);
+    console.log(`dish lines: lost ${result.lost}, duplicated ${result.duplicated}`);
+    for (const terminal of terminals) await terminal.context.close();
+    return result.lost === 0 && result.duplicated === 0;
+  } finally {
+    await env.close();
+  }
+}
