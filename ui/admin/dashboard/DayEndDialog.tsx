@@ -34,9 +34,9 @@ const given = (value: unknown): string | undefined =>
 
 function Figure({ label, value, testId }: { label: string; value: string; testId?: string }) {
   return (
-    <div className="rounded-2xl bg-[#fafafa] px-4 py-3">
-      <p className="text-xs font-medium text-[#696969]">{label}</p>
-      <p className="text-lg font-bold text-[#1c1c1c]" data-testid={testId}>
+    <div className="rounded-2xl bg-page px-4 py-3">
+      <p className="text-xs font-medium text-secondary">{label}</p>
+      <p className="text-lg font-bold text-accent" data-testid={testId}>
         {value}
       </p>
     </div>
@@ -47,10 +47,10 @@ function Breakdown({ title, head, rows, testId }: { title: string; head: [string
   if (rows.length === 0) return null;
   return (
     <div>
-      <h3 className="mb-1 text-sm font-bold text-[#1c1c1c]">{title}</h3>
+      <h3 className="mb-1 text-sm font-bold text-accent">{title}</h3>
       <table className="w-full text-sm" data-testid={testId}>
         <thead>
-          <tr className="text-left text-xs text-[#696969]">
+          <tr className="text-left text-xs text-secondary">
             <th className="py-1 font-semibold">{head[0]}</th>
             <th className="py-1 text-right font-semibold">{head[1]}</th>
             <th className="py-1 text-right font-semibold">Amount</th>
@@ -58,7 +58,7 @@ function Breakdown({ title, head, rows, testId }: { title: string; head: [string
         </thead>
         <tbody>
           {rows.map(([name, count, amount]) => (
-            <tr key={name} className="border-t border-[#f0f0f0]">
+            <tr key={name} className="border-t border-line-soft">
               <td className="py-1">{name}</td>
               <td className="py-1 text-right">{count}</td>
               <td className="py-1 text-right font-semibold">{amount}</td>
@@ -79,10 +79,10 @@ function ReportFigures({ report }: { report: DayEndReport }) {
         <Figure label="Completed Orders" value={String(report.completedOrders)} testId="day-end-completed" />
         <Figure label="Open Orders" value={String(report.openOrders)} testId="day-end-open" />
       </div>
-      <div className="space-y-1 rounded-2xl border border-[#e8e8e8] p-4 text-sm">
+      <div className="space-y-1 rounded-2xl border border-line p-4 text-sm">
         {dayEndAmountRows(report).map((row) => (
-          <div key={row.label} className={`flex justify-between ${row.total ? 'border-t border-[#e8e8e8] pt-2 text-base font-black' : ''}`}>
-            <span className={row.total ? '' : 'text-[#696969]'}>{row.label}</span>
+          <div key={row.label} className={`flex justify-between ${row.total ? 'border-t border-line pt-2 text-base font-black' : ''}`}>
+            <span className={row.total ? '' : 'text-secondary'}>{row.label}</span>
             <span data-testid={slug(row.label)}>{groupedRupees(row.amount)}</span>
           </div>
         ))}
@@ -182,19 +182,19 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
   return (
     <Modal open={open} onClose={onClose} title="Day-End Report" width="max-w-xl">
       <div className="space-y-4" data-testid="day-end-dialog">
-        <label className="flex items-center gap-3 text-sm font-semibold text-[#1c1c1c]">
+        <label className="flex items-center gap-3 text-sm font-semibold text-accent">
           Business day
           <input
             type="date"
             aria-label="Report date"
             value={date}
             onChange={(event) => setDate(event.target.value)}
-            className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+            className="rounded-xl border border-line px-3 py-2"
           />
         </label>
 
         {loading && (
-          <p className="py-6 text-center text-sm text-[#696969]" role="status" data-testid="day-end-loading">
+          <p className="py-6 text-center text-sm text-secondary" role="status" data-testid="day-end-loading">
             Loading report…
           </p>
         )}
@@ -208,12 +208,12 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
         )}
         {report && <ReportFigures report={report} />}
 
-        <div className="flex gap-2 border-t border-[#e8e8e8] pt-4">
+        <div className="flex gap-2 border-t border-line pt-4">
           <button
             type="button"
             onClick={() => void exportCsv()}
             disabled={!report}
-            className="flex flex-1 items-center justify-center gap-2 rounded-xl border border-[#e8e8e8] py-2.5 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa] disabled:opacity-50"
+            className="flex flex-1 items-center justify-center gap-2 rounded-xl border border-line py-2.5 text-sm font-bold text-accent hover:bg-page disabled:opacity-50"
           >
             <Download size={16} /> Export CSV
           </button>

@@ -109,7 +109,7 @@ export function LoginScreen() {
               type="submit"
               disabled={busy}
               aria-label={busy ? 'Signing in' : undefined}
-              className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3.5 font-bold text-white shadow-sm transition hover:bg-[#c92f3b] disabled:cursor-not-allowed disabled:opacity-70"
+              className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3.5 font-bold text-white shadow-sm transition hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-70"
             >
               {busy ? (
                 <Spinner className="h-5 w-5" label="Signing in" />

@@ -34,7 +34,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
   };
 
   return (
-    <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+    <section className="rounded-3xl border border-line bg-white shadow-sm">
       <SectionBand title="Account Security" subtitle="Update your access password" />
       <form
         className="grid grid-cols-1 gap-5 p-6 md:grid-cols-2"
@@ -58,7 +58,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
               type="button"
               aria-label={showPassword ? 'Hide password' : 'Show password'}
               onClick={() => setShowPassword(!showPassword)}
-              className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]"
+              className="absolute right-3 top-1/2 -translate-y-1/2 text-secondary"
             >
               {showPassword ? <EyeOff size={16} /> : <Eye size={16} />}
             </button>
@@ -74,7 +74,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
           onChange={(event) => setForm({ ...form, confirmPassword: event.target.value })}
         />
         <div className="md:col-span-2">
-          <SaveButton saving={saving} tone="bg-[#1c1c1c]" icon={<ShieldCheck size={16} />}>
+          <SaveButton saving={saving} tone="bg-accent" icon={<ShieldCheck size={16} />}>
             Update Key
           </SaveButton>
         </div>

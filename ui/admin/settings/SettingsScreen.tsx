@@ -107,8 +107,8 @@ export function SettingsScreen() {
   return (
     <div className="space-y-6">
       <div>
-        <h1 className="text-3xl font-bold text-[#1c1c1c]">Control Center</h1>
-        <p className="text-[#696969]">Configure your account and platform experience</p>
+        <h1 className="text-3xl font-bold text-accent">Control Center</h1>
+        <p className="text-secondary">Configure your account and platform experience</p>
       </div>
 
       <div className="flex flex-wrap gap-2" role="tablist">
@@ -120,7 +120,7 @@ export function SettingsScreen() {
             aria-selected={tab.key === shown}
             onClick={() => chooseTab(tab.key)}
             className={`rounded-xl px-4 py-2 text-sm font-bold ${
-              tab.key === shown ? 'bg-primary text-white shadow-sm' : 'bg-white text-[#696969] hover:bg-[#feeeee]'
+              tab.key === shown ? 'bg-primary text-white shadow-sm' : 'bg-white text-secondary hover:bg-primary-light'
             }`}
           >
             {tab.text}

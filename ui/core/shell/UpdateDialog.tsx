@@ -92,7 +92,7 @@ export function UpdateDialog({ update }: { update: UpdateCheckState }) {
                 type="button"
                 onClick={() => void update.install()}
                 disabled={installing}
-                className="flex-1 rounded-xl bg-primary px-4 py-3 text-sm font-bold text-white shadow-sm hover:bg-[#c92f3b] disabled:opacity-60"
+                className="flex-1 rounded-xl bg-primary px-4 py-3 text-sm font-bold text-white shadow-sm hover:bg-primary-dark disabled:opacity-60"
               >
                 Install Update Now
               </button>
