@@ -7,6 +7,7 @@ import { getSavedPrinterName, isHost, printDayEndReportLocal, saveCsvFileLocally
 import type { DayEndReport, Restaurant } from '../../core/types';
 import { Modal } from '../../core/ui';
 import { PrintArea } from '../../pos/PrintArea';
+import { dayEndPrintJob } from '../../pos/printJob';
 import { printThroughWebView } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
@@ -28,9 +29,6 @@ function serviceMessage(error: unknown, fallback: string): string {
   const message = (error as { response?: { data?: { message?: unknown } } })?.response?.data?.message;
   return typeof message === 'string' && message ? message : fallback;
 }
-
-const given = (value: unknown): string | undefined =>
-  value === undefined || value === null || value === '' ? undefined : String(value);
 
 function Figure({ label, value, testId }: { label: string; value: string; testId?: string }) {
   return (
@@ -145,14 +143,7 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
     const printerName = getSavedPrinterName();
     if (isHost && printerName) {
       try {
-        await printDayEndReportLocal({
-          printerName,
-          reportJson: JSON.stringify(report),
-          restaurantName: given(restaurant?.name),
-          restaurantAddress: given(restaurant?.address),
-          restaurantPhone: given(restaurant?.phone),
-          gstNumber: given(restaurant?.gstNumber) ?? given(restaurant?.gst_number),
-        });
+        await printDayEndReportLocal(dayEndPrintJob(printerName, report, restaurant));
         window.alert(DAY_END_TEXT.printed);
       } catch (failure) {
         window.alert(DAY_END_TEXT.printFailed + (failure instanceof Error ? failure.message : String(failure)));
