@@ -1,10 +1,11 @@
 import { useState } from 'react';
 import { Activity, IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { usePOSStore } from '../../core/store';
 import type { Order } from '../../core/types';
+import { PageSpinner } from '../../core/ui';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
-import { dashboardAmount, dashboardOrderLabel, rupees } from './orderDisplay';
-import { Spinner } from './Spinner';
+import { dashboardAmount, dashboardOrderLabel } from './orderDisplay';
 import { StatCard } from './StatCard';
 import { StatusBadge } from './StatusBadge';
 import { useTodayAnalytics } from './useTodayAnalytics';
@@ -47,7 +48,7 @@ export function AdminDashboardScreen() {
   const { analytics, loading } = useTodayAnalytics(user?.id, user?.restaurantId);
   const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
 
-  if (loading) return <Spinner />;
+  if (loading) return <PageSpinner />;
 
   const orders = Array.isArray(analytics.recentOrders) ? analytics.recentOrders : [];
   return (

@@ -1,16 +1,16 @@
 import { useMemo, useState } from 'react';
 import { FileText, IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
 import { usePOSStore } from '../../core/store';
+import { initialCustomRange, type CustomRange } from '../../core/dateRules';
 import type { Order, Timeframe } from '../../core/types';
+import { PageSpinner } from '../../core/ui';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
-import { initialCustomRange, type CustomRange } from './dateRules';
 import { DayEndDialog } from './DayEndDialog';
 import { groupedRupees } from './orderDisplay';
 import { OrdersCsvExport } from './OrdersCsvExport';
 import { OrdersHistoryTable } from './OrdersHistoryTable';
 import { SalesChart } from './SalesChart';
-import { Spinner } from './Spinner';
 import { StatCard } from './StatCard';
 import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
 import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
@@ -175,7 +175,7 @@ export function AnalyticsScreen() {
       </div>
 
       {loading || !analytics ? (
-        <Spinner />
+        <PageSpinner />
       ) : (
         <>
           <Cards analytics={analytics} isStaff={isStaff} />

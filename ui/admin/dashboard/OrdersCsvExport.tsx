@@ -2,10 +2,10 @@ import { useRef, useState } from 'react';
 import { Download } from 'lucide-react';
 import { orderApi } from '../../core/api';
 import { isHost, saveCsvFileLocally } from '../../core/bridge';
-import type { Order, Timeframe } from '../../core/types';
-import { exportDateParams, type CustomRange } from './dateRules';
-import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
+import { exportDateParams, type CustomRange } from '../../core/dateRules';
 import { downloadText } from '../../core/downloadText';
+import type { Order, Timeframe } from '../../core/types';
+import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
 
 export interface OrdersExportRequest {
   restaurantId: string;

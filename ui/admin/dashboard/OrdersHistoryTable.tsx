@@ -1,13 +1,8 @@
 import { Printer } from 'lucide-react';
+import { rupees } from '../../core/money';
+import { paymentMethodOf } from '../../core/readers';
 import type { Order } from '../../core/types';
-import {
-  analyticsNetAmount,
-  analyticsOrderLabel,
-  analyticsTableText,
-  itemsBreakdown,
-  paymentMethodOf,
-  rupees,
-} from './orderDisplay';
+import { analyticsNetAmount, analyticsOrderLabel, analyticsTableText, itemsBreakdown } from './orderDisplay';
 import { StatusBadge } from './StatusBadge';
 
 const COLUMNS = ['Bill No', 'Table', 'Date & Time', 'Items Breakdown', 'Payment', 'Net Amount', 'Status', 'Action'];

@@ -2,7 +2,7 @@ import { useRef, useState } from 'react';
 import { restaurantApi, userApi } from '../../core/api';
 import { usePOSStore } from '../../core/store';
 import type { User } from '../../core/types';
-import { Spinner } from '../dashboard/Spinner';
+import { PageSpinner } from '../../core/ui';
 import { PrinterSection } from './PrinterSection';
 import { profileSaveBody, upiIdProblem, type ProfileForm } from './restaurantProfile';
 import { RestaurantSection } from './RestaurantSection';
@@ -101,7 +101,7 @@ export function SettingsScreen() {
     }
   };
 
-  if (loading) return <Spinner />;
+  if (loading) return <PageSpinner />;
 
   const shown = tabs.some((tab) => tab.key === section) ? section : null;
   return (
