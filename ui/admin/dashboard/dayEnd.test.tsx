@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { analyticsApi } from '../../core/api';
+import { okResponse } from '../../core/testing/apiReply';
 import type { DayEndReport } from '../../core/types';
 import { DayEndDialog } from './DayEndDialog';
 import { billRangeText, dayEndAmountRows, dayEndCsv, localIsoDate } from './dayEndReport';
@@ -81,7 +82,7 @@ describe('DayEndDialog', () => {
     vi.spyOn(analyticsApi, 'dayEnd').mockImplementation(
       (date: string) =>
         new Promise((resolve, reject) => {
-          pending.push({ date, resolve: (data) => resolve({ data } as never), reject });
+          pending.push({ date, resolve: (data) => resolve(okResponse(data)), reject });
         }),
     );
   });
