@@ -6,13 +6,14 @@ import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
 import { readRoundingMode, rupees } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
+import { useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import { ALERT, LOG } from './messages';
 import { PrintArea } from './PrintArea';
 import { roundOffText } from './pricing';
 import { receiptPrintJob } from './printJob';
-import { printThroughWebView } from './printPage';
+import { printThroughWebView, printThroughWebViewAfter } from './printPage';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
 import { localDate, localTime } from './ticketFigures';
 import { UpiQrCode } from './UpiQrCode';
@@ -125,8 +126,8 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
 export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: ReceiptPreviewProps) {
   const user = usePOSStore((state) => state.user);
   const [fetched, setFetched] = useState<Restaurant | null>(null);
-  const [printing, setPrinting] = useState(false);
   const restaurantId = user?.restaurantId;
+  const restaurant = restaurantData ?? fetched;
 
   useEffect(() => {
     if (!isOpen || restaurantData || !restaurantId) return;
@@ -142,33 +143,25 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
     };
   }, [isOpen, restaurantId, user, restaurantData]);
 
-  if (!isOpen || !order) return null;
-  const restaurant = restaurantData ?? fetched;
-
-  const print = async () => {
-    if (printing) return;
-    setPrinting(true);
+  const [print, printing] = useSingleFlight(async (shown: Order) => {
     const printerName = getSavedPrinterName();
     if (isHost && printerName) {
       try {
         await printBillLocal(
-          receiptPrintJob({ printerName, order: receiptPrintOrder(order), restaurant, gstRate: readGstRate(restaurant), user }),
+          receiptPrintJob({ printerName, order: receiptPrintOrder(shown), restaurant, gstRate: readGstRate(restaurant), user }),
         );
         window.alert(ALERT.billSent);
       } catch (error) {
         console.error('Bill print failed, using browser print:', error);
         printThroughWebView();
-      } finally {
-        setPrinting(false);
       }
       return;
     }
     if (isHost) window.alert(ALERT.noThermalPrinter);
-    setTimeout(() => {
-      printThroughWebView();
-      setPrinting(false);
-    }, BROWSER_PRINT_DELAY_MS);
-  };
+    await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
+  });
+
+  if (!isOpen || !order) return null;
 
   return (
     <div className="fixed inset-0 z-[60] flex items-center justify-center bg-black/60 p-4" data-testid="receipt-preview">
@@ -188,7 +181,7 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
           </button>
           <button
             type="button"
-            onClick={() => void print()}
+            onClick={() => void print(order)}
             disabled={printing}
             className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
           >

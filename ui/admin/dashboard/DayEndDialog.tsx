@@ -5,10 +5,10 @@ import { Download, Printer } from 'lucide-react';
 import { analyticsApi } from '../../core/api';
 import { getSavedPrinterName, isHost, printDayEndReportLocal, saveCsvFileLocally } from '../../core/bridge';
 import type { DayEndReport, Restaurant } from '../../core/types';
-import { Modal } from '../../core/ui';
+import { Modal, useSingleFlight } from '../../core/ui';
 import { PrintArea } from '../../pos/PrintArea';
 import { dayEndPrintJob } from '../../pos/printJob';
-import { printThroughWebView } from '../../pos/printPage';
+import { printThroughWebViewAfter } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
 import { downloadText } from '../../core/downloadText';
@@ -114,7 +114,6 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
   const [report, setReport] = useState<DayEndReport | null>(null);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [printing, setPrinting] = useState(false);
   const [reloads, setReloads] = useState(0);
   const asked = useRef(0);
 
@@ -137,9 +136,8 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
       });
   }, [open, date, reloads]);
 
-  const print = async () => {
-    if (!report || printing) return;
-    setPrinting(true);
+  const [print, printing] = useSingleFlight(async () => {
+    if (!report) return;
     const printerName = getSavedPrinterName();
     if (isHost && printerName) {
       try {
@@ -147,17 +145,12 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
         window.alert(DAY_END_TEXT.printed);
       } catch (failure) {
         window.alert(DAY_END_TEXT.printFailed + (failure instanceof Error ? failure.message : String(failure)));
-      } finally {
-        setPrinting(false);
       }
       return;
     }
     if (isHost) window.alert(DAY_END_TEXT.noPrinter);
-    setTimeout(() => {
-      printThroughWebView();
-      setPrinting(false);
-    }, BROWSER_PRINT_DELAY_MS);
-  };
+    await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
+  });
 
   const exportCsv = async () => {
     if (!report) return;

@@ -163,4 +163,19 @@ describe('DayEndDialog', () => {
     expect(ticket).toHaveTextContent('DAY-END REPORT');
     expect(ticket).toHaveTextContent('Net Sales₹45675.00');
   });
+
+  it('prints once for two presses in the same tick', async () => {
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    open();
+    await act(async () => pending[0].resolve(report('2026-12-16')));
+    vi.useFakeTimers();
+    const button = dialog().getByRole('button', { name: /Print Report/ });
+    await act(async () => {
+      button.click();
+      button.click();
+    });
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(print).toHaveBeenCalledTimes(1);
+  });
 });
