@@ -1,6 +1,7 @@
 import { CheckCircle2, Loader2, Printer, Save, Search } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { getSavedPrinterName, isHost, listLocalPrinters, saveLocalPrinterName } from '../../core/bridge';
+import { useSingleFlight } from '../../core/ui';
 import {
   detectionFailure,
   detectionOutcome,
@@ -15,14 +16,9 @@ const stepClass = 'mb-2 text-xs font-bold uppercase tracking-wide text-secondary
 export function PrinterSection() {
   const [selectedPrinter, setSelectedPrinter] = useState(getSavedPrinterName);
   const [printers, setPrinters] = useState<string[]>([]);
-  const [detecting, setDetecting] = useState(false);
   const [message, setMessage] = useState<PrinterMessage | null>(null);
-  const busy = useRef(false);
 
-  const detect = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    setDetecting(true);
+  const [detect, detecting] = useSingleFlight(async () => {
     setMessage(null);
     try {
       const found = await listLocalPrinters();
@@ -32,11 +28,8 @@ export function PrinterSection() {
       setMessage(outcome.message);
     } catch (error) {
       setMessage(detectionFailure(error));
-    } finally {
-      busy.current = false;
-      setDetecting(false);
     }
-  };
+  });
 
   const choose = (name: string) => {
     setSelectedPrinter(name);
@@ -69,7 +62,7 @@ export function PrinterSection() {
           <p className={stepClass}>Step 1 — Detect Connected Printers</p>
           <button
             type="button"
-            onClick={detect}
+            onClick={() => void detect()}
             disabled={detecting || !isHost}
             className="flex items-center gap-2 rounded-xl bg-accent px-4 py-2.5 text-sm font-bold text-white disabled:opacity-50"
           >

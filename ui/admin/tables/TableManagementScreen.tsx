@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { errorMessage, tableApi } from '../../core/api';
@@ -18,7 +18,7 @@ import {
 import { readCurrentOrderId } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
-import { Button, Spinner } from '../../core/ui';
+import { Button, Spinner, useSingleFlight } from '../../core/ui';
 import { PaymentDialog } from '../../pos/PaymentDialog';
 import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
 import { FloorToolbar } from './FloorToolbar';
@@ -53,8 +53,6 @@ export function TableManagementScreen() {
   const [addOpen, setAddOpen] = useState(false);
   const [transferOpen, setTransferOpen] = useState(false);
   const [paymentOpen, setPaymentOpen] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const busyRef = useRef(false);
 
   const counts = useMemo(() => countTables(tables), [tables]);
   const shown = useMemo(
@@ -67,17 +65,7 @@ export function TableManagementScreen() {
   );
 
   /** Runs one operation at a time; a press while another runs does nothing. */
-  const exclusive = async (operation: () => Promise<void>) => {
-    if (busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
-      await operation();
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  };
+  const [exclusive, busy] = useSingleFlight((operation: () => Promise<void>) => operation());
 
   const dropSelection = () => {
     setActionsOpen(false);
