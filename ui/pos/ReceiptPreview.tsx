@@ -6,7 +6,7 @@ import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
 import { readRoundingMode, rupees } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
-import { useSingleFlight } from '../core/ui';
+import { Modal, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import { ALERT, LOG } from './messages';
@@ -164,34 +164,39 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
   if (!isOpen || !order) return null;
 
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-black/60 p-4" data-testid="receipt-preview">
-      <div className="flex max-h-[90vh] w-full max-w-[28rem] flex-col overflow-hidden rounded-2xl bg-white shadow-2xl" role="dialog" aria-label="Receipt Preview">
-        <div className="flex items-center justify-between border-b border-line px-4 py-3">
-          <h2 className="font-bold text-accent">Receipt Preview</h2>
-          <button type="button" title="Close" aria-label="Close" onClick={onClose} className="rounded-lg p-1 text-secondary hover:bg-page">
-            <X className="h-5 w-5" />
-          </button>
-        </div>
-        <div className="flex-1 overflow-y-auto bg-page p-4">
-          <ReceiptBody order={order} restaurant={restaurant} user={user} />
-        </div>
-        <div className="flex gap-2 border-t border-line p-3">
-          <button type="button" onClick={onClose} className="flex-1 rounded-xl border border-line py-2.5 text-sm font-semibold hover:bg-page">
-            Close
-          </button>
-          <button
-            type="button"
-            onClick={() => void print(order)}
-            disabled={printing}
-            className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
-          >
-            {printing ? 'Printing...' : 'Print Bill'}
-          </button>
-        </div>
+    <Modal
+      onClose={onClose}
+      layout="bare"
+      layer="raised"
+      label="Receipt Preview"
+      testId="receipt-preview"
+      className="flex max-h-[90vh] max-w-[28rem] flex-col overflow-hidden rounded-2xl bg-white shadow-2xl"
+    >
+      <div className="flex items-center justify-between border-b border-line px-4 py-3">
+        <h2 className="font-bold text-accent">Receipt Preview</h2>
+        <button type="button" title="Close" aria-label="Close" onClick={onClose} className="rounded-lg p-1 text-secondary hover:bg-page">
+          <X className="h-5 w-5" />
+        </button>
+      </div>
+      <div className="flex-1 overflow-y-auto bg-page p-4">
+        <ReceiptBody order={order} restaurant={restaurant} user={user} />
+      </div>
+      <div className="flex gap-2 border-t border-line p-3">
+        <button type="button" onClick={onClose} className="flex-1 rounded-xl border border-line py-2.5 text-sm font-semibold hover:bg-page">
+          Close
+        </button>
+        <button
+          type="button"
+          onClick={() => void print(order)}
+          disabled={printing}
+          className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
+        >
+          {printing ? 'Printing...' : 'Print Bill'}
+        </button>
       </div>
       <PrintArea>
         <ReceiptBody order={order} restaurant={restaurant} user={user} />
       </PrintArea>
-    </div>
+    </Modal>
   );
 }
