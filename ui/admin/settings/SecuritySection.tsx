@@ -1,6 +1,7 @@
 import { Eye, EyeOff, ShieldCheck } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { userApi } from '../../core/api';
+import { useSingleFlight } from '../../core/ui';
 import { passwordProblem } from './passwordRules';
 import { SectionBand, fieldClass } from './SectionBand';
 import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
@@ -8,30 +9,22 @@ import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 /** The signed-in user's own password change. */
 export function SecuritySection({ userId }: { userId?: string }) {
   const [form, setForm] = useState({ newPassword: '', confirmPassword: '' });
-  const [saving, setSaving] = useState(false);
   const [showPassword, setShowPassword] = useState(false);
-  const busy = useRef(false);
 
-  const save = async () => {
-    if (busy.current) return;
+  const [save, saving] = useSingleFlight(async () => {
     const problem = passwordProblem(form.newPassword, form.confirmPassword);
     if (problem) {
       alert(problem);
       return;
     }
-    busy.current = true;
-    setSaving(true);
     try {
       await userApi.updatePassword(userId ?? '', { password: form.newPassword });
       setForm({ newPassword: '', confirmPassword: '' });
       alert('Password updated successfully!');
     } catch {
       alert('Failed to change password');
-    } finally {
-      busy.current = false;
-      setSaving(false);
     }
-  };
+  });
 
   return (
     <section className="rounded-3xl border border-line bg-white shadow-sm">

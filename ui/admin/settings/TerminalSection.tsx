@@ -1,7 +1,7 @@
 import { FolderOpen } from 'lucide-react';
-import { useRef, useState } from 'react';
 import { isHost, selectLocalDirectory } from '../../core/bridge';
 import { usePOSStore } from '../../core/store';
+import { useSingleFlight } from '../../core/ui';
 import { SectionBand, fieldClass } from './SectionBand';
 import { UpdatePanel } from './UpdatePanel';
 import { logFolderText } from './logFolderText';
@@ -9,24 +9,13 @@ import { logFolderText } from './logFolderText';
 function OrdersFolder() {
   const folder = usePOSStore((state) => state.localOrdersPath);
   const setFolder = usePOSStore((state) => state.setLocalOrdersPath);
-  const [browsing, setBrowsing] = useState(false);
-  const busy = useRef(false);
-
-  const browse = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    setBrowsing(true);
-    try {
-      const path = await selectLocalDirectory();
-      if (path) {
-        setFolder(path);
-        alert(`Success! Selected local storage directory: ${path}`);
-      }
-    } finally {
-      busy.current = false;
-      setBrowsing(false);
+  const [browse, browsing] = useSingleFlight(async () => {
+    const path = await selectLocalDirectory();
+    if (path) {
+      setFolder(path);
+      alert(`Success! Selected local storage directory: ${path}`);
     }
-  };
+  });
 
   return (
     <div>
