@@ -3,7 +3,7 @@ import type { AxiosError } from 'axios';
 import { CheckCircle2, FileSpreadsheet, Upload, X, XCircle } from 'lucide-react';
 import { menuApi } from '../../../core/api';
 import { isOffline } from '../../../core/isOnline';
-import { Button, Modal, Spinner } from '../../../core/ui';
+import { Button, Modal, Spinner, useSingleFlight } from '../../../core/ui';
 import { durably, JournalWriteError, offlineChangeRefused, StorageFullError } from '../../../core/offline';
 import { importRowsOffline } from '../menuOffline';
 import { EMPTY_MAPPING, guessMapping, type ColumnMapping, type ImportField } from './columnMapping';
@@ -42,12 +42,10 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
   const [headers, setHeaders] = useState<string[]>([]);
   const [rows, setRows] = useState<string[][]>([]);
   const [mapping, setMapping] = useState<ColumnMapping>(EMPTY_MAPPING);
-  const [importing, setImporting] = useState(false);
   const [progress, setProgress] = useState(0);
   const [result, setResult] = useState<ImportResult | null>(null);
   const [dragOver, setDragOver] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
-  const importingRef = useRef(false);
 
   const converted = useMemo(() => convertRows(headers, rows, mapping), [headers, rows, mapping]);
   const validRows = useMemo(() => converted.filter(isValidImportRow), [converted]);
@@ -94,14 +92,11 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
     setMapping(guessMapping(table.headers));
   };
 
-  const runImport = async () => {
-    if (importingRef.current) return;
+  const [runImport, importing] = useSingleFlight(async () => {
     if (validRows.length === 0) {
       window.alert(NO_VALID_ROWS);
       return;
     }
-    importingRef.current = true;
-    setImporting(true);
     setProgress(20);
     try {
       if (isOffline()) {
@@ -131,11 +126,8 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
       }
       const message = (error as AxiosError<{ message?: string }>)?.response?.data?.message;
       setResult({ success: false, count: 0, message: typeof message === 'string' && message ? message : IMPORT_FAILED });
-    } finally {
-      importingRef.current = false;
-      setImporting(false);
     }
-  };
+  });
 
   if (!open) return null;
 
