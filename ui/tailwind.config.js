@@ -1,18 +1,20 @@
+import { PALETTE } from './core/palette.ts';
+
 /** @type {import('tailwindcss').Config} */
 export default {
   content: ['./index.html', './main.tsx', './core/**/*.{ts,tsx}', './pos/**/*.{ts,tsx}', './admin/**/*.{ts,tsx}'],
   theme: {
     extend: {
-      // The house palette; the same values are CSS variables in core/theme.css.
+      // The house palette (core/palette.ts).
       colors: {
-        primary: { DEFAULT: '#e23744', light: '#feeeee' },
-        secondary: '#696969',
-        accent: '#1c1c1c',
-        success: '#257d3e',
-        warning: '#ffa700',
-        page: '#fafafa',
-        surface: '#ffffff',
-        line: '#e8e8e8',
+        primary: { DEFAULT: PALETTE.primary, light: PALETTE.primaryLight, dark: PALETTE.primaryDark },
+        secondary: PALETTE.secondary,
+        accent: PALETTE.accent,
+        success: PALETTE.success,
+        warning: PALETTE.warning,
+        page: PALETTE.page,
+        surface: PALETTE.surface,
+        line: { DEFAULT: PALETTE.line, soft: PALETTE.lineSoft },
       },
       // Corner radii: rounded-xl 0.75rem, rounded-2xl 1rem, rounded-3xl 1.5rem (set explicitly).
       borderRadius: { xl: '0.75rem', '2xl': '1rem', '3xl': '1.5rem' },

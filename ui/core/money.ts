@@ -106,3 +106,8 @@ export const paiseToRupees = (paise: bigint): number => Number(paise) / 100;
 export function readRoundingMode(value: unknown): RoundingMode {
   return value === 'PAISA' || value === 'RUPEE' ? value : 'NONE';
 }
+
+/** "₹1234.50": rupees with two decimals. */
+export function rupees(amount: number): string {
+  return `₹${amount.toFixed(2)}`;
+}

@@ -24,7 +24,7 @@ describe('bill number', () => {
     [{ id }, 'ABCDEF12'],
     [{}, 'N/A'],
   ])('%j -> %s', (order, expected) => {
-    expect(readBillNumber(order as never)).toBe(expected);
+    expect(readBillNumber(order)).toBe(expected);
   });
   it('takes the first 6 characters where asked', () => {
     expect(readBillNumber({ id }, 6)).toBe('ABCDEF');
@@ -35,7 +35,7 @@ describe('bill number', () => {
     [{ id, billNumber: '' }, 'ABCDEF12'],
     [{ id, bill_number: 9 }, 'ABCDEF12'],
   ])('ticket preview %j -> %s', (order, expected) => {
-    expect(readTicketBillNumber(order as never)).toBe(expected);
+    expect(readTicketBillNumber(order)).toBe(expected);
   });
 });
 
@@ -46,8 +46,8 @@ describe('table label', () => {
     [{ table: { number: 9 } }, '9', '9'],
     [{}, 'N/A', 'N/A'],
   ])('%j -> %s / ticket %s', (order, label, ticket) => {
-    expect(readTableLabel(order as never)).toBe(label);
-    expect(readTicketTableLabel(order as never)).toBe(ticket);
+    expect(readTableLabel(order)).toBe(label);
+    expect(readTicketTableLabel(order)).toBe(ticket);
   });
 });
 
@@ -98,6 +98,6 @@ describe('GST rate', () => {
     [{ id: 'r', gstPercentage: null }, 5],
     [null, 5],
   ])('%j -> %d', (restaurant, expected) => {
-    expect(readGstRate(restaurant as never)).toBe(expected);
+    expect(readGstRate(restaurant)).toBe(expected);
   });
 });

@@ -114,3 +114,8 @@ export function readGstNumber(restaurant: Partial<Restaurant> | null | undefined
 export function readCreatedAt(order: Partial<Order> | null | undefined): string | undefined {
   return order?.time || order?.createdAt || order?.created_at || undefined;
 }
+
+/** paymentMethod, else payment_method, else "CASH". */
+export function paymentMethodOf(order: Order): string {
+  return order.paymentMethod || order.payment_method || 'CASH';
+}

@@ -1,11 +1,12 @@
 // "Current Order": the selected table's lines, the coupon, the priced totals and the order buttons.
 import { Minus, Plus, Trash2 } from 'lucide-react';
 import { Button } from '../core/ui';
+import { rupees } from '../core/money';
 import { readMoney } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Table } from '../core/types';
 import { CouponBox } from './CouponBox';
-import { roundOffText, rupees, type CartFigures } from './pricing';
+import { roundOffText, type CartFigures } from './pricing';
 import type { CouponBox as CouponState } from './useCoupon';
 
 export interface CartPanelProps {

@@ -1,5 +1,5 @@
 // What can be done with a table that holds an order.
-import { Button } from '../core/ui';
+import { Button, Modal } from '../core/ui';
 import type { Table } from '../core/types';
 
 export interface OccupiedTableDialogProps {
@@ -18,33 +18,38 @@ export interface OccupiedTableDialogProps {
 export function OccupiedTableDialog(props: OccupiedTableDialogProps) {
   const busy = props.busy ?? false;
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4" data-testid="occupied-dialog">
-      <div role="dialog" aria-label={`Table ${props.table.number}`} className="w-full max-w-sm rounded-3xl bg-surface p-6 shadow-2xl">
-        <h2 className="text-xl font-bold text-accent">Table {props.table.number}</h2>
-        <p className="mb-5 text-sm text-secondary">This table is currently occupied.</p>
-        <div className="flex flex-col gap-2">
-          <Button variant="primary" disabled={busy} onClick={props.onAddMore}>
-            Add More Order
+    <Modal
+      onClose={props.onCancel}
+      dismissable={!busy}
+      closeButton={false}
+      label={`Table ${props.table.number}`}
+      width="max-w-sm"
+      testId="occupied-dialog"
+    >
+      <h2 className="text-xl font-bold text-accent">Table {props.table.number}</h2>
+      <p className="mb-5 text-sm text-secondary">This table is currently occupied.</p>
+      <div className="flex flex-col gap-2">
+        <Button variant="primary" disabled={busy} onClick={props.onAddMore}>
+          Add More Order
+        </Button>
+        <Button variant="accent" disabled={busy} onClick={props.onPrintKot}>
+          Print KOT
+        </Button>
+        <Button variant="outline" disabled={busy} onClick={props.onBill}>
+          Get Bill / Preview
+        </Button>
+        <Button variant="outline" disabled={busy} onClick={props.onTransfer}>
+          Transfer Table
+        </Button>
+        {props.canDelete && (
+          <Button variant="danger" disabled={busy} onClick={props.onDelete}>
+            Delete Order &amp; Clear Table
           </Button>
-          <Button variant="accent" disabled={busy} onClick={props.onPrintKot}>
-            Print KOT
-          </Button>
-          <Button variant="outline" disabled={busy} onClick={props.onBill}>
-            Get Bill / Preview
-          </Button>
-          <Button variant="outline" disabled={busy} onClick={props.onTransfer}>
-            Transfer Table
-          </Button>
-          {props.canDelete && (
-            <Button variant="danger" disabled={busy} onClick={props.onDelete}>
-              Delete Order &amp; Clear Table
-            </Button>
-          )}
-          <Button variant="ghost" disabled={busy} onClick={props.onCancel}>
-            Cancel / Go Back
-          </Button>
-        </div>
+        )}
+        <Button variant="ghost" disabled={busy} onClick={props.onCancel}>
+          Cancel / Go Back
+        </Button>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,6 +1,6 @@
 // Choice of how the order was settled; with a UPI ID set, choosing UPI first shows the payment QR code.
 import { useState } from 'react';
-import { Button } from '../core/ui';
+import { Button, Modal } from '../core/ui';
 import type { PaymentMethod } from '../core/types';
 import { twoDecimals, upiPaymentUri, type UpiPayment } from '../core/upiPayment';
 import { UpiQrCode } from './UpiQrCode';
@@ -49,30 +49,28 @@ export function PaymentDialog({ onPay, onCancel, upi = null }: PaymentDialogProp
     else onPay(method);
   };
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4" data-testid="payment-dialog">
-      <div role="dialog" aria-label="Select Payment Method" className="w-full max-w-sm rounded-3xl bg-surface p-6 shadow-2xl">
-        <h2 className="text-xl font-bold text-accent">{showingQr ? 'UPI Payment' : 'Select Payment Method'}</h2>
-        {showingQr && upi ? (
-          <>
-            <p className="mb-4 text-sm text-secondary">Ask the guest to scan the code, then confirm</p>
-            <UpiPanel upi={upi} onPaid={() => onPay('UPI')} onBack={() => setShowingQr(false)} />
-          </>
-        ) : (
-          <>
-            <p className="mb-5 text-sm text-secondary">Choose how this order was settled</p>
-            <div className="flex flex-col gap-2">
-              {METHODS.map(([method, label]) => (
-                <Button key={method} variant="outline" onClick={() => choose(method)} className="justify-start py-3 text-base">
-                  {label}
-                </Button>
-              ))}
-              <Button variant="ghost" onClick={onCancel}>
-                Cancel / Go Back
+    <Modal onClose={onCancel} closeButton={false} label="Select Payment Method" width="max-w-sm" testId="payment-dialog">
+      <h2 className="text-xl font-bold text-accent">{showingQr ? 'UPI Payment' : 'Select Payment Method'}</h2>
+      {showingQr && upi ? (
+        <>
+          <p className="mb-4 text-sm text-secondary">Ask the guest to scan the code, then confirm</p>
+          <UpiPanel upi={upi} onPaid={() => onPay('UPI')} onBack={() => setShowingQr(false)} />
+        </>
+      ) : (
+        <>
+          <p className="mb-5 text-sm text-secondary">Choose how this order was settled</p>
+          <div className="flex flex-col gap-2">
+            {METHODS.map(([method, label]) => (
+              <Button key={method} variant="outline" onClick={() => choose(method)} className="justify-start py-3 text-base">
+                {label}
               </Button>
-            </div>
-          </>
-        )}
-      </div>
-    </div>
+            ))}
+            <Button variant="ghost" onClick={onCancel}>
+              Cancel / Go Back
+            </Button>
+          </div>
+        </>
+      )}
+    </Modal>
   );
 }

@@ -6,6 +6,7 @@ import { readRoundingMode } from '../core/money';
 import { readAmount, readBillNumber, readCurrentOrderId, readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
 import type { Order, PaymentMethod, Restaurant, Table } from '../core/types';
+import { useSingleFlight } from '../core/ui';
 import { billOffersUpi, readUpiId, type UpiPayment } from '../core/upiPayment';
 import { CartPanel } from './CartPanel';
 import { CatalogueColumn } from './CatalogueColumn';
@@ -14,6 +15,7 @@ import { OccupiedTableDialog } from './OccupiedTableDialog';
 import { openPreview, placeOrder } from './orderPlacement';
 import { completeOrder } from './orderSettlement';
 import { PaymentDialog } from './PaymentDialog';
+import { closeDialog, isShowing, NO_DIALOG, openDialog, type PosDialog, type PosDialogKind } from './posDialog';
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { PosTicketPreview } from './PosTicketPreview';
 import { priceCart } from './pricing';
@@ -60,11 +62,7 @@ export function PosScreen() {
   const [category, setCategory] = useState<string>(ALL_CATEGORIES);
   const [search, setSearch] = useState('');
   const [selectedTableId, setSelectedTableId] = useState<string | null>(passedTableId);
-  const [pickerOpen, setPickerOpen] = useState(!passedTableId);
-  const [occupiedOpen, setOccupiedOpen] = useState(false);
-  const [transferOpen, setTransferOpen] = useState(false);
-  const [paymentOpen, setPaymentOpen] = useState(false);
-  const [previewOpen, setPreviewOpen] = useState(false);
+  const [dialog, setDialog] = useState<PosDialog>(() => (passedTableId ? NO_DIALOG : { kind: 'picker' }));
   const [previewOrder, setPreviewOrder] = useState<PreviewOrder | null>(null);
   const [previewMode, setPreviewMode] = useState<PreviewMode>('bill');
 
@@ -110,51 +108,40 @@ export function PosScreen() {
     loadedOrder: cartLoad.loaded,
     cartLoading: cartLoad.loading,
   };
+  const show = useCallback(
+    (kind: PosDialogKind) => (open: boolean) => setDialog((current) => (open ? openDialog(current, kind) : closeDialog(current, kind))),
+    [],
+  );
   const ctx = useMemo<PosContext>(
     () => ({
       now: () => snapshot.current as PosSnapshot,
       setPreviewOrder,
       setPreviewMode,
-      setPreviewOpen,
-      setOccupiedOpen,
-      setTransferOpen,
-      setPaymentOpen,
-      setPickerOpen,
+      setPreviewOpen: show('preview'),
+      setOccupiedOpen: show('occupied'),
+      setTransferOpen: show('transfer'),
+      setPaymentOpen: show('payment'),
+      setPickerOpen: show('picker'),
       selectTable: setSelectedTableId,
       replaceTablesOffline,
       reload,
       clearCart: clearOrder,
       resetCoupon: coupon.reset,
     }),
-    [replaceTablesOffline, reload, clearOrder, coupon.reset],
+    [show, replaceTablesOffline, reload, clearOrder, coupon.reset],
   );
 
   // One operation at a time: presses while one runs are ignored.
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
-  const run = useCallback(
-    async (operation: Operation) => {
-      if (running.current) return;
-      running.current = true;
-      setBusy(true);
-      try {
-        await operation(ctx);
-      } finally {
-        running.current = false;
-        setBusy(false);
-      }
-    },
-    [ctx],
-  );
+  const [run, busy] = useSingleFlight((operation: Operation) => operation(ctx));
 
-  const openPicker = useCallback(() => setPickerOpen(true), []);
+  const close = () => setDialog(NO_DIALOG);
+  const openPicker = useCallback(() => show('picker')(true), [show]);
   const pickTable = (table: Table) => {
     setSelectedTableId(table.id);
-    setPickerOpen(false);
-    if (table.status === 'OCCUPIED') setOccupiedOpen(true);
+    setDialog(table.status === 'OCCUPIED' ? { kind: 'occupied' } : NO_DIALOG);
   };
   const pay = (method: PaymentMethod) => {
-    setPaymentOpen(false);
+    close();
     void run((c) => completeOrder(c, method, 'table'));
   };
 
@@ -181,45 +168,42 @@ export function PosScreen() {
         onClear={clearOrder}
         onQuantity={updateQuantity}
         onPlace={() => void run(placeOrder)}
-        onPay={() => setPaymentOpen(true)}
+        onPay={() => setDialog({ kind: 'payment' })}
       />
 
-      {pickerOpen && <TablePicker tables={tables.list} onPick={pickTable} onClose={() => setPickerOpen(false)} />}
-      {occupiedOpen && selectedTable && (
+      {isShowing(dialog, 'picker') && <TablePicker tables={tables.list} onPick={pickTable} onClose={() => ctx.setPickerOpen(false)} />}
+      {dialog.kind === 'occupied' && selectedTable && (
         <OccupiedTableDialog
           table={selectedTable}
           canDelete={user?.role !== 'STAFF'}
           busy={busy}
-          onAddMore={() => setOccupiedOpen(false)}
+          onAddMore={close}
           onPrintKot={() => void run((c) => openPreview(c, 'kot'))}
           onBill={() => void run((c) => openPreview(c, 'bill'))}
-          onTransfer={() => {
-            setTransferOpen(true);
-            setOccupiedOpen(false);
-          }}
+          onTransfer={() => setDialog({ kind: 'transfer' })}
           onDelete={() => void run(deleteOrderAndClearTable)}
           onCancel={() => {
-            setOccupiedOpen(false);
+            close();
             setSelectedTableId(null);
           }}
         />
       )}
-      {transferOpen && (
+      {dialog.kind === 'transfer' && (
         <TransferDialog
           tables={tables.list}
           busy={busy}
           onPick={(table) => void run((c) => transferTable(c, table.id))}
-          onCancel={() => setTransferOpen(false)}
+          onCancel={close}
         />
       )}
-      {paymentOpen && (
+      {dialog.kind === 'payment' && (
         <PaymentDialog
           onPay={pay}
-          onCancel={() => setPaymentOpen(false)}
+          onCancel={close}
           upi={tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)}
         />
       )}
-      {previewOpen && previewOrder && (
+      {dialog.kind === 'preview' && previewOrder && (
         <PosTicketPreview
           order={previewOrder}
           mode={previewMode}
@@ -230,7 +214,7 @@ export function PosScreen() {
           onComplete={() => void run((c) => completeOrder(c, 'CASH', 'preview'))}
           onPrintKot={() => void run(printKot)}
           onPrintBill={() => void run(printBill)}
-          onClose={() => setPreviewOpen(false)}
+          onClose={() => ctx.setPreviewOpen(false)}
         />
       )}
     </div>

@@ -1,9 +1,9 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
-import { readRoundingMode } from '../core/money';
+import { readRoundingMode, rupees } from '../core/money';
 import type { Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import type { PreviewOrder } from './posContext';
-import { roundOffText, rupees } from './pricing';
+import { roundOffText } from './pricing';
 import { localDate, localTime, ticketFigures, type PreviewMode } from './ticketFigures';
 import { UpiQrCode } from './UpiQrCode';
 

@@ -74,6 +74,23 @@ describe('ReceiptPreview', () => {
     expect(body).toHaveTextContent('STATUS: PENDING');
   });
 
+  it('prints once for two presses in the same tick', async () => {
+    vi.useFakeTimers();
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    render(<ReceiptPreview order={order} isOpen onClose={() => {}} restaurantData={restaurant} />);
+    const button = screen.getByRole('button', { name: 'Print Bill' });
+    await act(async () => {
+      button.click();
+      button.click();
+    });
+    await act(async () => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(print).toHaveBeenCalledTimes(1);
+    vi.unstubAllGlobals();
+  });
+
   it('prints through the browser after 100 ms outside the host, showing "Printing..." meanwhile', async () => {
     vi.useFakeTimers();
     const print = vi.fn();

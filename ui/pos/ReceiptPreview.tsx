@@ -3,16 +3,17 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
-import { readRoundingMode } from '../core/money';
+import { readRoundingMode, rupees } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
+import { Modal, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
 import { ALERT, LOG } from './messages';
 import { PrintArea } from './PrintArea';
-import { roundOffText, rupees } from './pricing';
+import { roundOffText } from './pricing';
 import { receiptPrintJob } from './printJob';
-import { printThroughWebView } from './printPage';
+import { printThroughWebView, printThroughWebViewAfter } from './printPage';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
 import { localDate, localTime } from './ticketFigures';
 import { UpiQrCode } from './UpiQrCode';
@@ -125,8 +126,8 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
 export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: ReceiptPreviewProps) {
   const user = usePOSStore((state) => state.user);
   const [fetched, setFetched] = useState<Restaurant | null>(null);
-  const [printing, setPrinting] = useState(false);
   const restaurantId = user?.restaurantId;
+  const restaurant = restaurantData ?? fetched;
 
   useEffect(() => {
     if (!isOpen || restaurantData || !restaurantId) return;
@@ -142,63 +143,60 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
     };
   }, [isOpen, restaurantId, user, restaurantData]);
 
-  if (!isOpen || !order) return null;
-  const restaurant = restaurantData ?? fetched;
-
-  const print = async () => {
-    if (printing) return;
-    setPrinting(true);
+  const [print, printing] = useSingleFlight(async (shown: Order) => {
     const printerName = getSavedPrinterName();
     if (isHost && printerName) {
       try {
         await printBillLocal(
-          receiptPrintJob({ printerName, order: receiptPrintOrder(order), restaurant, gstRate: readGstRate(restaurant), user }),
+          receiptPrintJob({ printerName, order: receiptPrintOrder(shown), restaurant, gstRate: readGstRate(restaurant), user }),
         );
         window.alert(ALERT.billSent);
       } catch (error) {
         console.error('Bill print failed, using browser print:', error);
         printThroughWebView();
-      } finally {
-        setPrinting(false);
       }
       return;
     }
     if (isHost) window.alert(ALERT.noThermalPrinter);
-    setTimeout(() => {
-      printThroughWebView();
-      setPrinting(false);
-    }, BROWSER_PRINT_DELAY_MS);
-  };
+    await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
+  });
+
+  if (!isOpen || !order) return null;
 
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-black/60 p-4" data-testid="receipt-preview">
-      <div className="flex max-h-[90vh] w-full max-w-[28rem] flex-col overflow-hidden rounded-2xl bg-white shadow-2xl" role="dialog" aria-label="Receipt Preview">
-        <div className="flex items-center justify-between border-b border-line px-4 py-3">
-          <h2 className="font-bold text-accent">Receipt Preview</h2>
-          <button type="button" title="Close" aria-label="Close" onClick={onClose} className="rounded-lg p-1 text-secondary hover:bg-page">
-            <X className="h-5 w-5" />
-          </button>
-        </div>
-        <div className="flex-1 overflow-y-auto bg-page p-4">
-          <ReceiptBody order={order} restaurant={restaurant} user={user} />
-        </div>
-        <div className="flex gap-2 border-t border-line p-3">
-          <button type="button" onClick={onClose} className="flex-1 rounded-xl border border-line py-2.5 text-sm font-semibold hover:bg-page">
-            Close
-          </button>
-          <button
-            type="button"
-            onClick={() => void print()}
-            disabled={printing}
-            className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
-          >
-            {printing ? 'Printing...' : 'Print Bill'}
-          </button>
-        </div>
+    <Modal
+      onClose={onClose}
+      layout="bare"
+      layer="raised"
+      label="Receipt Preview"
+      testId="receipt-preview"
+      className="flex max-h-[90vh] max-w-[28rem] flex-col overflow-hidden rounded-2xl bg-white shadow-2xl"
+    >
+      <div className="flex items-center justify-between border-b border-line px-4 py-3">
+        <h2 className="font-bold text-accent">Receipt Preview</h2>
+        <button type="button" title="Close" aria-label="Close" onClick={onClose} className="rounded-lg p-1 text-secondary hover:bg-page">
+          <X className="h-5 w-5" />
+        </button>
+      </div>
+      <div className="flex-1 overflow-y-auto bg-page p-4">
+        <ReceiptBody order={order} restaurant={restaurant} user={user} />
+      </div>
+      <div className="flex gap-2 border-t border-line p-3">
+        <button type="button" onClick={onClose} className="flex-1 rounded-xl border border-line py-2.5 text-sm font-semibold hover:bg-page">
+          Close
+        </button>
+        <button
+          type="button"
+          onClick={() => void print(order)}
+          disabled={printing}
+          className="flex-1 rounded-xl bg-primary py-2.5 text-sm font-semibold text-white disabled:opacity-60"
+        >
+          {printing ? 'Printing...' : 'Print Bill'}
+        </button>
       </div>
       <PrintArea>
         <ReceiptBody order={order} restaurant={restaurant} user={user} />
       </PrintArea>
-    </div>
+    </Modal>
   );
 }

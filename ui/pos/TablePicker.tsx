@@ -1,6 +1,7 @@
 // Full-screen choice of a table: every table in number order, occupied ones in red.
 import { X } from 'lucide-react';
 import type { Table } from '../core/types';
+import { Modal } from '../core/ui';
 import { sortTablesByNumber } from './tableOrder';
 
 export interface TablePickerProps {
@@ -11,7 +12,7 @@ export interface TablePickerProps {
 
 export function TablePicker({ tables, onPick, onClose }: TablePickerProps) {
   return (
-    <div className="fixed inset-0 z-50 flex flex-col bg-page/95 p-6 backdrop-blur" data-testid="table-picker">
+    <Modal onClose={onClose} layout="sheet" closeButton={false} label="Select a Table" testId="table-picker">
       <div className="mx-auto flex w-full max-w-5xl items-start justify-between">
         <div>
           <h2 className="text-2xl font-black text-accent">Select a Table</h2>
@@ -40,6 +41,6 @@ export function TablePicker({ tables, onPick, onClose }: TablePickerProps) {
           );
         })}
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,5 +1,5 @@
 // Choice of the empty table an order moves to.
-import { Button } from '../core/ui';
+import { Button, Modal } from '../core/ui';
 import type { Table } from '../core/types';
 import { sortTablesByNumber } from './tableOrder';
 
@@ -13,33 +13,31 @@ export interface TransferDialogProps {
 export function TransferDialog({ tables, busy = false, onPick, onCancel }: TransferDialogProps) {
   const empty = sortTablesByNumber(tables.filter((table) => table.status !== 'OCCUPIED'));
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4" data-testid="transfer-dialog">
-      <div role="dialog" aria-label="Transfer Table" className="w-full max-w-md rounded-3xl bg-surface p-6 shadow-2xl">
-        <h2 className="text-xl font-bold text-accent">Transfer Table</h2>
-        <p className="mb-5 text-sm text-secondary">Select an empty table to transfer to</p>
-        {empty.length === 0 ? (
-          <p className="py-6 text-center text-sm text-secondary">No empty tables available.</p>
-        ) : (
-          <div className="grid max-h-[50vh] grid-cols-3 gap-3 overflow-y-auto">
-            {empty.map((table) => (
-              <button
-                type="button"
-                key={table.id}
-                disabled={busy}
-                onClick={() => onPick(table)}
-                data-testid={`transfer-table-${table.number}`}
-                className="flex flex-col items-center rounded-2xl border-2 border-line bg-surface p-3 font-bold hover:border-success disabled:opacity-60"
-              >
-                <span className="text-xl">{table.number}</span>
-                <span className="text-xs text-success">Empty</span>
-              </button>
-            ))}
-          </div>
-        )}
-        <Button variant="ghost" onClick={onCancel} className="mt-4 w-full">
-          Cancel
-        </Button>
-      </div>
-    </div>
+    <Modal onClose={onCancel} dismissable={!busy} closeButton={false} label="Transfer Table" width="max-w-md" testId="transfer-dialog">
+      <h2 className="text-xl font-bold text-accent">Transfer Table</h2>
+      <p className="mb-5 text-sm text-secondary">Select an empty table to transfer to</p>
+      {empty.length === 0 ? (
+        <p className="py-6 text-center text-sm text-secondary">No empty tables available.</p>
+      ) : (
+        <div className="grid max-h-[50vh] grid-cols-3 gap-3 overflow-y-auto">
+          {empty.map((table) => (
+            <button
+              type="button"
+              key={table.id}
+              disabled={busy}
+              onClick={() => onPick(table)}
+              data-testid={`transfer-table-${table.number}`}
+              className="flex flex-col items-center rounded-2xl border-2 border-line bg-surface p-3 font-bold hover:border-success disabled:opacity-60"
+            >
+              <span className="text-xl">{table.number}</span>
+              <span className="text-xs text-success">Empty</span>
+            </button>
+          ))}
+        </div>
+      )}
+      <Button variant="ghost" onClick={onCancel} className="mt-4 w-full">
+        Cancel
+      </Button>
+    </Modal>
   );
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { rupees } from '../core/money';
 import { readGstRate } from '../core/readers';
-import { priceCart, roundOffText, rupees } from './pricing';
+import { priceCart, roundOffText } from './pricing';
 
 describe('cart pricing', () => {
   it.each([

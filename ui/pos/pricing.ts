@@ -1,6 +1,6 @@
 // Cart pricing: subtotal, coupon discount, GST on the discounted amount, total.
 // "NONE" rounds nothing here (screens round only for display); "PAISA" and "RUPEE" price in exact paise.
-import { billPaise, paiseToRupees, type RoundingMode } from '../core/money';
+import { billPaise, paiseToRupees, rupees, type RoundingMode } from '../core/money';
 
 export interface PricedLine {
   price: number | string;
@@ -58,11 +58,6 @@ export function priceCart(
   const taxable = subtotal - discount;
   const tax = (gstRate / 100) * taxable;
   return { subtotal, discount, taxable, gstRate, cgst: tax / 2, sgst: tax / 2, tax, roundOff: 0, total: taxable + tax, mode };
-}
-
-/** "₹" followed by the amount with two decimals. */
-export function rupees(amount: number): string {
-  return `₹${amount.toFixed(2)}`;
 }
 
 /** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */

@@ -28,3 +28,9 @@ export function printThroughWebView(): void {
   fitPageToTicket();
   window.print();
 }
+
+/** Waits `delayMs` so the ticket is drawn in the print area first, then opens the print dialog. */
+export async function printThroughWebViewAfter(delayMs: number): Promise<void> {
+  await new Promise<void>((resolve) => setTimeout(resolve, delayMs));
+  printThroughWebView();
+}

@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from '../core/types';
+import type { Order, OrderItem } from '../core/types';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
 
 const money = (n: number) => n.toFixed(2);
+
+/** A line as an order kept by an older terminal can hold it: price or quantity missing. */
+const keptLine = (fields: Pick<OrderItem, 'id'> & Partial<OrderItem>): OrderItem => fields as OrderItem;
 
 describe('receipt preview figures', () => {
   it('computes an order without amounts from its lines', () => {
@@ -53,7 +56,7 @@ describe('receipt preview figures', () => {
   });
 
   it('reads the lines with their defaults', () => {
-    const f = receiptFigures({ id: 'o', items: [{ id: 'a', menuItemName: 'Soup' } as never, { id: 'b', price: 5, quantity: '3' }] }, 5);
+    const f = receiptFigures({ id: 'o', items: [keptLine({ id: 'a', menuItemName: 'Soup' }), { id: 'b', price: 5, quantity: '3' }] }, 5);
     expect(f.rows).toEqual([
       { name: 'SOUP', quantity: 1, price: 0, amount: 0 },
       { name: 'ITEM', quantity: 3, price: 5, amount: 15 },
@@ -72,7 +75,7 @@ describe('receipt preview figures', () => {
   });
 
   it('prints the order with its table label and parsed lines', () => {
-    const order = receiptPrintOrder({ id: 'o', billNumber: 7, tableNumber: 4, items: [{ id: 'a', price: '12.5', quantity: '2' }, { id: 'b' } as never] });
+    const order = receiptPrintOrder({ id: 'o', billNumber: 7, tableNumber: 4, items: [{ id: 'a', price: '12.5', quantity: '2' }, keptLine({ id: 'b' })] });
     expect(order.tableName).toBe('4');
     expect(order.billNumber).toBe(7);
     expect(order.items).toEqual([

@@ -6,6 +6,7 @@ import { isOffline } from '../core/isOnline';
 import { readCacheList } from '../core/offline';
 import { readMoney } from '../core/readers';
 import type { Coupon, Order } from '../core/types';
+import { useSingleFlight } from '../core/ui';
 import { couponFromOrder, NO_COUPON, type CouponState } from './cartFromOrder';
 import { COUPON } from './messages';
 
@@ -24,10 +25,8 @@ export function useCoupon(restaurantId: string | null | undefined): CouponBox {
   const [state, setState] = useState<CouponState>(NO_COUPON);
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
   const inputRef = useRef('');
   inputRef.current = state.input;
-  const running = useRef(false);
 
   const type = useCallback((text: string) => {
     setState((current) => ({ ...current, input: text.toUpperCase() }));
@@ -53,45 +52,41 @@ export function useCoupon(restaurantId: string | null | undefined): CouponBox {
     [reset],
   );
 
-  const apply = useCallback(async () => {
-    if (running.current) return;
-    setError(null);
-    setSuccess(null);
-    const code = inputRef.current.trim().toUpperCase();
-    if (!code) {
-      setError(COUPON.empty);
-      return;
-    }
-    if (!restaurantId) return;
-    if (isOffline()) {
-      const found = readCacheList<Coupon>('coupons', restaurantId).find(
-        (coupon) => String(coupon.code ?? '').toUpperCase() === code && coupon.isActive === true,
-      );
-      if (found) {
-        setState((current) => ({ ...current, appliedCode: found.code, percent: readMoney(found.discountPercentage) }));
-        setSuccess(COUPON.validatedOffline(found.code));
-      } else {
-        setError(COUPON.offlineInvalid);
+  const [apply, busy] = useSingleFlight(
+    useCallback(async () => {
+      setError(null);
+      setSuccess(null);
+      const code = inputRef.current.trim().toUpperCase();
+      if (!code) {
+        setError(COUPON.empty);
+        return;
       }
-      return;
-    }
-    running.current = true;
-    setBusy(true);
-    try {
-      const { data } = await couponApi.validate(code, restaurantId);
-      if (data) {
-        setState((current) => ({ ...current, appliedCode: data.code, percent: readMoney(data.discountPercentage) }));
-        setSuccess(COUPON.applied(data.code));
+      if (!restaurantId) return;
+      if (isOffline()) {
+        const found = readCacheList<Coupon>('coupons', restaurantId).find(
+          (coupon) => String(coupon.code ?? '').toUpperCase() === code && coupon.isActive === true,
+        );
+        if (found) {
+          setState((current) => ({ ...current, appliedCode: found.code, percent: readMoney(found.discountPercentage) }));
+          setSuccess(COUPON.validatedOffline(found.code));
+        } else {
+          setError(COUPON.offlineInvalid);
+        }
+        return;
       }
-    } catch (failure) {
-      const message = (failure as AxiosError<{ message?: unknown }>)?.response?.data?.message;
-      setError(typeof message === 'string' && message ? message : COUPON.invalid);
-      setState((current) => ({ ...current, appliedCode: '', percent: 0 }));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  }, [restaurantId]);
+      try {
+        const { data } = await couponApi.validate(code, restaurantId);
+        if (data) {
+          setState((current) => ({ ...current, appliedCode: data.code, percent: readMoney(data.discountPercentage) }));
+          setSuccess(COUPON.applied(data.code));
+        }
+      } catch (failure) {
+        const message = (failure as AxiosError<{ message?: unknown }>)?.response?.data?.message;
+        setError(typeof message === 'string' && message ? message : COUPON.invalid);
+        setState((current) => ({ ...current, appliedCode: '', percent: 0 }));
+      }
+    }, [restaurantId]),
+  );
 
   return { ...state, error, success, busy, type, apply, reset, restore };
 }

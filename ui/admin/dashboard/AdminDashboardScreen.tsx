@@ -1,10 +1,11 @@
 import { useState } from 'react';
 import { Activity, IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { usePOSStore } from '../../core/store';
 import type { Order } from '../../core/types';
+import { PageSpinner } from '../../core/ui';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
-import { dashboardAmount, dashboardOrderLabel, rupees } from './orderDisplay';
-import { Spinner } from './Spinner';
+import { dashboardAmount, dashboardOrderLabel } from './orderDisplay';
 import { StatCard } from './StatCard';
 import { StatusBadge } from './StatusBadge';
 import { useTodayAnalytics } from './useTodayAnalytics';
@@ -20,12 +21,12 @@ function RecentOrderRow({ order, onPrint }: { order: Order; onPrint: (order: Ord
   const table = order.tableNumber !== undefined && order.tableNumber !== null ? order.tableNumber : 'N/A';
   return (
     <li className="flex flex-wrap items-center gap-4 px-5 py-3" data-testid="recent-order">
-      <span className="w-24 font-bold text-[#1c1c1c]" data-testid="order-label">
+      <span className="w-24 font-bold text-accent" data-testid="order-label">
         {dashboardOrderLabel(order)}
       </span>
-      <span className="w-24 text-sm text-[#696969]">Table {table}</span>
-      <span className="w-28 text-sm text-[#696969]">{orderTime(order)}</span>
-      <span className="w-28 font-bold text-[#1c1c1c]" data-testid="order-amount">
+      <span className="w-24 text-sm text-secondary">Table {table}</span>
+      <span className="w-28 text-sm text-secondary">{orderTime(order)}</span>
+      <span className="w-28 font-bold text-accent" data-testid="order-amount">
         {rupees(dashboardAmount(order))}
       </span>
       <StatusBadge status={order.status} />
@@ -33,7 +34,7 @@ function RecentOrderRow({ order, onPrint }: { order: Order; onPrint: (order: Ord
         type="button"
         title="Print Bill"
         onClick={() => onPrint(order)}
-        className="ml-auto flex items-center gap-1 rounded-lg bg-[#1c1c1c] px-3 py-1.5 text-xs font-bold text-white hover:opacity-90"
+        className="ml-auto flex items-center gap-1 rounded-lg bg-accent px-3 py-1.5 text-xs font-bold text-white hover:opacity-90"
       >
         <Printer size={14} /> Print
       </button>
@@ -47,14 +48,14 @@ export function AdminDashboardScreen() {
   const { analytics, loading } = useTodayAnalytics(user?.id, user?.restaurantId);
   const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
 
-  if (loading) return <Spinner />;
+  if (loading) return <PageSpinner />;
 
   const orders = Array.isArray(analytics.recentOrders) ? analytics.recentOrders : [];
   return (
     <div className="space-y-6">
       <div>
-        <h1 className="text-3xl font-bold text-[#1c1c1c]">Restaurant Overview</h1>
-        <p className="text-[#696969]">Live metrics and today's activity stream</p>
+        <h1 className="text-3xl font-bold text-accent">Restaurant Overview</h1>
+        <p className="text-secondary">Live metrics and today's activity stream</p>
       </div>
 
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
@@ -79,24 +80,24 @@ export function AdminDashboardScreen() {
         <StatCard testId="card-performance" label="Performance" value="Optimal" icon={<Activity size={20} />} />
       </div>
 
-      <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
-        <div className="flex items-center justify-between border-b border-[#e8e8e8] px-5 py-4">
+      <section className="rounded-3xl border border-line bg-white shadow-sm">
+        <div className="flex items-center justify-between border-b border-line px-5 py-4">
           <div>
-            <h2 className="text-lg font-bold text-[#1c1c1c]">Recent Orders</h2>
-            <p className="text-sm text-[#696969]">Today's transactions with instant bill printing</p>
+            <h2 className="text-lg font-bold text-accent">Recent Orders</h2>
+            <p className="text-sm text-secondary">Today's transactions with instant bill printing</p>
           </div>
-          <span className="rounded-full bg-[#feeeee] px-3 py-1 text-xs font-bold text-primary" data-testid="orders-badge">
+          <span className="rounded-full bg-primary-light px-3 py-1 text-xs font-bold text-primary" data-testid="orders-badge">
             {orders.length} Orders
           </span>
         </div>
         {orders.length ? (
-          <ul className="divide-y divide-[#e8e8e8]">
+          <ul className="divide-y divide-line">
             {orders.map((order, index) => (
               <RecentOrderRow key={order.id ?? index} order={order} onPrint={setPreviewOrder} />
             ))}
           </ul>
         ) : (
-          <p className="px-5 py-10 text-center text-sm text-[#696969]">No orders recorded today yet.</p>
+          <p className="px-5 py-10 text-center text-sm text-secondary">No orders recorded today yet.</p>
         )}
       </section>
 

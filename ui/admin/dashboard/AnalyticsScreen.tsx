@@ -1,16 +1,16 @@
 import { useMemo, useState } from 'react';
 import { FileText, IndianRupee, RefreshCw, ShoppingBag, Users, Wallet } from 'lucide-react';
 import { usePOSStore } from '../../core/store';
+import { initialCustomRange, type CustomRange } from '../../core/dateRules';
 import type { Order, Timeframe } from '../../core/types';
+import { PageSpinner } from '../../core/ui';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
-import { initialCustomRange, type CustomRange } from './dateRules';
 import { DayEndDialog } from './DayEndDialog';
 import { groupedRupees } from './orderDisplay';
 import { OrdersCsvExport } from './OrdersCsvExport';
 import { OrdersHistoryTable } from './OrdersHistoryTable';
 import { SalesChart } from './SalesChart';
-import { Spinner } from './Spinner';
 import { StatCard } from './StatCard';
 import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
 import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
@@ -56,9 +56,9 @@ function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boo
 
 function Panel({ title, subtitle, children }: { title: string; subtitle: string; children: React.ReactNode }) {
   return (
-    <section className="rounded-3xl border border-[#e8e8e8] bg-white p-5 shadow-sm">
-      <h2 className="text-lg font-bold text-[#1c1c1c]">{title}</h2>
-      <p className="mb-4 text-sm text-[#696969]">{subtitle}</p>
+    <section className="rounded-3xl border border-line bg-white p-5 shadow-sm">
+      <h2 className="text-lg font-bold text-accent">{title}</h2>
+      <p className="mb-4 text-sm text-secondary">{subtitle}</p>
       {children}
     </section>
   );
@@ -92,19 +92,19 @@ export function AnalyticsScreen() {
         <div>
           {isStaff ? (
             <>
-              <h1 className="flex items-center gap-3 text-3xl font-bold text-[#1c1c1c]">
+              <h1 className="flex items-center gap-3 text-3xl font-bold text-accent">
                 Staff Daily Analytics &amp; Orders
-                <span className="rounded-full bg-green-100 px-3 py-1 text-xs font-bold text-[#257d3e]">Live Today</span>
+                <span className="rounded-full bg-green-100 px-3 py-1 text-xs font-bold text-success">Live Today</span>
               </h1>
-              <p className="text-[#696969]">
+              <p className="text-secondary">
                 View today's live shift performance, order history, export daily analytical reports, and print customer
                 bills.
               </p>
             </>
           ) : (
             <>
-              <h1 className="text-3xl font-bold text-[#1c1c1c]">Analytics &amp; Insights</h1>
-              <p className="text-[#696969]">
+              <h1 className="text-3xl font-bold text-accent">Analytics &amp; Insights</h1>
+              <p className="text-secondary">
                 Deep dive into your restaurant's financial and ordering performance metrics.
               </p>
             </>
@@ -115,14 +115,14 @@ export function AnalyticsScreen() {
             type="button"
             title="Refresh Data"
             onClick={() => refresh()}
-            className="flex items-center gap-2 rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa]"
+            className="flex items-center gap-2 rounded-xl border border-line bg-white px-4 py-2 text-sm font-bold text-accent hover:bg-page"
           >
             <RefreshCw size={16} /> Refresh
           </button>
           <button
             type="button"
             onClick={() => setDayEndOpen(true)}
-            className="flex items-center gap-2 rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa]"
+            className="flex items-center gap-2 rounded-xl border border-line bg-white px-4 py-2 text-sm font-bold text-accent hover:bg-page"
           >
             <FileText size={16} /> Day-End Report
           </button>
@@ -133,7 +133,7 @@ export function AnalyticsScreen() {
             isStaff={isStaff}
           />
           {isStaff ? (
-            <span className="rounded-xl bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c]" data-testid="staff-date">
+            <span className="rounded-xl bg-white px-4 py-2 text-sm font-bold text-accent" data-testid="staff-date">
               {todayText}
             </span>
           ) : (
@@ -142,7 +142,7 @@ export function AnalyticsScreen() {
                 aria-label="Timeframe"
                 value={timeframe}
                 onChange={(event) => setTimeframe(event.target.value as Timeframe)}
-                className="rounded-xl border border-[#e8e8e8] bg-white px-3 py-2 text-sm font-semibold"
+                className="rounded-xl border border-line bg-white px-3 py-2 text-sm font-semibold"
               >
                 {TIMEFRAME_OPTIONS.map((option) => (
                   <option key={option.key} value={option.key}>
@@ -157,7 +157,7 @@ export function AnalyticsScreen() {
                     aria-label="Start date"
                     value={custom.startDate}
                     onChange={(event) => setCustom((range) => ({ ...range, startDate: event.target.value }))}
-                    className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+                    className="rounded-xl border border-line px-3 py-2"
                   />
                   to
                   <input
@@ -165,7 +165,7 @@ export function AnalyticsScreen() {
                     aria-label="End date"
                     value={custom.endDate}
                     onChange={(event) => setCustom((range) => ({ ...range, endDate: event.target.value }))}
-                    className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+                    className="rounded-xl border border-line px-3 py-2"
                   />
                 </span>
               )}
@@ -175,7 +175,7 @@ export function AnalyticsScreen() {
       </div>
 
       {loading || !analytics ? (
-        <Spinner />
+        <PageSpinner />
       ) : (
         <>
           <Cards analytics={analytics} isStaff={isStaff} />
@@ -192,27 +192,27 @@ export function AnalyticsScreen() {
               <CategoryChart data={Array.isArray(analytics.categoryData) ? analytics.categoryData : []} />
             </Panel>
           </div>
-          <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
-            <div className="flex flex-wrap items-center justify-between gap-2 border-b border-[#e8e8e8] px-5 py-4">
+          <section className="rounded-3xl border border-line bg-white shadow-sm">
+            <div className="flex flex-wrap items-center justify-between gap-2 border-b border-line px-5 py-4">
               <div>
-                <h2 className="text-lg font-bold text-[#1c1c1c]">
+                <h2 className="text-lg font-bold text-accent">
                   {isStaff ? "Today's Completed Orders & History" : 'Recent Orders & History'}
                 </h2>
-                <p className="text-sm text-[#696969]">
+                <p className="text-sm text-secondary">
                   Select any order to preview or print the customer bill with accurate sequential numbering.
                 </p>
               </div>
-              <span className="rounded-full bg-[#feeeee] px-3 py-1 text-xs font-bold text-primary" data-testid="orders-total">
+              <span className="rounded-full bg-primary-light px-3 py-1 text-xs font-bold text-primary" data-testid="orders-total">
                 Total Orders: {orders.length}
               </span>
             </div>
             <OrdersHistoryTable orders={orders} onPrint={setPreviewOrder} />
             {analytics.nextCursor && (
-              <div className="border-t border-[#e8e8e8] px-5 py-3 text-center">
+              <div className="border-t border-line px-5 py-3 text-center">
                 <button
                   type="button"
                   onClick={() => void loadMore()}
-                  className="rounded-full border border-[#e8e8e8] px-4 py-2 text-sm font-semibold text-primary hover:bg-[#feeeee]"
+                  className="rounded-full border border-line px-4 py-2 text-sm font-semibold text-primary hover:bg-primary-light"
                 >
                   Load more
                 </button>

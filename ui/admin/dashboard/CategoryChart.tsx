@@ -10,7 +10,7 @@ export interface CategoryShare {
 export function CategoryChart({ data }: { data: CategoryShare[] }) {
   if (!data.length) {
     return (
-      <div className="flex h-56 items-center justify-center text-sm text-[#696969]">No category data available</div>
+      <div className="flex h-56 items-center justify-center text-sm text-secondary">No category data available</div>
     );
   }
   return (
@@ -32,9 +32,9 @@ export function CategoryChart({ data }: { data: CategoryShare[] }) {
           <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-row">
             <span className="flex items-center gap-2">
               <span className="h-2.5 w-2.5 rounded-full" style={{ backgroundColor: chartColor(index) }} />
-              <span className="font-medium text-[#1c1c1c]">{entry.name}</span>
+              <span className="font-medium text-accent">{entry.name}</span>
             </span>
-            <span className="font-bold text-[#696969]">{entry.value}%</span>
+            <span className="font-bold text-secondary">{entry.value}%</span>
           </li>
         ))}
       </ul>

@@ -5,9 +5,10 @@ import { Download, Printer } from 'lucide-react';
 import { analyticsApi } from '../../core/api';
 import { getSavedPrinterName, isHost, printDayEndReportLocal, saveCsvFileLocally } from '../../core/bridge';
 import type { DayEndReport, Restaurant } from '../../core/types';
-import { Modal } from '../../core/ui';
+import { Modal, useSingleFlight } from '../../core/ui';
 import { PrintArea } from '../../pos/PrintArea';
-import { printThroughWebView } from '../../pos/printPage';
+import { dayEndPrintJob } from '../../pos/printJob';
+import { printThroughWebViewAfter } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
 import { downloadText } from '../../core/downloadText';
@@ -29,14 +30,11 @@ function serviceMessage(error: unknown, fallback: string): string {
   return typeof message === 'string' && message ? message : fallback;
 }
 
-const given = (value: unknown): string | undefined =>
-  value === undefined || value === null || value === '' ? undefined : String(value);
-
 function Figure({ label, value, testId }: { label: string; value: string; testId?: string }) {
   return (
-    <div className="rounded-2xl bg-[#fafafa] px-4 py-3">
-      <p className="text-xs font-medium text-[#696969]">{label}</p>
-      <p className="text-lg font-bold text-[#1c1c1c]" data-testid={testId}>
+    <div className="rounded-2xl bg-page px-4 py-3">
+      <p className="text-xs font-medium text-secondary">{label}</p>
+      <p className="text-lg font-bold text-accent" data-testid={testId}>
         {value}
       </p>
     </div>
@@ -47,10 +45,10 @@ function Breakdown({ title, head, rows, testId }: { title: string; head: [string
   if (rows.length === 0) return null;
   return (
     <div>
-      <h3 className="mb-1 text-sm font-bold text-[#1c1c1c]">{title}</h3>
+      <h3 className="mb-1 text-sm font-bold text-accent">{title}</h3>
       <table className="w-full text-sm" data-testid={testId}>
         <thead>
-          <tr className="text-left text-xs text-[#696969]">
+          <tr className="text-left text-xs text-secondary">
             <th className="py-1 font-semibold">{head[0]}</th>
             <th className="py-1 text-right font-semibold">{head[1]}</th>
             <th className="py-1 text-right font-semibold">Amount</th>
@@ -58,7 +56,7 @@ function Breakdown({ title, head, rows, testId }: { title: string; head: [string
         </thead>
         <tbody>
           {rows.map(([name, count, amount]) => (
-            <tr key={name} className="border-t border-[#f0f0f0]">
+            <tr key={name} className="border-t border-line-soft">
               <td className="py-1">{name}</td>
               <td className="py-1 text-right">{count}</td>
               <td className="py-1 text-right font-semibold">{amount}</td>
@@ -79,10 +77,10 @@ function ReportFigures({ report }: { report: DayEndReport }) {
         <Figure label="Completed Orders" value={String(report.completedOrders)} testId="day-end-completed" />
         <Figure label="Open Orders" value={String(report.openOrders)} testId="day-end-open" />
       </div>
-      <div className="space-y-1 rounded-2xl border border-[#e8e8e8] p-4 text-sm">
+      <div className="space-y-1 rounded-2xl border border-line p-4 text-sm">
         {dayEndAmountRows(report).map((row) => (
-          <div key={row.label} className={`flex justify-between ${row.total ? 'border-t border-[#e8e8e8] pt-2 text-base font-black' : ''}`}>
-            <span className={row.total ? '' : 'text-[#696969]'}>{row.label}</span>
+          <div key={row.label} className={`flex justify-between ${row.total ? 'border-t border-line pt-2 text-base font-black' : ''}`}>
+            <span className={row.total ? '' : 'text-secondary'}>{row.label}</span>
             <span data-testid={slug(row.label)}>{groupedRupees(row.amount)}</span>
           </div>
         ))}
@@ -116,7 +114,6 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
   const [report, setReport] = useState<DayEndReport | null>(null);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [printing, setPrinting] = useState(false);
   const [reloads, setReloads] = useState(0);
   const asked = useRef(0);
 
@@ -139,34 +136,21 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
       });
   }, [open, date, reloads]);
 
-  const print = async () => {
-    if (!report || printing) return;
-    setPrinting(true);
+  const [print, printing] = useSingleFlight(async () => {
+    if (!report) return;
     const printerName = getSavedPrinterName();
     if (isHost && printerName) {
       try {
-        await printDayEndReportLocal({
-          printerName,
-          reportJson: JSON.stringify(report),
-          restaurantName: given(restaurant?.name),
-          restaurantAddress: given(restaurant?.address),
-          restaurantPhone: given(restaurant?.phone),
-          gstNumber: given(restaurant?.gstNumber) ?? given(restaurant?.gst_number),
-        });
+        await printDayEndReportLocal(dayEndPrintJob(printerName, report, restaurant));
         window.alert(DAY_END_TEXT.printed);
       } catch (failure) {
         window.alert(DAY_END_TEXT.printFailed + (failure instanceof Error ? failure.message : String(failure)));
-      } finally {
-        setPrinting(false);
       }
       return;
     }
     if (isHost) window.alert(DAY_END_TEXT.noPrinter);
-    setTimeout(() => {
-      printThroughWebView();
-      setPrinting(false);
-    }, BROWSER_PRINT_DELAY_MS);
-  };
+    await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
+  });
 
   const exportCsv = async () => {
     if (!report) return;
@@ -182,19 +166,19 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
   return (
     <Modal open={open} onClose={onClose} title="Day-End Report" width="max-w-xl">
       <div className="space-y-4" data-testid="day-end-dialog">
-        <label className="flex items-center gap-3 text-sm font-semibold text-[#1c1c1c]">
+        <label className="flex items-center gap-3 text-sm font-semibold text-accent">
           Business day
           <input
             type="date"
             aria-label="Report date"
             value={date}
             onChange={(event) => setDate(event.target.value)}
-            className="rounded-xl border border-[#e8e8e8] px-3 py-2"
+            className="rounded-xl border border-line px-3 py-2"
           />
         </label>
 
         {loading && (
-          <p className="py-6 text-center text-sm text-[#696969]" role="status" data-testid="day-end-loading">
+          <p className="py-6 text-center text-sm text-secondary" role="status" data-testid="day-end-loading">
             Loading report…
           </p>
         )}
@@ -208,12 +192,12 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
         )}
         {report && <ReportFigures report={report} />}
 
-        <div className="flex gap-2 border-t border-[#e8e8e8] pt-4">
+        <div className="flex gap-2 border-t border-line pt-4">
           <button
             type="button"
             onClick={() => void exportCsv()}
             disabled={!report}
-            className="flex flex-1 items-center justify-center gap-2 rounded-xl border border-[#e8e8e8] py-2.5 text-sm font-bold text-[#1c1c1c] hover:bg-[#fafafa] disabled:opacity-50"
+            className="flex flex-1 items-center justify-center gap-2 rounded-xl border border-line py-2.5 text-sm font-bold text-accent hover:bg-page disabled:opacity-50"
           >
             <Download size={16} /> Export CSV
           </button>

@@ -1,11 +1,11 @@
-import { useRef, useState } from 'react';
 import { Download } from 'lucide-react';
 import { orderApi } from '../../core/api';
 import { isHost, saveCsvFileLocally } from '../../core/bridge';
-import type { Order, Timeframe } from '../../core/types';
-import { exportDateParams, type CustomRange } from './dateRules';
-import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
+import { exportDateParams, type CustomRange } from '../../core/dateRules';
 import { downloadText } from '../../core/downloadText';
+import type { Order, Timeframe } from '../../core/types';
+import { useSingleFlight } from '../../core/ui';
+import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
 
 export interface OrdersExportRequest {
   restaurantId: string;
@@ -37,23 +37,11 @@ export async function exportOrdersCsv(request: OrdersExportRequest, now: Date = 
 
 /** The export button; ignores presses while an export runs. */
 export function OrdersCsvExport(props: OrdersExportRequest) {
-  const [running, setRunning] = useState(false);
-  const busy = useRef(false);
-  const run = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    setRunning(true);
-    try {
-      await exportOrdersCsv(props);
-    } finally {
-      busy.current = false;
-      setRunning(false);
-    }
-  };
+  const [run, running] = useSingleFlight(() => exportOrdersCsv(props));
   return (
     <button
       type="button"
-      onClick={run}
+      onClick={() => void run()}
       disabled={running}
       title={props.isStaff ? "Download today's daily analytical report as CSV" : 'Export orders report as CSV'}
       className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2 text-sm font-bold text-white shadow-sm hover:opacity-90 disabled:opacity-60"

@@ -1,13 +1,8 @@
 import { Printer } from 'lucide-react';
+import { rupees } from '../../core/money';
+import { paymentMethodOf } from '../../core/readers';
 import type { Order } from '../../core/types';
-import {
-  analyticsNetAmount,
-  analyticsOrderLabel,
-  analyticsTableText,
-  itemsBreakdown,
-  paymentMethodOf,
-  rupees,
-} from './orderDisplay';
+import { analyticsNetAmount, analyticsOrderLabel, analyticsTableText, itemsBreakdown } from './orderDisplay';
 import { StatusBadge } from './StatusBadge';
 
 const COLUMNS = ['Bill No', 'Table', 'Date & Time', 'Items Breakdown', 'Payment', 'Net Amount', 'Status', 'Action'];
@@ -22,12 +17,12 @@ function OrderRow({ order, onPrint }: { order: Order; onPrint: (order: Order) =>
   const created = createdMoment(order);
   const items = itemsBreakdown(order);
   return (
-    <tr className="border-t border-[#e8e8e8] hover:bg-[#fafafa]" data-testid="history-row">
-      <td className="px-4 py-3 font-bold text-[#1c1c1c]">{analyticsOrderLabel(order)}</td>
+    <tr className="border-t border-line hover:bg-page" data-testid="history-row">
+      <td className="px-4 py-3 font-bold text-accent">{analyticsOrderLabel(order)}</td>
       <td className="px-4 py-3">{analyticsTableText(order)}</td>
       <td className="px-4 py-3">
         <div>{created.toLocaleDateString()}</div>
-        <div className="text-xs text-[#696969]">
+        <div className="text-xs text-secondary">
           {created.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' })}
         </div>
       </td>
@@ -44,7 +39,7 @@ function OrderRow({ order, onPrint }: { order: Order; onPrint: (order: Order) =>
           type="button"
           title="Print Customer Bill"
           onClick={() => onPrint(order)}
-          className="flex items-center gap-1 rounded-lg bg-[#1c1c1c] px-3 py-1.5 text-xs font-bold text-white hover:opacity-90"
+          className="flex items-center gap-1 rounded-lg bg-accent px-3 py-1.5 text-xs font-bold text-white hover:opacity-90"
         >
           <Printer size={14} /> Print Bill
         </button>
@@ -58,8 +53,8 @@ export function OrdersHistoryTable({ orders, onPrint }: { orders: Order[]; onPri
   if (!orders.length) {
     return (
       <div className="py-12 text-center">
-        <p className="font-bold text-[#1c1c1c]">No orders recorded in this period</p>
-        <p className="text-sm text-[#696969]">Completed orders will appear here automatically.</p>
+        <p className="font-bold text-accent">No orders recorded in this period</p>
+        <p className="text-sm text-secondary">Completed orders will appear here automatically.</p>
       </div>
     );
   }
@@ -67,7 +62,7 @@ export function OrdersHistoryTable({ orders, onPrint }: { orders: Order[]; onPri
     <div className="overflow-x-auto">
       <table className="w-full text-left text-sm">
         <thead>
-          <tr className="text-xs uppercase tracking-wide text-[#696969]">
+          <tr className="text-xs uppercase tracking-wide text-secondary">
             {COLUMNS.map((column) => (
               <th key={column} className="px-4 py-2 font-semibold">
                 {column}

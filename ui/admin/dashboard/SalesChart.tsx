@@ -1,4 +1,5 @@
 import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { CHART_INK } from '../../core/palette';
 import { SALES_COLOR } from './chartColors';
 
 export interface SalesPoint {
@@ -6,13 +7,13 @@ export interface SalesPoint {
   total: number;
 }
 
-const tick = { fontSize: 11, fontWeight: 600, fill: '#9CA3AF' };
+const tick = { fontSize: 11, fontWeight: 600, fill: CHART_INK.axisLabelLight };
 
 /** Area chart of sales over the period: a smooth red line over a fill that fades out downwards. */
 export function SalesChart({ data }: { data: SalesPoint[] }) {
   if (!data.length) {
     return (
-      <div className="flex h-72 items-center justify-center text-sm text-[#696969]">
+      <div className="flex h-72 items-center justify-center text-sm text-secondary">
         No sales data recorded for this timeframe yet.
       </div>
     );
@@ -27,7 +28,7 @@ export function SalesChart({ data }: { data: SalesPoint[] }) {
               <stop offset="95%" stopColor={SALES_COLOR} stopOpacity={0} />
             </linearGradient>
           </defs>
-          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F3F4F6" />
+          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke={CHART_INK.grid} />
           <XAxis dataKey="name" axisLine={false} tickLine={false} tick={tick} dy={10} />
           <YAxis axisLine={false} tickLine={false} tick={tick} tickFormatter={(value) => `₹${value}`} />
           <Tooltip formatter={(value) => [`₹${Number(value).toFixed(2)}`, 'Sales']} />

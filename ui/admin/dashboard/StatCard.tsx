@@ -17,13 +17,13 @@ interface StatCardProps {
 /** One figure card: label, value and, on some cards, a fixed change badge. */
 export function StatCard({ label, value, icon, badge, testId }: StatCardProps) {
   return (
-    <div className="rounded-2xl border border-[#e8e8e8] bg-white p-5 shadow-sm" data-testid={testId}>
+    <div className="rounded-2xl border border-line bg-white p-5 shadow-sm" data-testid={testId}>
       <div className="flex items-start justify-between">
-        {icon && <div className="rounded-xl bg-[#feeeee] p-2.5 text-primary">{icon}</div>}
+        {icon && <div className="rounded-xl bg-primary-light p-2.5 text-primary">{icon}</div>}
         {badge && (
           <span
             className={`flex items-center gap-0.5 rounded-full px-2 py-0.5 text-xs font-bold ${
-              badge.rising ? 'bg-green-50 text-[#257d3e]' : 'bg-red-50 text-red-600'
+              badge.rising ? 'bg-green-50 text-success' : 'bg-red-50 text-red-600'
             }`}
             data-testid="change-badge"
           >
@@ -32,8 +32,8 @@ export function StatCard({ label, value, icon, badge, testId }: StatCardProps) {
           </span>
         )}
       </div>
-      <p className="mt-4 text-sm font-medium text-[#696969]">{label}</p>
-      <p className="mt-1 text-2xl font-bold text-[#1c1c1c]" data-testid="stat-value">
+      <p className="mt-4 text-sm font-medium text-secondary">{label}</p>
+      <p className="mt-1 text-2xl font-bold text-accent" data-testid="stat-value">
         {value}
       </p>
     </div>

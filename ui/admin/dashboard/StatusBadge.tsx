@@ -4,7 +4,7 @@ export function StatusBadge({ status }: { status?: string | null }) {
   return (
     <span
       className={`inline-block rounded-full px-2.5 py-0.5 text-xs font-bold ${
-        completed ? 'bg-green-100 text-[#257d3e]' : 'bg-blue-100 text-blue-700'
+        completed ? 'bg-green-100 text-success' : 'bg-blue-100 text-blue-700'
       }`}
       data-testid="order-status"
     >

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { analyticsApi } from '../../core/api';
+import { okResponse } from '../../core/testing/apiReply';
 import type { DayEndReport } from '../../core/types';
 import { DayEndDialog } from './DayEndDialog';
 import { billRangeText, dayEndAmountRows, dayEndCsv, localIsoDate } from './dayEndReport';
@@ -81,7 +82,7 @@ describe('DayEndDialog', () => {
     vi.spyOn(analyticsApi, 'dayEnd').mockImplementation(
       (date: string) =>
         new Promise((resolve, reject) => {
-          pending.push({ date, resolve: (data) => resolve({ data } as never), reject });
+          pending.push({ date, resolve: (data) => resolve(okResponse(data)), reject });
         }),
     );
   });
@@ -161,5 +162,20 @@ describe('DayEndDialog', () => {
     expect(ticket).toHaveTextContent('SPICE HUB');
     expect(ticket).toHaveTextContent('DAY-END REPORT');
     expect(ticket).toHaveTextContent('Net Sales₹45675.00');
+  });
+
+  it('prints once for two presses in the same tick', async () => {
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    open();
+    await act(async () => pending[0].resolve(report('2026-12-16')));
+    vi.useFakeTimers();
+    const button = dialog().getByRole('button', { name: /Print Report/ });
+    await act(async () => {
+      button.click();
+      button.click();
+    });
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(print).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,6 +1,6 @@
 // The day-end report as the dialog, the print page and the CSV export show it.
 import type { DayEndReport } from '../../core/types';
-import { csvCell } from './ordersCsv';
+import { csvText } from '../../core/csv';
 
 const two = (n: number) => String(n).padStart(2, '0');
 
@@ -66,7 +66,7 @@ export function dayEndCsv(report: DayEndReport): string {
     ['Category', 'Quantity', 'Amount'],
     ...(report.byCategory ?? []).map((row) => [row.category, number(row.quantity), money(row.amount)]),
   ];
-  return rows.map((row) => row.map(csvCell).join(',')).join('\n');
+  return csvText(rows);
 }
 
 /** "day_end_report_2026-12-16.csv" */

@@ -54,11 +54,6 @@ export function itemsBreakdown(order: Order): ItemsBreakdown {
   return { text: `${itemCount(order)} items: ${title}`, title };
 }
 
-/** paymentMethod, else payment_method, else "CASH". */
-export function paymentMethodOf(order: Order): string {
-  return order.paymentMethod || order.payment_method || 'CASH';
-}
-
 /** The net amount shown in the analytics orders table. */
 export const analyticsNetAmount = (order: Order) =>
   readAmount(order, 'finalAmount', 'final_amount', 'totalAmount', 'total_amount');
@@ -71,11 +66,6 @@ export function analyticsTableText(order: Order): string {
   if (present(order.tableNumber) && order.tableNumber !== '') return `Table ${order.tableNumber}`;
   if (present(order.table?.number) && order.table?.number !== '') return `Table ${order.table?.number}`;
   return 'N/A';
-}
-
-/** "₹1234.50": rupees with two decimals. */
-export function rupees(amount: number): string {
-  return `₹${amount.toFixed(2)}`;
 }
 
 /** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */

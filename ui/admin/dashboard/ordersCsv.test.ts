@@ -1,11 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../../core/types';
-import { buildOrdersCsv } from './ordersCsv';
+import { buildOrdersCsv, ordersCsvFileName } from './ordersCsv';
 
 const HEADER =
   '"Bill Number","Order ID","Date & Time","Table","Items Ordered","Payment Method","Subtotal (Before Tax)","Tax Amount","Final Amount","Status"';
 
 const fixedTime = (date: Date) => `T${date.toISOString()}`;
+
+describe('orders export file name', () => {
+  it('carries the UTC date of now, for admin and staff', () => {
+    expect(ordersCsvFileName(false, new Date('2025-03-15T06:30:00Z'))).toBe('orders_export_2025-03-15.csv');
+    // 02:00 at UTC+05:30 is still the day before in UTC.
+    expect(ordersCsvFileName(true, new Date('2025-03-14T20:30:00Z'))).toBe('daily_shift_report_2025-03-14.csv');
+  });
+});
 
 describe('orders export text', () => {
   it('is the header row alone when there are no orders', () => {

@@ -1,6 +1,8 @@
 import type { Order } from '../../core/types';
-import { analyticsOrderLabel, lineText, paymentMethodOf } from './orderDisplay';
-import { utcCalendarDate } from './dateRules';
+import { csvText } from '../../core/csv';
+import { utcCalendarDate } from '../../core/dateRules';
+import { paymentMethodOf } from '../../core/readers';
+import { analyticsOrderLabel, lineText } from './orderDisplay';
 
 // The text of an orders export: one quoted row per order, in the order the service sent them.
 
@@ -16,12 +18,6 @@ export const ORDERS_CSV_HEADER = [
   'Final Amount',
   'Status',
 ] as const;
-
-/** A cell: the value as text, double quotes doubled, enclosed in double quotes. */
-export function csvCell(value: unknown): string {
-  const text = value === undefined || value === null ? '' : String(value);
-  return `"${text.replace(/"/g, '""')}"`;
-}
 
 function createdAtText(order: Order, formatDateTime: (date: Date) => string): string {
   const created = order.createdAt || order.created_at;
@@ -58,7 +54,7 @@ const localeDateTime = (date: Date) => date.toLocaleString();
 /** The whole document: header, then one row per order; rows joined by "\n", none after the last. */
 export function buildOrdersCsv(orders: Order[], formatDateTime: (date: Date) => string = localeDateTime): string {
   const rows = [ORDERS_CSV_HEADER as readonly unknown[], ...orders.map((order) => orderCsvValues(order, formatDateTime))];
-  return rows.map((row) => row.map(csvCell).join(',')).join('\n');
+  return csvText(rows);
 }
 
 /** "orders_export_2025-03-15.csv", or "daily_shift_report_…" for staff; the date is the UTC date of now. */

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { restaurantApi } from '../../core/api';
+import type { CustomRange } from '../../core/dateRules';
 import type { DetailedAnalytics, Restaurant, Timeframe } from '../../core/types';
-import type { CustomRange } from './dateRules';
 
 /** The detailed analytics as this screen reads them; `activeTables` counts the tables occupied now. */
 export type ShownAnalytics = DetailedAnalytics & {

@@ -5,7 +5,7 @@ import { authApi, systemSettingsApi } from '../../core/api';
 import { landingPathFor } from '../../core/shell/navigation';
 import { usePOSStore } from '../../core/store';
 import { writeToken } from '../../core/storageKeys';
-import { Spinner } from '../../core/ui/Spinner';
+import { Spinner, useSingleFlight } from '../../core/ui';
 
 export const LOGIN_FAILED_TEXT = 'Invalid email or password';
 export const DEFAULT_SUPPORT_NUMBER = '+1-800-000-0000';
@@ -15,10 +15,8 @@ export function LoginScreen() {
   const navigate = useNavigate();
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const [supportNumber, setSupportNumber] = useState('');
-  const submitting = useRef(false);
   const settingsAsked = useRef(false);
 
   useEffect(() => {
@@ -32,11 +30,7 @@ export function LoginScreen() {
       .catch((failure) => console.error('Failed to load system settings', failure));
   }, []);
 
-  const submit = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (submitting.current) return;
-    submitting.current = true;
-    setBusy(true);
+  const [signIn, busy] = useSingleFlight(async () => {
     setError('');
     try {
       const { data } = await authApi.login({ email, password });
@@ -48,10 +42,12 @@ export function LoginScreen() {
     } catch (failure) {
       console.error('Sign-in failed:', failure);
       setError(LOGIN_FAILED_TEXT);
-    } finally {
-      submitting.current = false;
-      setBusy(false);
     }
+  });
+
+  const submit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    void signIn();
   };
 
   return (
@@ -109,7 +105,7 @@ export function LoginScreen() {
               type="submit"
               disabled={busy}
               aria-label={busy ? 'Signing in' : undefined}
-              className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3.5 font-bold text-white shadow-sm transition hover:bg-[#c92f3b] disabled:cursor-not-allowed disabled:opacity-70"
+              className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3.5 font-bold text-white shadow-sm transition hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-70"
             >
               {busy ? (
                 <Spinner className="h-5 w-5" label="Signing in" />

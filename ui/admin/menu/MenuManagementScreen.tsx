@@ -27,9 +27,7 @@ export function MenuManagementScreen() {
   const [editingItem, setEditingItem] = useState<MenuItem | null>(null);
   const [categoryName, setCategoryName] = useState('');
   const [selection, setSelection] = useState<string[]>([]);
-  const [itemFormOpen, setItemFormOpen] = useState(false);
-  const [categoryFormOpen, setCategoryFormOpen] = useState(false);
-  const [importOpen, setImportOpen] = useState(false);
+  const [dialog, show] = useState<'none' | 'item' | 'category' | 'import'>('none');
 
   const visible = useMemo(() => searchItems(items, searchText), [items, searchText]);
 
@@ -37,7 +35,7 @@ export function MenuManagementScreen() {
   const [once] = useSingleFlight((operation: () => Promise<void>) => operation());
 
   const closeItemForm = () => {
-    setItemFormOpen(false);
+    show('none');
     setEditingItem(null);
     setItemForm(EMPTY_ITEM_FORM);
   };
@@ -45,7 +43,7 @@ export function MenuManagementScreen() {
   const openCreate = () => {
     setEditingItem(null);
     setItemForm(EMPTY_ITEM_FORM);
-    setItemFormOpen(true);
+    show('item');
   };
 
   const openEdit = (item: MenuItem) => {
@@ -58,7 +56,7 @@ export function MenuManagementScreen() {
       image: item.image ?? '',
       isAvailable: item.isAvailable,
     });
-    setItemFormOpen(true);
+    show('item');
   };
 
   const saveItem = async () => {
@@ -83,7 +81,7 @@ export function MenuManagementScreen() {
       if (isOffline()) {
         if (!(await saveOfflineChange(() => createCategoryOffline(categoryName, restaurantId)))) return;
       } else await menuApi.createCategory({ name: categoryName, restaurantId });
-      setCategoryFormOpen(false);
+      show('none');
       setCategoryName('');
       await reload();
     } catch (error) {
@@ -156,10 +154,10 @@ export function MenuManagementScreen() {
               Delete Selected ({selection.length})
             </Button>
           )}
-          <Button variant="outline" icon={<Upload className="h-4 w-4" />} onClick={() => setImportOpen(true)}>
+          <Button variant="outline" icon={<Upload className="h-4 w-4" />} onClick={() => show('import')}>
             Import CSV
           </Button>
-          <Button variant="outline" icon={<FolderPlus className="h-4 w-4" />} onClick={() => setCategoryFormOpen(true)}>
+          <Button variant="outline" icon={<FolderPlus className="h-4 w-4" />} onClick={() => show('category')}>
             Add Category
           </Button>
           <Button icon={<Plus className="h-4 w-4" />} onClick={openCreate}>
@@ -208,7 +206,7 @@ export function MenuManagementScreen() {
       />
 
       <ItemFormDialog
-        open={itemFormOpen}
+        open={dialog === 'item'}
         editing={editingItem !== null}
         form={itemForm}
         categories={categories}
@@ -217,16 +215,16 @@ export function MenuManagementScreen() {
         onSubmit={saveItem}
       />
       <CategoryFormDialog
-        open={categoryFormOpen}
+        open={dialog === 'category'}
         name={categoryName}
         onChange={setCategoryName}
-        onClose={() => setCategoryFormOpen(false)}
+        onClose={() => show('none')}
         onSubmit={saveCategory}
       />
       <MenuCsvImportDialog
-        open={importOpen}
+        open={dialog === 'import'}
         restaurantId={restaurantId}
-        onClose={() => setImportOpen(false)}
+        onClose={() => show('none')}
         onImported={reload}
       />
     </div>

@@ -1,6 +1,7 @@
 import { CheckCircle2, Loader2, Printer, Save, Search } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { getSavedPrinterName, isHost, listLocalPrinters, saveLocalPrinterName } from '../../core/bridge';
+import { useSingleFlight } from '../../core/ui';
 import {
   detectionFailure,
   detectionOutcome,
@@ -9,20 +10,15 @@ import {
 } from './printerDetection';
 import { SectionBand } from './SectionBand';
 
-const stepClass = 'mb-2 text-xs font-bold uppercase tracking-wide text-[#696969]';
+const stepClass = 'mb-2 text-xs font-bold uppercase tracking-wide text-secondary';
 
 /** Finds the PC's printers, lets the user pick one and stores it as the terminal's receipt printer. */
 export function PrinterSection() {
   const [selectedPrinter, setSelectedPrinter] = useState(getSavedPrinterName);
   const [printers, setPrinters] = useState<string[]>([]);
-  const [detecting, setDetecting] = useState(false);
   const [message, setMessage] = useState<PrinterMessage | null>(null);
-  const busy = useRef(false);
 
-  const detect = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    setDetecting(true);
+  const [detect, detecting] = useSingleFlight(async () => {
     setMessage(null);
     try {
       const found = await listLocalPrinters();
@@ -32,11 +28,8 @@ export function PrinterSection() {
       setMessage(outcome.message);
     } catch (error) {
       setMessage(detectionFailure(error));
-    } finally {
-      busy.current = false;
-      setDetecting(false);
     }
-  };
+  });
 
   const choose = (name: string) => {
     setSelectedPrinter(name);
@@ -49,7 +42,7 @@ export function PrinterSection() {
   };
 
   return (
-    <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+    <section className="rounded-3xl border border-line bg-white shadow-sm">
       <SectionBand
         title="Thermal Printer Setup"
         subtitle="Auto-detect & select your local printer — prints directly, no internet needed"
@@ -59,8 +52,8 @@ export function PrinterSection() {
           <div className="flex items-center gap-3 rounded-2xl bg-green-50 p-4" data-testid="active-printer">
             <span className="h-2.5 w-2.5 animate-pulse rounded-full bg-green-500" />
             <div>
-              <p className="text-xs font-bold uppercase tracking-wide text-[#257d3e]">Active Printer</p>
-              <p className="font-bold text-[#1c1c1c]">{selectedPrinter}</p>
+              <p className="text-xs font-bold uppercase tracking-wide text-success">Active Printer</p>
+              <p className="font-bold text-accent">{selectedPrinter}</p>
             </div>
           </div>
         )}
@@ -69,9 +62,9 @@ export function PrinterSection() {
           <p className={stepClass}>Step 1 — Detect Connected Printers</p>
           <button
             type="button"
-            onClick={detect}
+            onClick={() => void detect()}
             disabled={detecting || !isHost}
-            className="flex items-center gap-2 rounded-xl bg-[#1c1c1c] px-4 py-2.5 text-sm font-bold text-white disabled:opacity-50"
+            className="flex items-center gap-2 rounded-xl bg-accent px-4 py-2.5 text-sm font-bold text-white disabled:opacity-50"
           >
             {detecting ? (
               <>
@@ -102,18 +95,18 @@ export function PrinterSection() {
                     aria-checked={selected}
                     onClick={() => choose(name)}
                     className={`flex w-full items-center gap-3 rounded-xl border px-4 py-3 text-left text-sm ${
-                      selected ? 'border-primary bg-[#feeeee]' : 'border-[#e8e8e8] bg-white hover:bg-[#fafafa]'
+                      selected ? 'border-primary bg-primary-light' : 'border-line bg-white hover:bg-page'
                     }`}
                   >
                     <span
                       className={`flex h-4 w-4 items-center justify-center rounded-full border-2 ${
-                        selected ? 'border-primary' : 'border-[#e8e8e8]'
+                        selected ? 'border-primary' : 'border-line'
                       }`}
                     >
                       {selected && <span className="h-2 w-2 rounded-full bg-primary" />}
                     </span>
-                    <Printer size={16} className="text-[#696969]" />
-                    <span className="flex-1 font-semibold text-[#1c1c1c]">{name}</span>
+                    <Printer size={16} className="text-secondary" />
+                    <span className="flex-1 font-semibold text-accent">{name}</span>
                     {selected && (
                       <span className="flex items-center gap-1 rounded-full bg-primary px-2 py-0.5 text-xs font-bold text-white">
                         <CheckCircle2 size={12} /> Selected
@@ -144,15 +137,15 @@ export function PrinterSection() {
             role="status"
             data-testid="printer-message"
             className={`rounded-xl p-3 text-sm font-semibold ${
-              message.type === 'success' ? 'bg-green-50 text-[#257d3e]' : 'bg-red-50 text-red-700'
+              message.type === 'success' ? 'bg-green-50 text-success' : 'bg-red-50 text-red-700'
             }`}
           >
             {message.text}
           </p>
         )}
 
-        <div className="rounded-2xl bg-[#fafafa] p-4 text-sm text-[#696969]">
-          <p className="mb-1 font-bold text-[#1c1c1c]">💡 How it works</p>
+        <div className="rounded-2xl bg-page p-4 text-sm text-secondary">
+          <p className="mb-1 font-bold text-accent">💡 How it works</p>
           <p>
             The Desktop app talks <b>directly</b> to your thermal printer using Windows APIs — no internet or backend
             server needed. Just plug in your USB/WiFi printer, click<b> Auto-Detect</b>, pick it from the list, and

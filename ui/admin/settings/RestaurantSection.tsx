@@ -18,7 +18,7 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
   const set = (field: keyof ProfileForm) => (event: { target: { value: string } }) =>
     onChange({ ...profile, [field]: event.target.value });
   return (
-    <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+    <section className="rounded-3xl border border-line bg-white shadow-sm">
       <SectionBand title="Restaurant Configuration" subtitle="Manage your outlet's profile and billing data" />
       <form
         className="grid grid-cols-1 gap-5 p-6 md:grid-cols-2"
@@ -28,8 +28,8 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
         }}
       >
         <SettingsField id="profile-name" label="Restaurant Entity Name">
-          <input id="profile-name" className={`${fieldClass} bg-[#fafafa]`} value={profile.name} readOnly disabled />
-          <p className="mt-1 text-xs text-[#696969]">Controlled by Super Admin</p>
+          <input id="profile-name" className={`${fieldClass} bg-page`} value={profile.name} readOnly disabled />
+          <p className="mt-1 text-xs text-secondary">Controlled by Super Admin</p>
         </SettingsField>
         <SettingsInput
           id="profile-phone"
@@ -55,7 +55,7 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
               value={profile.gstPercentage}
               onChange={set('gstPercentage')}
             />
-            <Percent className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]" size={16} />
+            <Percent className="absolute right-3 top-1/2 -translate-y-1/2 text-secondary" size={16} />
           </div>
         </SettingsField>
         <SettingsField id="profile-upi-id" label="UPI ID">
@@ -73,7 +73,7 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
               {upiError}
             </p>
           ) : (
-            <p className="mt-1 text-xs text-[#696969]">Bills show a UPI QR code for this address; leave empty for none</p>
+            <p className="mt-1 text-xs text-secondary">Bills show a UPI QR code for this address; leave empty for none</p>
           )}
         </SettingsField>
         <SettingsField id="profile-rounding" label="Bill Rounding">

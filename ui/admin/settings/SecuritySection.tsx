@@ -1,6 +1,7 @@
 import { Eye, EyeOff, ShieldCheck } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { userApi } from '../../core/api';
+import { useSingleFlight } from '../../core/ui';
 import { passwordProblem } from './passwordRules';
 import { SectionBand, fieldClass } from './SectionBand';
 import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
@@ -8,33 +9,25 @@ import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 /** The signed-in user's own password change. */
 export function SecuritySection({ userId }: { userId?: string }) {
   const [form, setForm] = useState({ newPassword: '', confirmPassword: '' });
-  const [saving, setSaving] = useState(false);
   const [showPassword, setShowPassword] = useState(false);
-  const busy = useRef(false);
 
-  const save = async () => {
-    if (busy.current) return;
+  const [save, saving] = useSingleFlight(async () => {
     const problem = passwordProblem(form.newPassword, form.confirmPassword);
     if (problem) {
       alert(problem);
       return;
     }
-    busy.current = true;
-    setSaving(true);
     try {
       await userApi.updatePassword(userId ?? '', { password: form.newPassword });
       setForm({ newPassword: '', confirmPassword: '' });
       alert('Password updated successfully!');
     } catch {
       alert('Failed to change password');
-    } finally {
-      busy.current = false;
-      setSaving(false);
     }
-  };
+  });
 
   return (
-    <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
+    <section className="rounded-3xl border border-line bg-white shadow-sm">
       <SectionBand title="Account Security" subtitle="Update your access password" />
       <form
         className="grid grid-cols-1 gap-5 p-6 md:grid-cols-2"
@@ -58,7 +51,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
               type="button"
               aria-label={showPassword ? 'Hide password' : 'Show password'}
               onClick={() => setShowPassword(!showPassword)}
-              className="absolute right-3 top-1/2 -translate-y-1/2 text-[#696969]"
+              className="absolute right-3 top-1/2 -translate-y-1/2 text-secondary"
             >
               {showPassword ? <EyeOff size={16} /> : <Eye size={16} />}
             </button>
@@ -74,7 +67,7 @@ export function SecuritySection({ userId }: { userId?: string }) {
           onChange={(event) => setForm({ ...form, confirmPassword: event.target.value })}
         />
         <div className="md:col-span-2">
-          <SaveButton saving={saving} tone="bg-[#1c1c1c]" icon={<ShieldCheck size={16} />}>
+          <SaveButton saving={saving} tone="bg-accent" icon={<ShieldCheck size={16} />}>
             Update Key
           </SaveButton>
         </div>

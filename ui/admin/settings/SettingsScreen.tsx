@@ -1,8 +1,8 @@
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { restaurantApi, userApi } from '../../core/api';
 import { usePOSStore } from '../../core/store';
 import type { User } from '../../core/types';
-import { Spinner } from '../dashboard/Spinner';
+import { PageSpinner, useSingleFlight } from '../../core/ui';
 import { PrinterSection } from './PrinterSection';
 import { profileSaveBody, upiIdProblem, type ProfileForm } from './restaurantProfile';
 import { RestaurantSection } from './RestaurantSection';
@@ -26,13 +26,10 @@ export function SettingsScreen() {
   const [section, setSection] = useState<SectionKey>(() => initialSection(role));
   const { loading, profile, setProfile, staff, loadStaff } = useSettingsData(user);
 
-  const [savingProfile, setSavingProfile] = useState(false);
   const [upiError, setUpiError] = useState<string | null>(null);
   const [staffForm, setStaffForm] = useState<StaffForm>(EMPTY_STAFF_FORM);
   const [staffSearch, setStaffSearch] = useState('');
-  const [creatingStaff, setCreatingStaff] = useState(false);
   const [deletingId, setDeletingId] = useState<string | null>(null);
-  const busy = useRef({ profile: false, create: false, remove: false });
 
   const chooseTab = (key: SectionKey) => {
     setSection(key);
@@ -44,28 +41,19 @@ export function SettingsScreen() {
     setProfile(next);
   };
 
-  const saveProfile = async () => {
-    if (busy.current.profile) return;
+  const [saveProfile, savingProfile] = useSingleFlight(async () => {
     const problem = upiIdProblem(profile.upiId);
     setUpiError(problem);
     if (problem) return;
-    busy.current.profile = true;
-    setSavingProfile(true);
     try {
       await restaurantApi.updateSettings(user?.restaurantId ?? '', profileSaveBody(profile));
       alert('Restaurant settings updated successfully!');
     } catch (error) {
       alert(serviceMessage(error, 'Failed to update settings'));
-    } finally {
-      busy.current.profile = false;
-      setSavingProfile(false);
     }
-  };
+  });
 
-  const createStaff = async () => {
-    if (busy.current.create) return;
-    busy.current.create = true;
-    setCreatingStaff(true);
+  const [createStaff, creatingStaff] = useSingleFlight(async () => {
     try {
       await userApi.create({
         name: staffForm.name,
@@ -79,16 +67,12 @@ export function SettingsScreen() {
       alert('Staff account created successfully!');
     } catch (error) {
       alert(serviceMessage(error, 'Failed to create staff account'));
-    } finally {
-      busy.current.create = false;
-      setCreatingStaff(false);
     }
-  };
+  });
 
-  const deleteStaff = async (member: User) => {
-    if (busy.current.remove) return;
+  // The row being deleted shows it; the hook keeps a second deletion from starting meanwhile.
+  const [deleteStaff] = useSingleFlight(async (member: User) => {
     if (!confirm('Are you sure you want to delete this staff account?')) return;
-    busy.current.remove = true;
     setDeletingId(member.id);
     try {
       await userApi.remove(member.id);
@@ -96,19 +80,18 @@ export function SettingsScreen() {
     } catch {
       alert('Failed to delete staff');
     } finally {
-      busy.current.remove = false;
       setDeletingId(null);
     }
-  };
+  });
 
-  if (loading) return <Spinner />;
+  if (loading) return <PageSpinner />;
 
   const shown = tabs.some((tab) => tab.key === section) ? section : null;
   return (
     <div className="space-y-6">
       <div>
-        <h1 className="text-3xl font-bold text-[#1c1c1c]">Control Center</h1>
-        <p className="text-[#696969]">Configure your account and platform experience</p>
+        <h1 className="text-3xl font-bold text-accent">Control Center</h1>
+        <p className="text-secondary">Configure your account and platform experience</p>
       </div>
 
       <div className="flex flex-wrap gap-2" role="tablist">
@@ -120,7 +103,7 @@ export function SettingsScreen() {
             aria-selected={tab.key === shown}
             onClick={() => chooseTab(tab.key)}
             className={`rounded-xl px-4 py-2 text-sm font-bold ${
-              tab.key === shown ? 'bg-primary text-white shadow-sm' : 'bg-white text-[#696969] hover:bg-[#feeeee]'
+              tab.key === shown ? 'bg-primary text-white shadow-sm' : 'bg-white text-secondary hover:bg-primary-light'
             }`}
           >
             {tab.text}

@@ -44,8 +44,8 @@ export function StaffSection(props: Props) {
   const shown = filterStaff(props.staff, props.search);
   return (
     <div className="space-y-6">
-      <section className="rounded-3xl border border-[#e8e8e8] bg-white shadow-sm">
-        <h2 className="px-6 pt-5 text-lg font-bold text-[#1c1c1c]">Create Staff Account</h2>
+      <section className="rounded-3xl border border-line bg-white shadow-sm">
+        <h2 className="px-6 pt-5 text-lg font-bold text-accent">Create Staff Account</h2>
         <form
           className="grid grid-cols-1 gap-4 p-6 md:grid-cols-4"
           onSubmit={(event) => {
@@ -82,9 +82,9 @@ export function StaffSection(props: Props) {
             </button>
           </div>
           {form.email !== '' && (
-            <p className="text-sm text-[#696969] md:col-span-4" data-testid="generated-email">
+            <p className="text-sm text-secondary md:col-span-4" data-testid="generated-email">
               Generated Login Email:{' '}
-              <span className="font-bold text-[#1c1c1c]">
+              <span className="font-bold text-accent">
                 {staffLoginEmail(form.email, props.restaurantName, STAFF_MAIL_DOMAIN)}
               </span>
             </p>
@@ -92,9 +92,9 @@ export function StaffSection(props: Props) {
         </form>
       </section>
 
-      <section className="rounded-3xl border border-[#e8e8e8] bg-white p-6 shadow-sm">
+      <section className="rounded-3xl border border-line bg-white p-6 shadow-sm">
         <div className="relative mb-4">
-          <Search className="absolute left-3 top-1/2 -translate-y-1/2 text-[#696969]" size={16} />
+          <Search className="absolute left-3 top-1/2 -translate-y-1/2 text-secondary" size={16} />
           <input
             className={`${fieldClass} pl-9`}
             placeholder="Search staff by name or email..."
@@ -105,7 +105,7 @@ export function StaffSection(props: Props) {
         <div className="overflow-x-auto">
           <table className="w-full text-left text-sm">
             <thead>
-              <tr className="text-xs uppercase tracking-wide text-[#696969]">
+              <tr className="text-xs uppercase tracking-wide text-secondary">
                 {['Name', 'Email', 'Role', 'Actions'].map((column) => (
                   <th key={column} className="px-3 py-2 font-semibold">
                     {column}
@@ -115,9 +115,9 @@ export function StaffSection(props: Props) {
             </thead>
             <tbody>
               {shown.map((member) => (
-                <tr key={member.id} className="border-t border-[#e8e8e8]" data-testid="staff-row">
-                  <td className="px-3 py-2.5 font-semibold text-[#1c1c1c]">{member.name}</td>
-                  <td className="px-3 py-2.5 text-[#696969]">{member.email}</td>
+                <tr key={member.id} className="border-t border-line" data-testid="staff-row">
+                  <td className="px-3 py-2.5 font-semibold text-accent">{member.name}</td>
+                  <td className="px-3 py-2.5 text-secondary">{member.email}</td>
                   <td className="px-3 py-2.5">
                     <span
                       className={`rounded-full px-2.5 py-0.5 text-xs font-bold ${

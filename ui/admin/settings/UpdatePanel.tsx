@@ -6,12 +6,12 @@ import { useUpdateCheck } from './useUpdateCheck';
 
 function Busy({ title, subtitle, children }: { title: string; subtitle?: string; children?: React.ReactNode }) {
   return (
-    <div className="rounded-2xl border border-[#e8e8e8] bg-[#fafafa] p-4">
+    <div className="rounded-2xl border border-line bg-page p-4">
       <div className="flex items-center gap-3">
         <Loader2 className="animate-spin text-primary" size={20} />
         <div>
-          <p className="font-bold text-[#1c1c1c]">{title}</p>
-          {subtitle && <p className="text-xs text-[#696969]">{subtitle}</p>}
+          <p className="font-bold text-accent">{title}</p>
+          {subtitle && <p className="text-xs text-secondary">{subtitle}</p>}
         </div>
       </div>
       {children}
@@ -54,12 +54,12 @@ function ErrorBox({ error, onRetry, onDismiss }: { error: string; onRetry: () =>
         <button
           type="button"
           onClick={onDismiss}
-          className="rounded-xl border border-[#e8e8e8] bg-white px-4 py-2 text-sm font-bold text-[#1c1c1c]"
+          className="rounded-xl border border-line bg-white px-4 py-2 text-sm font-bold text-accent"
         >
           Dismiss
         </button>
       </div>
-      <p className="mt-3 text-xs text-[#696969]">
+      <p className="mt-3 text-xs text-secondary">
         Need help? Contact support at{' '}
         <a className="font-bold text-primary underline" href={`mailto:${SUPPORT_EMAIL}`}>
           {SUPPORT_EMAIL}
@@ -75,7 +75,7 @@ export function UpdatePanel() {
   switch (state.phase) {
     case 'idle':
       return (
-        <button type="button" onClick={check} className="rounded-xl bg-[#1c1c1c] px-4 py-2 text-sm font-bold text-white">
+        <button type="button" onClick={check} className="rounded-xl bg-accent px-4 py-2 text-sm font-bold text-white">
           Check &amp; Install Updates
         </button>
       );
@@ -85,10 +85,10 @@ export function UpdatePanel() {
       const texts = progressTexts(state.progress);
       return (
         <Busy title="Downloading update...">
-          <div className="mt-3 h-2 w-full overflow-hidden rounded-full bg-[#e8e8e8]">
+          <div className="mt-3 h-2 w-full overflow-hidden rounded-full bg-line">
             <div className="h-full rounded-full bg-primary" style={{ width: texts.barWidth }} data-testid="update-bar" />
           </div>
-          <div className="mt-2 flex justify-between text-xs text-[#696969]">
+          <div className="mt-2 flex justify-between text-xs text-secondary">
             <span>{texts.downloaded}</span>
             <span>{texts.total}</span>
             <span className="font-bold">{texts.percent}</span>
@@ -99,15 +99,15 @@ export function UpdatePanel() {
     case 'up-to-date':
       return (
         <div className="rounded-2xl border border-green-200 bg-green-50 p-4 text-sm">
-          <p className="font-bold text-[#257d3e]">Your terminal is up to date!</p>
-          <button type="button" onClick={reset} className="mt-1 text-xs font-bold text-[#257d3e] underline">
+          <p className="font-bold text-success">Your terminal is up to date!</p>
+          <button type="button" onClick={reset} className="mt-1 text-xs font-bold text-success underline">
             Check again
           </button>
         </div>
       );
     case 'success':
       return (
-        <div className="rounded-2xl border border-green-200 bg-green-50 p-4 text-sm font-bold text-[#257d3e]">
+        <div className="rounded-2xl border border-green-200 bg-green-50 p-4 text-sm font-bold text-success">
           Update installed! Restarting application...
         </div>
       );

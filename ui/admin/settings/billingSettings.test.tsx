@@ -1,13 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { restaurantApi, userApi } from '../../core/api';
 import { usePOSStore } from '../../core/store';
+import { apiReply as reply } from '../../core/testing/apiReply';
 import { SettingsScreen } from './SettingsScreen';
 
-const reply = <T,>(data: T) => Promise.resolve({ data } as never);
-
 describe('restaurant billing settings', () => {
-  let patch: ReturnType<typeof vi.fn>;
+  let patch: Mock<typeof restaurantApi.updateSettings>;
   let alert: ReturnType<typeof vi.fn>;
   beforeEach(() => {
     usePOSStore.setState({ user: { id: 'u1', name: 'Asha', role: 'ADMIN', restaurantId: 'r1' } });
@@ -15,8 +14,8 @@ describe('restaurant billing settings', () => {
       reply({ id: 'r1', name: 'Spice Hub', gstPercentage: 5, upiId: null, roundingMode: 'NONE' }),
     );
     vi.spyOn(userApi, 'findAll').mockImplementation(() => reply([]));
-    patch = vi.fn(() => reply({}));
-    vi.spyOn(restaurantApi, 'updateSettings').mockImplementation(patch as never);
+    patch = vi.fn<typeof restaurantApi.updateSettings>(() => reply({}));
+    vi.spyOn(restaurantApi, 'updateSettings').mockImplementation(patch);
     alert = vi.fn();
     vi.stubGlobal('alert', alert);
   });

@@ -1,8 +1,9 @@
+import { PALETTE, withAlpha } from '../../core/palette';
 import { Card } from '../../core/ui';
 import { calendarDayColour, grouped, leadingBlankDays, type CalendarDay } from './networkFigures';
 
 const WEEKDAYS = ['M', 'T', 'W', 'T', 'F', 'S', 'S'];
-const LEGEND = ['rgba(226, 55, 68, 0.02)', 'rgba(226, 55, 68, 0.05)', 'rgba(226, 55, 68, 0.1)'];
+const LEGEND = [0.02, 0.05, 0.1].map((alpha) => withAlpha(PALETTE.primary, alpha));
 
 function DayCell({ day }: { day: CalendarDay }) {
   const revenue = Number(day.revenue) || 0;

@@ -1,4 +1,5 @@
 import { Area, AreaChart, ResponsiveContainer } from 'recharts';
+import { PALETTE } from '../../core/palette';
 import type { ExplorerAnalytics } from '../../core/types';
 
 /** A small area chart of the last six months' totals. */
@@ -8,7 +9,7 @@ export function GrowthChart({ months }: { months: ExplorerAnalytics['yearlyData'
     <div className="h-24 w-full" data-testid="growth-chart">
       <ResponsiveContainer width="100%" height="100%">
         <AreaChart data={data}>
-          <Area type="monotone" dataKey="total" stroke="#E23744" strokeWidth={3} fill="#E23744" fillOpacity={0.05} />
+          <Area type="monotone" dataKey="total" stroke={PALETTE.primary} strokeWidth={3} fill={PALETTE.primary} fillOpacity={0.05} />
         </AreaChart>
       </ResponsiveContainer>
     </div>

@@ -1,7 +1,6 @@
 import type { ReactNode } from 'react';
 import { Activity, CalendarDays, IndianRupee, ShoppingBag, Store, Trophy } from 'lucide-react';
-import { Card } from '../../core/ui';
-import { Spinner } from '../dashboard/Spinner';
+import { Card, PageSpinner } from '../../core/ui';
 import { byRevenue, grouped, monthYearBadge, roundedAverage } from './networkFigures';
 import { useGlobalAnalytics } from './useGlobalAnalytics';
 import { VenueRevenueChart } from './VenueRevenueChart';
@@ -24,7 +23,7 @@ function NetworkCard({ label, value, note, icon, testId }: { label: string; valu
 /** The super-administrator's start screen: the network's totals, revenue per restaurant and the best five. */
 export function NetworkDashboardScreen() {
   const { analytics, loading } = useGlobalAnalytics();
-  if (loading) return <Spinner />;
+  if (loading) return <PageSpinner />;
 
   const overview = analytics?.overview;
   const ranked = byRevenue(analytics?.restaurantBreakdown);

@@ -118,7 +118,7 @@ export function OtaReleaseTab({ form, setForm, publishing, webHost }: OtaRelease
         {publishing.diagnosis && (
           <div className="mt-3" data-testid="diagnostic-output">
             <p className="mb-1 text-xs font-bold text-secondary">Diagnostic Output</p>
-            <pre className="max-h-56 overflow-y-auto whitespace-pre-wrap rounded-xl bg-[#111827] p-3 font-mono text-xs text-green-400">
+            <pre className="max-h-56 overflow-y-auto whitespace-pre-wrap rounded-xl bg-gray-900 p-3 font-mono text-xs text-green-400">
               {publishing.diagnosis.logs.join('\n')}
             </pre>
           </div>

@@ -1,9 +1,10 @@
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { CHART_INK, PALETTE, withAlpha } from '../../core/palette';
 import type { GlobalAnalytics } from '../../core/types';
 import { grouped } from './networkFigures';
 
-const BAR_COLOURS = ['#E23744', '#1C1C1C'];
-const tick = { fontSize: 12, fontWeight: 'bold', fill: '#6B7280' };
+const BAR_COLOURS = [PALETTE.primary, PALETTE.accent];
+const tick = { fontSize: 12, fontWeight: 'bold', fill: CHART_INK.axisLabel };
 
 /** Revenue per restaurant as bars, in the order given, alternately red and black. */
 export function VenueRevenueChart({ breakdown }: { breakdown: GlobalAnalytics['restaurantBreakdown'] }) {
@@ -11,11 +12,11 @@ export function VenueRevenueChart({ breakdown }: { breakdown: GlobalAnalytics['r
     <div className="h-[400px] w-full" data-testid="venue-revenue-chart">
       <ResponsiveContainer width="100%" height={400}>
         <BarChart data={breakdown} margin={{ top: 10, right: 10, left: 0, bottom: 10 }}>
-          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F5F5F5" />
+          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke={CHART_INK.gridLight} />
           <XAxis dataKey="name" axisLine={false} tickLine={false} tick={tick} />
           <YAxis axisLine={false} tickLine={false} tick={tick} />
           <Tooltip
-            cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }}
+            cursor={{ fill: withAlpha(PALETTE.primary, 0.03) }}
             contentStyle={{ borderRadius: '20px', padding: '15px' }}
             formatter={(value) => [`₹${grouped(value)}`, 'Revenue']}
           />

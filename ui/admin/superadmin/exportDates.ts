@@ -1,4 +1,4 @@
-import { startOfLocalMonth, startOfLocalYear, utcCalendarDate } from '../dashboard/dateRules';
+import { startOfLocalMonth, startOfLocalYear, utcCalendarDate } from '../../core/dateRules';
 
 // Date bounds of the venue exports. Bounds are local midnights written as the date part of their UTC form,
 // the way the service reads query dates; east of UTC that names the previous day.

@@ -1,3 +1,4 @@
+import { PALETTE, withAlpha } from '../../core/palette';
 import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
 
 // Figures of the super-administrator's screens, computed from the service's analytics answers.
@@ -22,10 +23,10 @@ export function byRevenue(breakdown: Breakdown | undefined): Breakdown {
   return [...(breakdown ?? [])].sort((a, b) => (Number(b.totalRevenue) || 0) - (Number(a.totalRevenue) || 0));
 }
 
-/** Background of a calendar day with revenue: rgba(226, 55, 68, a), a = max(0.02, 0.1 × min(revenue / 10000, 1)). */
+/** Background of a calendar day with revenue: the primary colour at opacity a, a = max(0.02, 0.1 × min(revenue / 10000, 1)). */
 export function calendarDayColour(revenue: number): string {
   const alpha = Math.max(0.02, 0.1 * Math.min(revenue / 10000, 1));
-  return `rgba(226, 55, 68, ${alpha})`;
+  return withAlpha(PALETTE.primary, alpha);
 }
 
 /**

@@ -1,6 +1,6 @@
 import type { Order, OrderItem } from '../../core/types';
-import { csvCell } from '../dashboard/ordersCsv';
-import { paymentMethodOf } from '../dashboard/orderDisplay';
+import { csvText } from '../../core/csv';
+import { paymentMethodOf } from '../../core/readers';
 
 // The text of a venue's sales export: a header row, then one row per order in the order received.
 
@@ -58,5 +58,5 @@ const localeDateTime = (date: Date) => date.toLocaleString();
 /** Every cell quoted; cells joined by ",", rows by "\n", nothing after the last row. */
 export function buildSalesCsv(orders: Order[], formatDateTime: (date: Date) => string = localeDateTime): string {
   const rows = [SALES_CSV_HEADER as readonly unknown[], ...orders.map((order) => salesCsvValues(order, formatDateTime))];
-  return rows.map((row) => row.map(csvCell).join(',')).join('\n');
+  return csvText(rows);
 }

@@ -1,6 +1,7 @@
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { restaurantApi, userApi } from '../../core/api';
 import type { ExplorerAnalytics, Restaurant } from '../../core/types';
+import { useSingleFlight } from '../../core/ui';
 import {
   monthExportFileName,
   monthExportRange,
@@ -23,13 +24,8 @@ export function useVenueDetail(reloadExplorer: () => Promise<void>) {
   const [emailField, setEmailField] = useState('');
   const [newPassword, setNewPassword] = useState('');
   const [range, setRange] = useState<DateRange>(() => quickExportRange('today', new Date()));
-  const [exporting, setExporting] = useState(false);
-  const opening = useRef(false);
-  const monthExporting = useRef(false);
 
-  const openVenue = async (restaurant: Restaurant) => {
-    if (opening.current) return;
-    opening.current = true;
+  const [openVenue] = useSingleFlight(async (restaurant: Restaurant) => {
     setSelected(restaurant);
     setNameField(restaurant.name ?? '');
     setEmailField(restaurant.users?.[0]?.email ?? '');
@@ -42,10 +38,8 @@ export function useVenueDetail(reloadExplorer: () => Promise<void>) {
     } catch (error) {
       console.error('Failed to fetch venue intelligence', error);
       alert('Failed to fetch venue intelligence');
-    } finally {
-      opening.current = false;
     }
-  };
+  });
 
   const close = () => {
     setOpen(false);
@@ -125,37 +119,27 @@ export function useVenueDetail(reloadExplorer: () => Promise<void>) {
       `Failed to purge order data for ${monthName}.`,
     );
 
-  const exportRange = async () => {
-    if (!selected || exporting) return;
-    setExporting(true);
-    try {
-      await SalesCsvExport({
-        restaurantId: selected.id,
-        range,
-        fileName: rangeExportFileName(selected.name ?? '', range),
-        emptyMessage: 'No orders found for the selected period.',
-      });
-    } finally {
-      setExporting(false);
-    }
-  };
+  const [exportRange, exporting] = useSingleFlight(async () => {
+    if (!selected) return;
+    await SalesCsvExport({
+      restaurantId: selected.id,
+      range,
+      fileName: rangeExportFileName(selected.name ?? '', range),
+      emptyMessage: 'No orders found for the selected period.',
+    });
+  });
 
-  const exportMonth = async (monthName: string) => {
+  const [exportMonth] = useSingleFlight(async (monthName: string) => {
     const year = new Date().getFullYear();
     const monthRange = monthExportRange(monthName, year);
-    if (!selected || !monthRange || monthExporting.current) return;
-    monthExporting.current = true;
-    try {
-      await SalesCsvExport({
-        restaurantId: selected.id,
-        range: monthRange,
-        fileName: monthExportFileName(selected.name ?? '', monthName, year),
-        emptyMessage: `No orders found for ${monthName} ${year}.`,
-      });
-    } finally {
-      monthExporting.current = false;
-    }
-  };
+    if (!selected || !monthRange) return;
+    await SalesCsvExport({
+      restaurantId: selected.id,
+      range: monthRange,
+      fileName: monthExportFileName(selected.name ?? '', monthName, year),
+      emptyMessage: `No orders found for ${monthName} ${year}.`,
+    });
+  });
 
   const quickRange = (which: QuickRange) => setRange(quickExportRange(which, new Date()));
 

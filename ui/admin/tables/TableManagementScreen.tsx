@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { errorMessage, tableApi } from '../../core/api';
@@ -18,7 +18,7 @@ import {
 import { readCurrentOrderId } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
-import { Button, Spinner } from '../../core/ui';
+import { Button, Spinner, useSingleFlight } from '../../core/ui';
 import { PaymentDialog } from '../../pos/PaymentDialog';
 import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
 import { FloorToolbar } from './FloorToolbar';
@@ -31,6 +31,9 @@ import { TableTile } from './TableTile';
 import { TransferDialog } from './TransferDialog';
 import { countTables, visibleTables, type SortKey, type StatusFilter } from './tileOrder';
 import { useFloorData } from './useFloorData';
+
+/** The dialog on the floor screen; the payment choice lies over the ticket preview and gives way to it. */
+type FloorDialog = 'none' | 'add' | 'actions' | 'transfer' | 'ticket' | 'payment';
 
 /** The floor: tables by occupancy, with the actions on occupied tables, online and offline. */
 export function TableManagementScreen() {
@@ -48,13 +51,7 @@ export function TableManagementScreen() {
   const [newTableForm, setNewTableForm] = useState<NewTableForm>(INITIAL_TABLE_FORM);
   const [previewOrder, setPreviewOrder] = useState<Order | null>(null);
   const [kotMode, setKotMode] = useState(false);
-  const [actionsOpen, setActionsOpen] = useState(false);
-  const [ticketOpen, setTicketOpen] = useState(false);
-  const [addOpen, setAddOpen] = useState(false);
-  const [transferOpen, setTransferOpen] = useState(false);
-  const [paymentOpen, setPaymentOpen] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const busyRef = useRef(false);
+  const [dialog, show] = useState<FloorDialog>('none');
 
   const counts = useMemo(() => countTables(tables), [tables]);
   const shown = useMemo(
@@ -67,20 +64,10 @@ export function TableManagementScreen() {
   );
 
   /** Runs one operation at a time; a press while another runs does nothing. */
-  const exclusive = async (operation: () => Promise<void>) => {
-    if (busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
-      await operation();
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  };
+  const [exclusive, busy] = useSingleFlight((operation: () => Promise<void>) => operation());
 
   const dropSelection = () => {
-    setActionsOpen(false);
+    show((current) => (current === 'actions' ? 'none' : current));
     setSelectedTable(null);
   };
 
@@ -90,7 +77,7 @@ export function TableManagementScreen() {
       navigate('/pos', { state: { tableId: table.id } });
       return;
     }
-    setActionsOpen(true);
+    show('actions');
   };
 
   const openTicket = (asKot: boolean) =>
@@ -106,8 +93,7 @@ export function TableManagementScreen() {
         return;
       }
       setPreviewOrder(order);
-      setActionsOpen(false);
-      setTicketOpen(true);
+      show('ticket');
     });
 
   const markKotPrinted = async (order: Order) => {
@@ -143,8 +129,7 @@ export function TableManagementScreen() {
       const tableId = selectedTable?.id ?? order.tableId ?? null;
       try {
         const result = await completeOrder(restaurantId, order.id, method, tables, tableId);
-        setPaymentOpen(false);
-        setTicketOpen(false);
+        show('none');
         if (result.via === 'queue') {
           setTables(result.tables);
           const completed = { ...(result.order ?? order), status: 'COMPLETED', paymentMethod: method, isFinalBill: true, isDraft: false };
@@ -171,7 +156,7 @@ export function TableManagementScreen() {
           window.alert(FLOOR_TEXT.transferOffline);
           return;
         }
-        setTransferOpen(false);
+        show('none');
         dropSelection();
         await reload();
         window.alert(FLOOR_TEXT.transferred);
@@ -244,13 +229,13 @@ export function TableManagementScreen() {
       const saved = await saveOfflineChange(() => addTableOffline(tables, number, capacity, restaurantId));
       if (!saved) return;
       setTables(saved.value);
-      setAddOpen(false);
+      show('none');
       setNewTableForm(INITIAL_TABLE_FORM);
       return;
     }
     try {
       await tableApi.create({ number, capacity, restaurantId });
-      setAddOpen(false);
+      show('none');
       setNewTableForm(INITIAL_TABLE_FORM);
       await reload();
     } catch (error) {
@@ -299,7 +284,7 @@ export function TableManagementScreen() {
             </span>
           </div>
           {!isStaff && (
-            <Button icon={<Plus className="h-4 w-4" />} onClick={() => setAddOpen(true)}>
+            <Button icon={<Plus className="h-4 w-4" />} onClick={() => show('add')}>
               Add Table
             </Button>
           )}
@@ -341,47 +326,44 @@ export function TableManagementScreen() {
       )}
 
       <AddTableDialog
-        open={addOpen}
+        open={dialog === 'add'}
         form={newTableForm}
         onChange={setNewTableForm}
-        onClose={() => setAddOpen(false)}
+        onClose={() => show('none')}
         onSubmit={addTable}
       />
       <TableActionsDialog
         table={selectedTable}
-        open={actionsOpen}
+        open={dialog === 'actions'}
         canDeleteOrder={!isStaff}
         onAddMore={() => selectedTable && navigate('/pos', { state: { tableId: selectedTable.id } })}
         onPrintKot={() => openTicket(true)}
         onBill={() => openTicket(false)}
-        onTransfer={() => {
-          setActionsOpen(false);
-          setTransferOpen(true);
-        }}
+        onTransfer={() => show('transfer')}
         onDeleteOrder={deleteOrder}
         onCancel={dropSelection}
       />
       <TransferDialog
-        open={transferOpen}
+        open={dialog === 'transfer'}
         candidates={transferCandidates}
         busy={busy}
         onChoose={(target) => void transfer(target)}
-        onClose={() => setTransferOpen(false)}
+        onClose={() => show('none')}
       />
       <TableTicketPreview
-        open={ticketOpen}
+        open={dialog === 'ticket' || dialog === 'payment'}
         order={previewOrder}
         kotMode={kotMode}
         table={selectedTable}
         restaurant={restaurant}
         user={user}
         busy={busy}
-        onFinalize={() => setPaymentOpen(true)}
+        onFinalize={() => show('payment')}
         onPrintKot={() => void printFromTicket(true)}
         onPrintBill={() => void printFromTicket(false)}
-        onClose={() => setTicketOpen(false)}
+        onClose={() => show('none')}
       />
-      {paymentOpen && <PaymentDialog onPay={(method) => void finalize(method)} onCancel={() => setPaymentOpen(false)} />}
+      {dialog === 'payment' && <PaymentDialog onPay={(method) => void finalize(method)} onCancel={() => show('ticket')} />}
     </div>
   );
 }

@@ -230,4 +230,22 @@ describe('header badge', () => {
     expect(screen.queryByTestId('attention-badge')).toBeNull();
     expect(await screen.findByText('1 Orders to Sync')).toBeInTheDocument();
   });
+
+  it('sends one move for two presses in the same tick', async () => {
+    http((r) => (r.method === 'GET' ? { status: 200, data: TABLES } : { status: 200, data: {} }));
+    noteNeedsTable(order('o-client', 't-deleted', 2), 'o9', 'The table of this order was deleted.');
+    openPanel();
+
+    fireEvent.click(within(item('o9')).getByRole('button', { name: 'Move to table…' }));
+    const seven = await screen.findByTestId('attention-table-7');
+    const ten = screen.getByTestId('attention-table-10');
+    await act(async () => {
+      seven.click();
+      ten.click();
+    });
+
+    expect(await screen.findByText('Nothing needs attention.')).toBeInTheDocument();
+    const transfers = stub!.requests.filter((r) => r.method === 'POST');
+    expect(transfers.map((r) => [r.path, r.body])).toEqual([['/orders/o9/transfer', { newTableId: 't7' }]]);
+  });
 });

@@ -22,6 +22,7 @@ import { ATTENTION_KEY } from '../storageKeys';
 import type { Table, User } from '../types';
 import { Button } from '../ui/Button';
 import { Modal } from '../ui/Modal';
+import { useSingleFlight } from '../ui/useSingleFlight';
 import { canMoveToTable, describeChange, emptyTables, type Names } from './attentionText';
 
 export const ATTENTION_TEXT = {
@@ -125,13 +126,9 @@ function useEmptyTables(restaurantId: string | undefined): Table[] {
 
 function TableChoice({ item, restaurantId, onDone }: { item: AttentionItem; restaurantId: string | undefined; onDone: () => void }) {
   const tables = useEmptyTables(restaurantId);
-  const [busy, setBusy] = useState(false);
-  const pick = async (table: Table) => {
-    setBusy(true);
-    const moved = await moveToTable(item, table, restaurantId);
-    setBusy(false);
-    if (moved) onDone();
-  };
+  const [pick, busy] = useSingleFlight(async (table: Table) => {
+    if (await moveToTable(item, table, restaurantId)) onDone();
+  });
   return (
     <div>
       <p className="mb-5 text-sm text-secondary">Select an empty table for this order</p>

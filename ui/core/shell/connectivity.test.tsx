@@ -99,7 +99,7 @@ describe('shell connectivity', () => {
   });
 
   it('re-queues the offline order store when it starts', async () => {
-    writeOfflineOrders([{ id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], couponCode: null, status: 'PENDING' }] as never);
+    writeOfflineOrders([{ id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], couponCode: null, status: 'PENDING' }]);
     renderShell();
     expect(readQueue().map((e) => e.type)).toEqual(['CREATE_ORDER']);
     expect(screen.getByText('1 Orders to Sync')).toBeInTheDocument();

@@ -131,6 +131,12 @@ describe('update check in the host', () => {
       expect(screen.getByText('❌ Update failed')).toBeInTheDocument();
       expect(screen.getByText(error!)).toBeInTheDocument();
     }
+    // While it installs the dialog stays: no X, and Escape does nothing; afterwards Escape closes it.
+    expect(screen.queryByLabelText('Close') === null).toBe(installing);
+    act(() => {
+      fireEvent.keyDown(window, { key: 'Escape' });
+    });
+    expect(state().dialogOpen).toBe(installing);
   });
 
   it('shows and copies the diagnostic log', async () => {

@@ -4,7 +4,7 @@ import { Spinner } from './Spinner';
 export type ButtonVariant = 'primary' | 'accent' | 'success' | 'outline' | 'ghost' | 'danger';
 
 const VARIANTS: Record<ButtonVariant, string> = {
-  primary: 'bg-primary text-white hover:bg-[#c92f3b] shadow-sm',
+  primary: 'bg-primary text-white hover:bg-primary-dark shadow-sm',
   accent: 'bg-accent text-white hover:bg-black shadow-sm',
   success: 'bg-success text-white hover:brightness-110 shadow-sm',
   outline: 'border border-line bg-surface text-accent hover:bg-page',

@@ -4,6 +4,7 @@ export { Button, type ButtonProps, type ButtonVariant } from './Button';
 export { Card } from './Card';
 export { DialogField } from './DialogField';
 export { Modal, type ModalProps } from './Modal';
+export { PageSpinner } from './PageSpinner';
 export { SearchBox } from './SearchBox';
 export { Spinner } from './Spinner';
 export { useSingleFlight } from './useSingleFlight';

@@ -3,7 +3,6 @@
 
 import { describe, expect, it } from 'vitest';
 import { exportDateParams, initialCustomRange, utcCalendarDate } from './dateRules';
-import { ordersCsvFileName } from './ordersCsv';
 
 const custom = { startDate: '2025-01-02', endDate: '2025-01-09' };
 
@@ -32,9 +31,8 @@ describe('export date bounds at UTC+05:30', () => {
     expect(initialCustomRange(earlyMorning)).toEqual({ startDate: '2025-03-07', endDate: '2025-03-14' });
   });
 
-  it('names the export file by the UTC date of now, for admin and staff', () => {
-    expect(ordersCsvFileName(false, midMarch)).toBe('orders_export_2025-03-15.csv');
-    expect(ordersCsvFileName(true, earlyMorning)).toBe('daily_shift_report_2025-03-14.csv');
+  it('takes the calendar date of the UTC form', () => {
+    expect(utcCalendarDate(earlyMorning)).toBe('2025-03-14');
     expect(utcCalendarDate(new Date(2025, 2, 15, 5, 30))).toBe('2025-03-15');
   });
 });

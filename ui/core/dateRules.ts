@@ -1,4 +1,4 @@
-import type { Timeframe } from '../../core/types';
+import type { Timeframe } from './types';
 
 // Calendar dates sent to the service are the date part of a moment's UTC ISO form, so near
 // midnight they can name the neighbouring UTC day; that is how the service reads them.
