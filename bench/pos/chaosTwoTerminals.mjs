@@ -44,6 +44,11 @@ async function openTerminal(env, seed, label) {
     return route.continue();
   });
   terminal.page = await context.newPage();
+  // The replay's own account of what went wrong, shown when a queue does not drain.
+  terminal.problems = [];
+  terminal.page.on('console', (message) => {
+    if (/Sync error|Failed to sync|Refused/.test(message.text())) terminal.problems.push(message.text().slice(0, 300));
+  });
   terminal.dialogs = answerDialogs(terminal.page);
   await openPos(terminal.page, env.service);
   await terminal.page.waitForFunction((r) => localStorage.getItem(`pos_coupons_${r}`) !== null, seed.restaurant.id);
@@ -147,7 +152,10 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
         if (await button.isEnabled({ timeout: 500 }).catch(() => false)) await button.click({ timeout: 1000 }).catch(() => {});
       }
       if (left.length === 0) break;
-      if (Date.now() - drainStarted > DRAIN_MS) throw new Error(`queues did not drain: ${left.join(' / ')}`);
+      if (Date.now() - drainStarted > DRAIN_MS) {
+        for (const { label, problems } of terminals) console.log(`  ${label} last problems:\n    ${problems.slice(-8).join('\n    ')}`);
+        throw new Error(`queues did not drain: ${left.join(' / ')}`);
+      }
       await terminals[0].page.waitForTimeout(250);
     }
     const drainSeconds = (Date.now() - drainStarted) / 1000;
