@@ -51,8 +51,8 @@ class HashQueue {
 
  private:
   void run() {
-    // Niceness 10: hashes take what the processor has to spare first.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    // Niceness 19: hashes take what the processor has to spare, so a flood of sign-ins cannot slow order taking.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
     for (;;) {
       std::function<void()> job;
       {
