@@ -21,6 +21,7 @@ import { usePOSStore } from '../store';
 import { ATTENTION_KEY } from '../storageKeys';
 import type { Table, User } from '../types';
 import { Button } from '../ui/Button';
+import { EmptyTableGrid } from '../ui/EmptyTableGrid';
 import { Modal } from '../ui/Modal';
 import { useSingleFlight } from '../ui/useSingleFlight';
 import { canMoveToTable, describeChange, emptyTables, type Names } from './attentionText';
@@ -132,25 +133,7 @@ function TableChoice({ item, restaurantId, onDone }: { item: AttentionItem; rest
   return (
     <div>
       <p className="mb-5 text-sm text-secondary">Select an empty table for this order</p>
-      {tables.length === 0 ? (
-        <p className="py-6 text-center text-sm text-secondary">{ATTENTION_TEXT.noTables}</p>
-      ) : (
-        <div className="grid max-h-[50vh] grid-cols-3 gap-3 overflow-y-auto">
-          {tables.map((table) => (
-            <button
-              type="button"
-              key={table.id}
-              disabled={busy}
-              onClick={() => void pick(table)}
-              data-testid={`attention-table-${table.number}`}
-              className="flex flex-col items-center rounded-2xl border-2 border-line bg-surface p-3 font-bold hover:border-success disabled:opacity-60"
-            >
-              <span className="text-xl">{table.number}</span>
-              <span className="text-xs text-success">Empty</span>
-            </button>
-          ))}
-        </div>
-      )}
+      <EmptyTableGrid tables={tables} busy={busy} noneText={ATTENTION_TEXT.noTables} testIdPrefix="attention-table" onPick={(table) => void pick(table)} />
       <Button variant="ghost" onClick={onDone} disabled={busy} className="mt-4 w-full">
         Cancel
       </Button>

@@ -3,6 +3,7 @@ export { Badge, type BadgeTone } from './Badge';
 export { Button, type ButtonProps, type ButtonVariant } from './Button';
 export { Card } from './Card';
 export { DialogField } from './DialogField';
+export { EmptyTableGrid } from './EmptyTableGrid';
 export { Modal, type ModalProps } from './Modal';
 export { PageSpinner } from './PageSpinner';
 export { SearchBox } from './SearchBox';
