@@ -108,6 +108,40 @@ describe('enqueue rules', () => {
   });
 });
 
+// A create marked sent may already be on the service (its answer lost, or its request on the way): a
+// later delete or edit must reach the service as its own entry instead of folding into it.
+describe('changes of a record whose create was sent', () => {
+  it.each<[string, Row, [SyncEntryType, Record<string, unknown>], Row[]]>([
+    ['DELETE_TABLE', ['CREATE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't1' }],
+      [['CREATE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't1' }]]],
+    ['DELETE_CATEGORY', ['CREATE_CATEGORY', { id: 'k1' }], ['DELETE_CATEGORY', { id: 'k1' }],
+      [['CREATE_CATEGORY', { id: 'k1' }], ['DELETE_CATEGORY', { id: 'k1' }]]],
+    ['DELETE_COUPON', ['CREATE_COUPON', { id: 'c1' }], ['DELETE_COUPON', { id: 'c1' }],
+      [['CREATE_COUPON', { id: 'c1' }], ['DELETE_COUPON', { id: 'c1' }]]],
+    ['DELETE_MENU_ITEM', ['CREATE_MENU_ITEM', item('m1')], ['DELETE_MENU_ITEM', { id: 'm1' }],
+      [['CREATE_MENU_ITEM', item('m1')], ['DELETE_MENU_ITEM', { id: 'm1' }]]],
+    ['UPDATE_MENU_ITEM', ['CREATE_MENU_ITEM', item('m1')], ['UPDATE_MENU_ITEM', edit('m1')],
+      [['CREATE_MENU_ITEM', item('m1')], ['UPDATE_MENU_ITEM', edit('m1')]]],
+  ])('%s is queued behind it', (_, [createType, createPayload], [type, payload], after) => {
+    const make: EntryMaker = (t, p) => ({ id: 'new', type: t, payload: p, timestamp: 'now' });
+    const queue = [storedEntry('e0', createType, createPayload, { timestamp: 't0', sent: true })];
+    const action = storedEntry('action', type, payload);
+    const result = applyEnqueueRule(queue, action.type, action.payload, make);
+    expect(result.map((e) => [e.type, e.payload])).toEqual(after);
+    expect(result[0]).toEqual(queue[0]);
+  });
+
+  it('a later edit of an item whose create was sent merges into its queued update, not the create', () => {
+    const make: EntryMaker = (t, p) => ({ id: 'new', type: t, payload: p, timestamp: 'now' });
+    const queue = [
+      storedEntry('e0', 'CREATE_MENU_ITEM', item('m1'), { timestamp: 't0', sent: true }),
+      storedEntry('e1', 'UPDATE_MENU_ITEM', item('m1', { price: 30 }), { timestamp: 't1' }),
+    ];
+    const result = applyEnqueueRule(queue, 'UPDATE_MENU_ITEM', edit('m1'), make);
+    expect(result.map((e) => [e.id, e.payload])).toEqual([['e0', item('m1')], ['e1', edit('m1')]]);
+  });
+});
+
 describe('folding an order change into its unsent queued create', () => {
   const line = (menuItemId: string, quantity: number) => ({ menuItemId, quantity, price: 20 });
   // queued payload lines, the later change's base and lines, the folded lines

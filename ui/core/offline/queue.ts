@@ -53,6 +53,11 @@ export type EntryMaker = <T extends SyncEntryType>(type: T, payload: SyncPayload
 const isFor = (type: string, recordId: string | undefined) => (entry: SyncQueueEntry) =>
   recordId !== undefined && recordId !== null && entry.type === type && entry.payload?.id === recordId;
 
+// A create that has been sent may already be on the service: a later change of the record cannot fold
+// into it or cancel it, and queues behind it.
+const isUnsentCreateOf = (type: string, recordId: string | undefined) => (entry: SyncQueueEntry) =>
+  isFor(type, recordId)(entry) && !entry.sent;
+
 /** Entry types whose payload `id` is an order's id. */
 export const ORDER_ENTRY_TYPES: ReadonlySet<string> = new Set(['CREATE_ORDER', 'COMPLETE_PAYMENT', 'DELETE_ORDER', 'MARK_KOT_PRINTED']);
 
@@ -164,7 +169,7 @@ function applyRuleOf(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueE
     case 'DELETE_TABLE':
     case 'DELETE_CATEGORY':
     case 'DELETE_COUPON': {
-      const create = isFor(CREATE_OF_DELETE[entry.type], id);
+      const create = isUnsentCreateOf(CREATE_OF_DELETE[entry.type], id);
       return queue.some(create) ? withoutFirst(queue, create) : append();
     }
     case 'UPDATE_MENU_ITEM': {
@@ -179,10 +184,11 @@ function applyRuleOf(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueE
             : queued,
         );
       };
-      return merge(isFor('CREATE_MENU_ITEM', id)) ?? merge(isFor('UPDATE_MENU_ITEM', id)) ?? append();
+      return merge(isUnsentCreateOf('CREATE_MENU_ITEM', id)) ?? merge(isFor('UPDATE_MENU_ITEM', id)) ?? append();
     }
     case 'DELETE_MENU_ITEM': {
-      if (queue.some(isFor('CREATE_MENU_ITEM', id))) return withoutFirst(queue, isFor('CREATE_MENU_ITEM', id));
+      const create = isUnsentCreateOf('CREATE_MENU_ITEM', id);
+      if (queue.some(create)) return withoutFirst(queue, create);
       return [...queue.filter((queued) => !isFor('UPDATE_MENU_ITEM', id)(queued)), entry];
     }
     default:
@@ -216,7 +222,7 @@ export const enqueueDeleteOrder = (payload: IdPayload) => enqueue('DELETE_ORDER'
 export const enqueueMarkKotPrinted = (payload: MarkKotPrintedPayload) => enqueue('MARK_KOT_PRINTED', { ...payload });
 /** Queues a table created offline. */
 export const enqueueCreateTable = (payload: CreateTablePayload) => enqueue('CREATE_TABLE', { ...payload });
-/** Queues a table deletion, or cancels the table's queued create. */
+/** Queues a table deletion, or cancels the table's queued create when that was never sent. */
 export const enqueueDeleteTable = (payload: IdPayload) => enqueue('DELETE_TABLE', { ...payload });
 /** Queues a category created offline. */
 export const enqueueCreateCategory = (payload: CreateCategoryPayload) => enqueue('CREATE_CATEGORY', { ...payload });
@@ -224,11 +230,11 @@ export const enqueueCreateCategory = (payload: CreateCategoryPayload) => enqueue
 export const enqueueDeleteCategory = (payload: IdPayload) => enqueue('DELETE_CATEGORY', { ...payload });
 /** Queues a menu item created offline. */
 export const enqueueCreateMenuItem = (payload: CreateMenuItemPayload) => enqueue('CREATE_MENU_ITEM', { ...payload });
-/** Queues a menu item edit, merged into the item's queued create or update when there is one. */
+/** Queues a menu item edit, merged into the item's unsent queued create or its queued update when there is one. */
 export const enqueueUpdateMenuItem = (payload: UpdateMenuItemPayload) => enqueue('UPDATE_MENU_ITEM', { ...payload });
 /** Queues a menu item deletion (dropping its queued updates), or cancels the item's queued create. */
 export const enqueueDeleteMenuItem = (payload: IdPayload) => enqueue('DELETE_MENU_ITEM', { ...payload });
 /** Queues a coupon created offline. */
 export const enqueueCreateCoupon = (payload: CreateCouponPayload) => enqueue('CREATE_COUPON', { ...payload });
-/** Queues a coupon deletion, or cancels the coupon's queued create. */
+/** Queues a coupon deletion, or cancels the coupon's queued create when that was never sent. */
 export const enqueueDeleteCoupon = (payload: IdPayload) => enqueue('DELETE_COUPON', { ...payload });

@@ -3,7 +3,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { newId } from '../ids';
 import {
+  enqueueCreateMenuItem,
   enqueueCreateTable,
+  enqueueDeleteTable,
+  enqueueUpdateMenuItem,
   movedToTable,
   readAttention,
   readOfflineOrders,
@@ -303,5 +306,39 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     expect(readQueue()).toEqual([]);
     expect(readAttention()).toEqual([]);
     expect((await tables()).filter((t) => String(t.number) === '9')).toHaveLength(1);
+  });
+  it('a table created offline whose answer was lost, then deleted offline, is gone from the service', async () => {
+    net.online = false;
+    const id = newId();
+    enqueueCreateTable({ id, number: '9', capacity: 4, restaurantId: seed.restaurantId, status: 'EMPTY' });
+    net.online = true;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/tables' ? 'lost-answer' : undefined));
+    await replay();
+    lost();
+    net.online = false;
+    enqueueDeleteTable({ id });
+    net.online = true;
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect((await tables()).filter((t) => t.id === id)).toEqual([]);
+  });
+
+  it('a dish created offline whose answer was lost keeps the edit made offline after it', async () => {
+    net.online = false;
+    const id = newId();
+    const { categoryId } = seed.items[0];
+    enqueueCreateMenuItem({ id, name: 'Lassi', price: 60, categoryId, image: '🥛', isAvailable: true, restaurantId: seed.restaurantId });
+    net.online = true;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/menu-items' ? 'lost-answer' : undefined));
+    await replay();
+    lost();
+    net.online = false;
+    enqueueUpdateMenuItem({ id, name: 'Sweet Lassi', price: 70, categoryId, image: '🥛', isAvailable: true });
+    net.online = true;
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect(readAttention()).toEqual([]);
+    const stored = (await service.request('GET', '/menu-items', { ...admin(), query: { restaurantId: seed.restaurantId } })).body;
+    expect(stored.filter((m: { id: string }) => m.id === id).map((m: { name: string; price: unknown }) => [m.name, Number(m.price)])).toEqual([['Sweet Lassi', 70]]);
   });
 });
