@@ -47,7 +47,7 @@ async function openTerminal(env, seed, label) {
   // The replay's own account of what went wrong, shown when a queue does not drain.
   terminal.problems = [];
   terminal.page.on('console', (message) => {
-    if (/Sync error|Failed to sync|Refused/.test(message.text())) terminal.problems.push(message.text().slice(0, 300));
+    if (/Sync error|Failed to sync|Refused/.test(message.text())) terminal.problems.push(`${new Date().toISOString()} ${message.text().slice(0, 300)}`);
   });
   terminal.dialogs = answerDialogs(terminal.page);
   await openPos(terminal.page, env.service);
@@ -148,12 +148,28 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
         const queue = (await localJson(page, 'offline_sync_queue')) ?? [];
         if (queue.length === 0) continue;
         left.push(`${label}: ${queue.map((e) => e.type).join(',')}`);
+        // A dialog left open by the last operation covers the header's sync button.
+        if (await preview(page).isVisible()) await closePreview(page);
+        while (await page.getByRole('dialog').count()) {
+          await page.keyboard.press('Escape');
+          if (await page.getByRole('dialog').count()) {
+            console.log(`  ${label}: a dialog stays open: ${(await page.getByRole('dialog').first().textContent()).slice(0, 200)}`);
+            break;
+          }
+        }
         const button = page.getByRole('button', { name: /Orders to Sync/ });
-        if (await button.isEnabled({ timeout: 500 }).catch(() => false)) await button.click({ timeout: 1000 }).catch(() => {});
+        if (await button.isEnabled({ timeout: 500 }).catch(() => false))
+          await button.click({ timeout: 1000 }).catch((error) => console.log(`  ${label}: sync button not clickable: ${String(error).split('\n').slice(0, 6).join(' ')}`));
       }
       if (left.length === 0) break;
       if (Date.now() - drainStarted > DRAIN_MS) {
-        for (const { label, problems } of terminals) console.log(`  ${label} last problems:\n    ${problems.slice(-8).join('\n    ')}`);
+        for (const { label, problems, page } of terminals) {
+          const queue = (await localJson(page, 'offline_sync_queue')) ?? [];
+          const running = await page.getByRole('button', { name: /Orders to Sync/ }).isDisabled({ timeout: 500 }).catch(() => false);
+          console.log(`  ${label}: ${queue.length} queued${running ? ', a pass running' : ''}; last problems:\n    ${problems.slice(-8).join('\n    ')}`);
+          if (queue[0]) console.log(`  ${label} first entry: ${JSON.stringify(queue[0]).slice(0, 600)}`);
+        }
+        console.log(`  service log tail:\n${env.service.log().split('\n').slice(-30).join('\n')}`);
         throw new Error(`queues did not drain: ${left.join(' / ')}`);
       }
       await terminals[0].page.waitForTimeout(250);
