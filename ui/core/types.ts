@@ -343,6 +343,11 @@ export interface IdPayload {
 export interface MarkKotPrintedPayload {
   id: string;
   items?: { menuItemId: string; quantity: number }[];
+  /**
+   * What the order as shown had printed before this ticket: the ticket itself printed `items` minus this.
+   * Present only until the mark is first sent, when `items` are moved onto the service's printed counts.
+   */
+  printedBefore?: { menuItemId: string; quantity: number }[];
 }
 
 /** Body of a successful sign-in. */

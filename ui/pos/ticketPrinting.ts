@@ -2,7 +2,7 @@
 // web view's print dialog; and recording which quantities the kitchen has seen.
 import { getSavedPrinterName, isHost, printBillLocal, printKOTLocal } from '../core/bridge';
 import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
-import { markKotPrinted as markOrderKotPrinted } from '../core/orders/lifecycle';
+import { markKotPrinted as markOrderKotPrinted, orderForKitchenTicket } from '../core/orders/lifecycle';
 import type { Order } from '../core/types';
 import { ALERT, LOG } from './messages';
 import { errorText, type PosContext } from './posContext';
@@ -35,9 +35,11 @@ async function printPreviewInMode(ctx: PosContext, mode: PreviewMode): Promise<v
 }
 
 export async function printKot(ctx: PosContext): Promise<void> {
+  const shown = ctx.now().previewOrder;
+  if (!shown) return;
+  const order = await orderForKitchenTicket(ctx.now().restaurantId, shown).catch(() => shown);
+  if (order !== shown) ctx.setPreviewOrder((current) => (current && current.id === order.id ? order : current));
   const s = ctx.now();
-  const order = s.previewOrder;
-  if (!order) return;
   const printerName = getSavedPrinterName();
   if (isHost && printerName) {
     try {

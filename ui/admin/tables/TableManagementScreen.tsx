@@ -12,6 +12,7 @@ import {
   completeOrder,
   deleteOrder as deleteTableOrder,
   markKotPrinted as markOrderKotPrinted,
+  orderForKitchenTicket,
   refusalMessage,
   transferOrder,
 } from '../../core/orders/lifecycle';
@@ -107,7 +108,10 @@ export function TableManagementScreen() {
 
   const printFromTicket = (asKot: boolean) =>
     exclusive(async () => {
-      const order = previewOrder;
+      const shown = previewOrder;
+      const order =
+        asKot && shown ? await orderForKitchenTicket(restaurantId, shown, selectedTable?.id).catch(() => shown) : shown;
+      if (order !== shown) setPreviewOrder(order);
       const before = kotMode;
       setKotMode(asKot);
       await printFloorTicket();

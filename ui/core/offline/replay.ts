@@ -287,6 +287,8 @@ function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { m
   writePassQueue(
     queue.map((entry) => {
       if (entry.type !== 'MARK_KOT_PRINTED' || entry.payload?.id !== mergedId || !Array.isArray(entry.payload.items)) return entry;
+      // Moved onto the service's counts when it is sent.
+      if (entry.payload.printedBefore) return entry;
       const items = (entry.payload.items as { menuItemId: string; quantity: number }[]).map((line) => ({
         menuItemId: line.menuItemId,
         quantity: Math.max(0, line.quantity - (before.get(line.menuItemId) ?? 0)) + (printed.get(line.menuItemId) ?? 0),
@@ -294,6 +296,19 @@ function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { m
       return { ...entry, payload: { ...entry.payload, items } };
     }),
   );
+}
+
+/**
+ * A ticket's mark moved onto the counts the service holds now: for each dish the ticket covered, what the
+ * service has printed plus what this ticket printed (what it covered beyond what its order had printed).
+ */
+export function markOnServiceCounts(payload: MarkKotPrintedPayload, printedNow: Map<string, number>): MarkKotPrintedPayload {
+  const before = quantitiesByItem(payload.printedBefore ?? []);
+  const items = [...quantitiesByItem(payload.items ?? [])].map(([menuItemId, covered]) => ({
+    menuItemId,
+    quantity: (printedNow.get(menuItemId) ?? 0) + Math.max(0, covered - (before.get(menuItemId) ?? 0)),
+  }));
+  return { id: payload.id, items };
 }
 
 /** The copy of a merged-away order becomes this terminal's copy of the order it was merged into. */
@@ -334,6 +349,23 @@ export async function replay(): Promise<void> {
   useSyncStatus.setState({ running: true });
   const idMap = new Map<string, string>();
   let takenOff = 0;
+  // Printed counts per order as the service answered them in this pass.
+  const printedSeen = new Map<string, Map<string, number>>();
+  const notePrinted = (answer: Order | null | undefined) => {
+    if (answer?.id && answer.items) printedSeen.set(answer.id, quantitiesByItem(printedCounts(answer)));
+  };
+
+  /** A mark never sent, moved onto the service's printed counts (read from the service unless seen in this pass). */
+  const moveMarkOntoService = async (entry: SyncEntryOf<'MARK_KOT_PRINTED'>): Promise<void> => {
+    const payload = remapPayload(entry.payload, idMap);
+    let printedNow = printedSeen.get(payload.id);
+    if (!printedNow) {
+      const { data } = await orderApi.findOne(payload.id);
+      printedNow = quantitiesByItem(printedCounts(data));
+    }
+    const moved = markOnServiceCounts(payload, printedNow);
+    rewriteEntry(entry.id, (stored) => (stored.type === 'MARK_KOT_PRINTED' ? { ...stored, payload: moved } : stored));
+  };
 
   /** Sends one entry as stored right now; answers whether the pass goes on. */
   const sendOne = async (entryId: string, merges: number): Promise<Outcome> => {
@@ -350,6 +382,14 @@ export async function replay(): Promise<void> {
       refreshPendingCount();
       takenOff++;
       return 'done';
+    }
+    if (entry.type === 'MARK_KOT_PRINTED' && !entry.sent && entry.payload.printedBefore) {
+      try {
+        await moveMarkOntoService(entry);
+      } catch (error) {
+        return onFailure(entry, remapped(entry, idMap), error, merges, false);
+      }
+      return 'again';
     }
     // Sent before (its answer lost, or the terminal stopped): the service may hold it already.
     const sentBefore = entry.sent === true;
@@ -371,6 +411,7 @@ export async function replay(): Promise<void> {
         if (answer.needsTable) noteNeedsTable(frozen, answer.id, REASON.needsTable);
       }
       if (sending.type === 'MARK_KOT_PRINTED' && answer?.id) afterOwnMark(entry.id, sending.payload, answer);
+      if ((sending.type === 'CREATE_ORDER' || sending.type === 'MARK_KOT_PRINTED') && answer) notePrinted(answer);
       if (CLOSES_OFFLINE_ORDER.has(entry.type)) cleanOfflineOrders(entry.payload?.id, sent.id);
       const now = storedEntry(entry.id);
       if (now && !sameJson(remapPayload(now.payload, idMap), remapPayload(sent, idMap))) {

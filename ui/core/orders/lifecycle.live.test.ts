@@ -20,7 +20,7 @@ import type { CartLine } from '../store';
 import type { Order, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
 import { loadTableOrder } from './keptOrders';
-import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder } from './lifecycle';
+import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
 
 let service: LiveService;
 let seed: Seed;
@@ -340,5 +340,25 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     expect(readAttention()).toEqual([]);
     const stored = (await service.request('GET', '/menu-items', { ...admin(), query: { restaurantId: seed.restaurantId } })).body;
     expect(stored.filter((m: { id: string }) => m.id === id).map((m: { name: string; price: unknown }) => [m.name, Number(m.price)])).toEqual([['Sweet Lassi', 70]]);
+  });
+  it("offline tickets of two orders that meet on one table each count once on the merged order", async () => {
+    const a = new Terminal(seed.admin.token);
+    const b = new Terminal(seed.admin.token);
+    const [t1, t2] = [await table('1'), await table('2')];
+    const first = await a.run(() => place(t1, [line('Veg Spring Roll', 1)], null));
+    const shownOnB = await order(first.order.id);
+    net.online = false;
+    await b.run(async () => {
+      // B, offline: a new order on table 2 (empty as it last saw it) and a ticket for each order.
+      const second = await place(t2, [line('Veg Spring Roll', 2)], null);
+      await markKotPrinted(seed.restaurantId, second.order, t2.id);
+      await markKotPrinted(seed.restaurantId, shownOnB, t1.id);
+    });
+    net.online = true;
+    // A moves the first order to table 2, where B's order meets it when B syncs.
+    await a.run(() => transferOrder(first.order.id, t1.id, t2.id));
+    await b.run(() => replay());
+    expect(b.peek(() => readQueue())).toEqual([]);
+    expect(dishes(await order(first.order.id))).toEqual({ 'Veg Spring Roll': '3/3' });
   });
 });

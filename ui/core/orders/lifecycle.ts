@@ -28,7 +28,7 @@ import { readCurrentOrderId } from '../readers';
 import type { CartLine } from '../store';
 import type { Order, OrderBase, PaymentMethod, Table } from '../types';
 import { markAllPrinted } from './kitchenBookkeeping';
-import { findKeptOrder } from './keptOrders';
+import { findKeptOrder, loadTableOrder } from './keptOrders';
 import { buildOfflineOrder, placeRequest, type OrderFigures } from './offlineOrder';
 import { baseOf, mergeOrderChange, printedCounts, printedQuantities } from './orderLines';
 import { mustQueue } from './settleQueue';
@@ -189,6 +189,20 @@ async function placeIntoQueue(input: PlaceInput, orderId: string | null): Promis
 }
 
 /**
+ * The order a kitchen ticket is printed from: the changes of it waiting here are sent first, then the
+ * version the service holds now, so dishes another terminal has sent to the kitchen since `shown` was made
+ * are not sent again. Offline, or when the service does not answer, `shown` as it is.
+ */
+export async function orderForKitchenTicket<O extends Order>(restaurantId: string | null, shown: O, tableId?: string | null): Promise<O> {
+  const table = tableId ?? shown.tableId;
+  if (isOffline() || !shown.id || !table) return shown;
+  await mustQueue(shown.id, table);
+  const { order: current } = await loadTableOrder(shown.id, table, restaurantId);
+  if (!current || current.id !== shown.id || current.status === 'COMPLETED') return shown;
+  return { ...shown, ...current };
+}
+
+/**
  * Records that a kitchen ticket of `printed` went out: the kept copies at once, then the service, or the
  * queue when the order's changes wait there (or the service did not answer: the kitchen has the ticket).
  */
@@ -199,12 +213,13 @@ export async function markKotPrinted(
 ): Promise<'service' | 'queue'> {
   const orderId = printed.id;
   const items = printedQuantities(printed);
+  const printedBefore = printedCounts(printed);
   atomically(() => {
     updateOfflineOrder(orderId, markAllPrinted);
     if (restaurantId) markCachedOrderPrinted(restaurantId, orderId);
   });
   if (await mustQueue(orderId, tableId ?? printed.tableId)) {
-    await durably(() => enqueueMarkKotPrinted({ id: orderId, items }));
+    await durably(() => enqueueMarkKotPrinted({ id: orderId, items, printedBefore }));
     return 'queue';
   }
   try {
@@ -212,6 +227,7 @@ export async function markKotPrinted(
     return 'service';
   } catch (error) {
     if (!isNoAnswer(error)) throw error;
+    // The service may have recorded it: sent again as it is, it cannot count twice.
     await durably(() => enqueueMarkKotPrinted({ id: orderId, items }));
     return 'queue';
   }

@@ -23,7 +23,7 @@ import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
 import { loadTableOrder } from './keptOrders';
 import { owedToKitchen } from './kitchenBookkeeping';
-import { completeOrder, deleteOrder, markKotPrinted, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
+import { completeOrder, deleteOrder, markKotPrinted, orderForKitchenTicket, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
 
 const RUNS = Number(process.env.ZK_MODEL_RUNS || 300);
 // The suite replays a fixed seed so that every run checks the same sequences; ZK_MODEL_SEED=random explores.
@@ -243,8 +243,9 @@ class Run {
       const list = (await this.tables()).filter((t) => t.status === 'OCCUPIED');
       if (list.length === 0) return;
       const table = this.rnd.pick(list);
-      const order = await this.loaded(table).catch(() => null);
-      if (!order) return;
+      const shown = await this.loaded(table).catch(() => null);
+      if (!shown) return;
+      const order = await orderForKitchenTicket(seed.restaurantId, shown, table.id);
       const owed = new Tally();
       for (const line of order.items ?? []) owed.add(String(line.menuItemId), owedToKitchen(line));
       if (owed.counts.size === 0) return;
