@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "service/core/enums.h"
+
 namespace zk::service {
 
 using json = nlohmann::ordered_json;
@@ -26,12 +28,12 @@ struct Principal {
   std::string user_id;
   std::string name;
   std::string email;
-  std::string role;  // "SUPER_ADMIN", "ADMIN", "STAFF"
+  Role role = Role::staff;
   std::optional<std::string> restaurant_id;
   std::string token_hash;
-  bool is_super() const { return role == "SUPER_ADMIN"; }
-  bool is_admin() const { return role == "ADMIN"; }
-  bool is_staff() const { return role == "STAFF"; }
+  bool is_super() const { return role == Role::super_admin; }
+  bool is_admin() const { return role == Role::admin; }
+  bool is_staff() const { return role == Role::staff; }
 };
 
 // A file part of a multipart form, already stored by the HTTP layer in a temporary file beside its destination

@@ -66,7 +66,7 @@ struct RecentOrders {
 // Orders of [from, to) of every status, newest first, a page at a time.
 RecentOrders recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to,
                            bool with_time, const std::optional<views::OrderCursor>& after, size_t limit) {
-  auto page = views::page_orders(c, rid, from, to, "", after, limit);
+  auto page = views::page_orders(c, rid, from, to, std::nullopt, after, limit);
   json out = views::orders_json(c, rid, page.rows);
   if (with_time)
     for (auto& o : out) o["time"] = o["createdAt"];

@@ -14,7 +14,9 @@ namespace in = input;
 
 namespace {
 
-std::string coupon_select() { return std::string("SELECT ") + views::kCouponColumns + " FROM coupons k "; }
+using views::CouponRow;
+
+std::string coupon_select() { return std::string("SELECT ") + CouponRow::kColumns + " FROM coupons k "; }
 
 }  // namespace
 
@@ -24,7 +26,7 @@ void register_routes(Router& router, AppContext& app) {
     json out = json::array();
     for (const auto& r : app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id",
                                              {v(rid)}))
-      out.push_back(views::coupon_json(r));
+      out.push_back(views::coupon_json(CouponRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
@@ -35,7 +37,7 @@ void register_routes(Router& router, AppContext& app) {
     auto rows = app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 AND k.code = $2 AND k.is_active = 1",
                                     {v(rid), v(code)});
     if (rows.empty()) throw not_found("Invalid or inactive coupon code");
-    return ApiResponse::ok(views::coupon_json(rows[0]));
+    return ApiResponse::ok(views::coupon_json(CouponRow::from_row(rows[0])));
   });
 
   router.add("POST", "/coupons", Access::signed_in, [&app](ApiRequest& req) {
@@ -61,7 +63,7 @@ void register_routes(Router& router, AppContext& app) {
           "INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
           "VALUES ($1, $2, $3, $4, $5, $6, $6)",
           {v(rid), v(id), v(code), v(*pct), v(active), v(now)});
-      out = views::coupon_json(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]);
+      out = views::coupon_json(CouponRow::from_row(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]));
     });
     return ApiResponse::created(std::move(out));
   });

@@ -38,11 +38,12 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
            "FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3 "
            "GROUP BY status, payment_method",
            {v(rid), v(from), v(to)})) {
-    if (r.text(0) == "PENDING") {
+    const auto status = parse_order_status(r.text(0));
+    if (status == OrderStatus::pending) {
       open += r.i64(2);
       continue;
     }
-    if (r.text(0) != "COMPLETED") continue;
+    if (status != OrderStatus::completed) continue;
     auto add = [&r](Sums& s) {
       s.count += r.i64(2);
       s.gross += r.f64(5);

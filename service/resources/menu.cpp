@@ -20,21 +20,24 @@ namespace {
 
 constexpr const char* kDefaultImage = "🍕";
 
+using views::CategoryRow;
+using views::MenuItemRow;
+
 std::string item_select() {
-  return std::string("SELECT ") + views::kMenuItemColumns +
+  return std::string("SELECT ") + MenuItemRow::kColumns +
          " FROM menu_items m JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id ";
 }
 
-db::Row item_row(db::Connection& c, const std::string& id) {
+MenuItemRow item_row(db::Connection& c, const std::string& id) {
   auto rows = c.query(item_select() + "WHERE m.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Menu item not found");
-  return rows[0];
+  return MenuItemRow::from_row(rows[0]);
 }
 
-db::Row category_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::kCategoryColumns + " FROM categories c WHERE c.id = $1", {v(id)});
+CategoryRow category_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + CategoryRow::kColumns + " FROM categories c WHERE c.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Category not found");
-  return rows[0];
+  return CategoryRow::from_row(rows[0]);
 }
 
 void require_category_of(db::Connection& c, const std::string& rid, const std::string& category_id) {
@@ -73,10 +76,10 @@ void register_routes(Router& router, AppContext& app) {
   router.add("GET", "/categories", Access::signed_in, [&app](ApiRequest& req) {
     auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
     json out = json::array();
-    for (const auto& r : app.db.conn().query(std::string("SELECT ") + views::kCategoryColumns +
+    for (const auto& r : app.db.conn().query(std::string("SELECT ") + CategoryRow::kColumns +
                                                  " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
                                              {v(rid)}))
-      out.push_back(views::category_json(r));
+      out.push_back(views::category_json(CategoryRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
@@ -101,11 +104,12 @@ void register_routes(Router& router, AppContext& app) {
 
   router.add("DELETE", "/categories/:id", Access::signed_in, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = category_row(c, req.param("id"));
-      access::require_manager(req.caller(), row.text(1));
-      remember_prices(c, "m.category_id = $2", row.text(1), row.text(0));
-      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(row.text(1)), v(row.text(0))});
-      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+      auto category = category_row(c, req.param("id"));
+      const std::string& rid = category.restaurant_id;
+      access::require_manager(req.caller(), rid);
+      remember_prices(c, "m.category_id = $2", rid, category.id);
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(rid), v(category.id)});
+      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category.id)});
     });
     return ApiResponse::no_content();
   });
@@ -118,7 +122,7 @@ void register_routes(Router& router, AppContext& app) {
                                                  "WHERE m.restaurant_id = $1 AND ($2 = '' OR m.category_id = $2) "
                                                  "ORDER BY m.created_at, m.id",
                                              {v(rid), v(category.value_or(""))}))
-      out.push_back(views::menu_item_json(r));
+      out.push_back(views::menu_item_json(MenuItemRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
@@ -161,28 +165,28 @@ void register_routes(Router& router, AppContext& app) {
     auto available = in::optional_bool(body, "isAvailable");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = item_row(c, req.param("id"));
-      const std::string rid = row.text(1);
+      auto item = item_row(c, req.param("id"));
+      const std::string rid = item.restaurant_id;
       access::require_manager(req.caller(), rid);
       if (category) require_category_of(c, rid, *category);
-      if (price && *price != row.f64(4)) remember_prices(c, "m.id = $2", rid, row.text(0));
+      if (price && *price != item.price) remember_prices(c, "m.id = $2", rid, item.id);
       c.execute(
           "UPDATE menu_items SET name = $2, price = $3, category_id = $4, image = $5, description = $6, "
           "is_available = $7, updated_at = $8 WHERE id = $1",
-          {v(row.text(0)), v(name ? trim_copy(*name) : row.text(3)), v(price.value_or(row.f64(4))),
-           v(category.value_or(row.text(2))), v(image_or_default(image, row.text(5))),
-           v(description.value_or(row.text(6))), v(available.value_or(row.i64(7) != 0)), v(now_ms())});
-      out = views::menu_item_json(item_row(c, row.text(0)));
+          {v(item.id), v(name ? trim_copy(*name) : item.name), v(price.value_or(item.price)),
+           v(category.value_or(item.category_id)), v(image_or_default(image, item.image)),
+           v(description.value_or(item.description)), v(available.value_or(item.is_available)), v(now_ms())});
+      out = views::menu_item_json(item_row(c, item.id));
     });
     return ApiResponse::ok(std::move(out));
   });
 
   router.add("DELETE", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = item_row(c, req.param("id"));
-      access::require_manager(req.caller(), row.text(1));
-      remember_prices(c, "m.id = $2", row.text(1), row.text(0));
-      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+      auto item = item_row(c, req.param("id"));
+      access::require_manager(req.caller(), item.restaurant_id);
+      remember_prices(c, "m.id = $2", item.restaurant_id, item.id);
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(item.restaurant_id), v(item.id)});
     });
     return ApiResponse::no_content();
   });

@@ -19,20 +19,21 @@ namespace in = input;
 
 namespace {
 
-db::Row restaurant_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::kRestaurantColumns + " FROM restaurants r WHERE r.id = $1", {v(id)});
+views::RestaurantRow restaurant_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + views::RestaurantRow::kColumns + " FROM restaurants r WHERE r.id = $1",
+                      {v(id)});
   if (rows.empty()) throw not_found("Restaurant not found");
-  return rows[0];
+  return views::RestaurantRow::from_row(rows[0]);
 }
 
 // The restaurant's users, administrators first.
 json users_of(db::Connection& c, const std::string& rid) {
   json out = json::array();
-  for (const auto& r : c.query(std::string("SELECT ") + sessions::kUserColumns +
+  for (const auto& r : c.query(std::string("SELECT ") + sessions::UserRow::kColumns +
                                    " FROM users u WHERE u.restaurant_id = $1 "
                                    "ORDER BY CASE WHEN u.role = 'ADMIN' THEN 0 ELSE 1 END, u.created_at, u.id",
                                {v(rid)}))
-    out.push_back(sessions::user_json(r));
+    out.push_back(sessions::user_json(sessions::UserRow::from_row(r)));
   return out;
 }
 
@@ -113,10 +114,11 @@ void register_routes(Router& router, AppContext& app) {
     access::require_super(req.caller());
     json out = json::array();
     db::read_tx(app.db, [&](db::Connection& c) {
-      for (const auto& r : c.query(std::string("SELECT ") + views::kRestaurantColumns +
-                                   " FROM restaurants r ORDER BY r.created_at, r.id")) {
+      for (const auto& row : c.query(std::string("SELECT ") + views::RestaurantRow::kColumns +
+                                     " FROM restaurants r ORDER BY r.created_at, r.id")) {
+        auto r = views::RestaurantRow::from_row(row);
         json j = views::restaurant_json(r);
-        j["users"] = users_of(c, r.text(0));
+        j["users"] = users_of(c, r.id);
         out.push_back(std::move(j));
       }
     });
@@ -149,7 +151,7 @@ void register_routes(Router& router, AppContext& app) {
           "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, created_at, "
           "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
           {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
-      create_user(c, id, admin_name, admin_email, "ADMIN", hash);
+      create_user(c, id, admin_name, admin_email, Role::admin, hash);
       out = views::restaurant_json(restaurant_row(c, id));
       out["users"] = users_of(c, id);
     });
@@ -182,16 +184,15 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = restaurant_row(c, rid);
       // Renaming and changing the administrator's login belong to the super-administrator.
-      if (!p.is_super() && ((name && *name != row.text(1)) || admin_email))
+      if (!p.is_super() && ((name && *name != row.name) || admin_email))
         throw forbidden("Only the super-administrator may change the restaurant name or administrator e-mail");
       auto now = now_ms();
       c.execute(
           "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
           "updated_at = $7, upi_id = $8, rounding_mode = $9 WHERE id = $1",
-          {v(rid), v(name.value_or(row.text(1))), v(address.value_or(row.text(2))), v(phone.value_or(row.text(3))),
-           v(gst_number.value_or(row.text(4))), rate.present ? v(rate.rate) : v(row.opt_f64(5)), v(now),
-           upi.present ? v(upi.id) : v(row.opt_text(8)),
-           v(rounding ? rounding_mode_name(*rounding) : row.text(9))});
+          {v(rid), v(name.value_or(row.name)), v(address.value_or(row.address)), v(phone.value_or(row.phone)),
+           v(gst_number.value_or(row.gst_number)), rate.present ? v(rate.rate) : v(row.gst_percentage), v(now),
+           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode)))});
       if (admin_email) {
         auto admins = c.query(
             "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",
