@@ -54,6 +54,9 @@ struct ApiRequest {
   std::map<std::string, std::string> form;  // the short text parts of a multipart form
   std::optional<Principal> principal;
   std::string client_address;  // the peer, or the forwarded client when the peer is a trusted proxy
+  // The restaurant the call is about, found and checked by the route's access policy before the handler runs
+  // (empty when the route concerns none, or every restaurant).
+  std::string restaurant_id;
 
   const std::string& param(const std::string& name) const { return params.at(name); }
   std::optional<std::string> query_value(const std::string& name) const;

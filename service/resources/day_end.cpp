@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
 #include "service/resources/modules.h"
@@ -108,8 +108,9 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
 void register_routes(Router& router, AppContext& app) {
   // ?date=YYYY-MM-DD (the restaurant's local business day; today when absent). ADMIN and STAFF see their own
   // restaurant; the super-administrator names one with restaurantId.
-  router.add("GET", "/analytics/day-end", Access::signed_in, [&app](ApiRequest& req) {
-    const auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  access::PolicyRoutes routes(router, app);
+  routes.add("GET", "/analytics/day-end", {access::Rule::member, access::Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     const int offset = app.settings.utc_offset_minutes;
     std::int64_t day = local_day(now_ms(), offset);
     if (auto date = in::optional_query(req, "date")) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -72,9 +73,15 @@ std::string category_key(const std::string& name) {
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/categories", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  const Scope item_record = Scope::record("menu_items", "Menu item not found");
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/categories", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     json out = json::array();
     for (const auto& r : app.db.conn().query(std::string("SELECT ") + CategoryRow::kColumns +
                                                  " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
@@ -83,10 +90,9 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/categories", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/categories", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
     json out;
@@ -102,11 +108,11 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("DELETE", "/categories/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/categories/:id", {Rule::manager, Scope::record("categories", "Category not found")},
+             [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto category = category_row(c, req.param("id"));
       const std::string& rid = category.restaurant_id;
-      access::require_manager(req.caller(), rid);
       remember_prices(c, "m.category_id = $2", rid, category.id);
       c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(rid), v(category.id)});
       c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category.id)});
@@ -114,8 +120,8 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::no_content();
   });
 
-  router.add("GET", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  routes.add("GET", "/menu-items", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     auto category = in::optional_query(req, "categoryId");
     json out = json::array();
     for (const auto& r : app.db.conn().query(item_select() +
@@ -126,10 +132,9 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/menu-items", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
     auto price = checked_price(in::required_number(body, "price"));
@@ -153,7 +158,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("PATCH", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/menu-items/:id", {Rule::manager, item_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto name = in::optional_text(body, "name", kMaxNameChars);
     if (name && trim_copy(*name).empty()) throw bad_request("name must not be empty");
@@ -167,7 +172,6 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto item = item_row(c, req.param("id"));
       const std::string rid = item.restaurant_id;
-      access::require_manager(req.caller(), rid);
       if (category) require_category_of(c, rid, *category);
       if (price && *price != item.price) remember_prices(c, "m.id = $2", rid, item.id);
       c.execute(
@@ -181,17 +185,17 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/menu-items/:id", {Rule::manager, item_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto item = item_row(c, req.param("id"));
-      access::require_manager(req.caller(), item.restaurant_id);
       remember_prices(c, "m.id = $2", item.restaurant_id, item.id);
       c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(item.restaurant_id), v(item.id)});
     });
     return ApiResponse::no_content();
   });
 
-  router.add("POST", "/menu-items/bulk-delete", Access::signed_in, [&app](ApiRequest& req) {
+  // Items of several restaurants may be named at once: each is checked before anything is deleted.
+  routes.add("POST", "/menu-items/bulk-delete", {Rule::manager, Scope::handler()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     if (!in::has(body, "ids") || !body.at("ids").is_array()) throw bad_request("ids must be an array");
     std::vector<std::string> ids;
@@ -207,7 +211,7 @@ void register_routes(Router& router, AppContext& app) {
       for (const auto& id : ids) {
         auto rows = c.query("SELECT restaurant_id FROM menu_items WHERE id = $1", {v(id)});
         if (rows.empty()) continue;
-        access::require_manager(req.caller(), rows[0].text(0));
+        access::require(req.caller(), Rule::manager, rows[0].text(0));
         found.emplace_back(rows[0].text(0), id);
       }
       for (const auto& [rid, id] : found) {
@@ -218,10 +222,9 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(json{{"count", count}});
   });
 
-  router.add("POST", "/menu-items/bulk", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/menu-items/bulk", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
     const auto& items = body.at("items");
     if (items.empty()) throw bad_request("No menu items to import");

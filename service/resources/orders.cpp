@@ -3,7 +3,7 @@
 #include <cctype>
 #include <map>
 
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/money.h"
 #include "service/core/rules.h"
@@ -99,16 +99,10 @@ std::vector<LineInput> parse_lines(const json& body) {
 
 using views::OrderRow;
 
-OrderRow order_row_for_caller(db::Connection& c, const ApiRequest& req) {
-  auto order = views::load_order_row(c, req.param("id"));
-  access::require_member(req.caller(), order.restaurant_id);
-  return order;
-}
-
-// The same inside a write transaction, read after locking the order so that it cannot change meanwhile.
-OrderRow locked_order_for_caller(db::Connection& c, const ApiRequest& req) {
-  if (needs_row_locks(c)) c.execute(kOrderLock, {v(req.param("id"))});
-  return order_row_for_caller(c, req);
+// The order a path names, read after locking it (inside a write transaction) so that it cannot change meanwhile.
+OrderRow locked_order(db::Connection& c, const std::string& id) {
+  if (needs_row_locks(c)) c.execute(kOrderLock, {v(id)});
+  return views::load_order_row(c, id);
 }
 
 // Locks an order's table, then the order (writers that touch both take them in this order, so that none
@@ -430,12 +424,18 @@ ApiResponse order_answer(AppContext& app, const std::string& id, int status = 20
 }
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
+  const Scope order_record = Scope::record("orders", "Order not found");
+  access::PolicyRoutes routes(router, app);
+
   // Without dates: the open orders and the orders of the restaurant's current business day. With dates: that
   // range. A JSON array of at most 1000 orders (X-Next-Cursor names the next page when more follow); with
   // `limit` or `cursor`, {orders, nextCursor}.
-  router.add("GET", "/orders", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  routes.add("GET", "/orders", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     std::optional<OrderStatus> status;
     if (auto text = in::optional_query(req, "status")) {
       status = parse_order_status(*text);
@@ -497,22 +497,18 @@ void register_routes(Router& router, AppContext& app) {
     return r;
   });
 
-  router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("GET", "/orders/:id", {Rule::member, order_record}, [&app](ApiRequest& req) {
     std::string text;
-    db::read_tx(app.db, [&](db::Connection& c) {
-      order_row_for_caller(c, req);
-      text = views::order_json_text(c, req.param("id"));
-    });
+    db::read_tx(app.db, [&](db::Connection& c) { text = views::order_json_text(c, req.param("id")); });
     return ApiResponse::ok_text(std::move(text));
   });
 
-  router.add("POST", "/orders", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders", {Rule::order_taker, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     PlaceInput input;
     input.id = in::optional_id(body, "id");
-    input.restaurant_id = in::required_id(body, "restaurantId");
+    input.restaurant_id = req.restaurant_id;
     input.table_id = in::required_id(body, "tableId");
-    access::require_order_taker(req.caller(), input.restaurant_id);
     input.items = parse_lines(body);
     input.coupon_code = in::optional_text(body, "couponCode");
     input.base_revision = in::optional_integer(body, "baseRevision");
@@ -522,35 +518,34 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, r.order_id, r.created ? 201 : 200);
   });
 
-  router.add("PATCH", "/orders/:id/status", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/orders/:id/status", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto status = parse_order_status(in::required_text(body, "status"));
     if (!status) throw bad_request("status must be PENDING or COMPLETED");
     std::optional<OrderStatus> current;
-    db::read_tx(app.db, [&](db::Connection& c) { current = order_row_for_caller(c, req).status; });
+    db::read_tx(app.db, [&](db::Connection& c) { current = views::load_order_row(c, req.param("id")).status; });
     if (status == OrderStatus::pending && current != OrderStatus::pending)
       throw conflict("A completed order cannot be reopened");
     if (status != current) complete(app, req.param("id"), PaymentMethod::cash);
     return order_answer(app, req.param("id"));
   });
 
-  router.add("POST", "/orders/:id/complete-payment", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/complete-payment", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto method_text = in::optional_text(body, "paymentMethod");
     if (!method_text) throw bad_request("paymentMethod is required");
     auto method = parse_payment_method(*method_text);
     if (!method) throw bad_request("paymentMethod must be CASH, UPI or CARD");
-    db::read_tx(app.db, [&](db::Connection& c) { order_row_for_caller(c, req); });
     complete(app, req.param("id"), *method);
     return order_answer(app, req.param("id"));
   });
 
   // A kitchen ticket was printed: for the whole order, or for the quantities of the menu items it names (each
   // item's lines in order take what the ticket covered; printed counts never go down).
-  router.add("POST", "/orders/:id/kot-printed", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/kot-printed", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     auto covered = kot_coverage(req);
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto order = locked_order_for_caller(c, req);
+      auto order = locked_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       std::int64_t changed = 0;
       if (!covered) {
@@ -581,11 +576,11 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, req.param("id"));
   });
 
-  router.add("POST", "/orders/:id/transfer", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/transfer", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto new_table = in::required_id(body, "newTableId");
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto order = order_row_for_caller(c, req);
+      auto order = views::load_order_row(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id, old_table = order.table_id;
       // Lock both tables in a fixed order so two transfers cannot deadlock, then the order. Its old table may
       // have been deleted meanwhile.
@@ -620,10 +615,9 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, req.param("id"));
   });
 
-  router.add("DELETE", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/orders/:id", {Rule::manager, order_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      access::require_manager(req.caller(), order_row_for_caller(c, req).restaurant_id);
-      // Read again under lock: a payment committed meanwhile must leave the ledger with the order.
+      // Read under lock: a payment committed meanwhile must leave the ledger with the order.
       auto order = lock_table_then_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();

@@ -1,6 +1,6 @@
 // Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
 // data, monthly purge of orders.
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
 #include "service/core/money.h"
@@ -109,9 +109,13 @@ std::optional<std::string> text_field(const json& body, const char* camel, const
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/restaurants", {Rule::super}, [&app](ApiRequest&) {
     json out = json::array();
     db::read_tx(app.db, [&](db::Connection& c) {
       for (const auto& row : c.query(std::string("SELECT ") + views::RestaurantRow::kColumns +
@@ -125,8 +129,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("POST", "/restaurants", {Rule::super}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
@@ -158,15 +161,13 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("GET", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_member(req.caller(), req.param("id"));
+  routes.add("GET", "/restaurants/:id", {Rule::member, Scope::path()}, [&app](ApiRequest& req) {
     return ApiResponse::ok(views::restaurant_json(restaurant_row(app.db.conn(), req.param("id"))));
   });
 
-  router.add("PATCH", "/restaurants/:id/settings", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/restaurants/:id/settings", {Rule::manager, Scope::path()}, [&app](ApiRequest& req) {
     const auto& p = req.caller();
-    const std::string rid = req.param("id");
-    access::require_manager(p, rid);
+    const std::string rid = req.restaurant_id;
     const auto& body = in::object_body(req);
     auto name = text_field(body, "name");
     if (name && name->empty()) throw bad_request("name must not be empty");
@@ -211,8 +212,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("DELETE", "/restaurants/:id", {Rule::super}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       restaurant_row(c, req.param("id"));
       c.execute("DELETE FROM restaurants WHERE id = $1", {v(req.param("id"))});
@@ -220,8 +220,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::no_content();
   });
 
-  router.add("DELETE", "/restaurants/:id/monthly-data", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("DELETE", "/restaurants/:id/monthly-data", {Rule::super}, [&app](ApiRequest& req) {
     const int offset = app.settings.utc_offset_minutes;
     const std::int64_t today = local_day(now_ms(), offset);
     const CivilDate now_date = civil_from_days(today);

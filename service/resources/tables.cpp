@@ -1,5 +1,5 @@
 // Dining tables: listed by every member of the restaurant; created, changed and deleted by its managers.
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -35,9 +35,15 @@ std::string label(const json& body, bool required) {
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/tables", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  const Scope table_record = Scope::record("dining_tables", "Table not found");
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/tables", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     json out = json::array();
     for (const auto& r : app.db.conn().query(std::string("SELECT ") + TableRow::kColumns +
                                                  " FROM dining_tables t WHERE t.restaurant_id = $1 "
@@ -47,10 +53,9 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/tables", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/tables", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto number = label(body, true);
     auto capacity = in::optional_integer(body, "capacity").value_or(4);
@@ -70,7 +75,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("PATCH", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/tables/:id", {Rule::manager, table_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto number = label(body, false);
     auto capacity = in::optional_integer(body, "capacity");
@@ -88,7 +93,6 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto table = table_row(c, req.param("id"));
       const std::string rid = table.restaurant_id, id = table.id;
-      access::require_manager(req.caller(), rid);
       auto pending = c.query("SELECT id FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
                              {v(rid), v(id)});
       TableStatus new_status = status.value_or(table.status);
@@ -108,11 +112,10 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/tables/:id", {Rule::manager, table_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto table = table_row(c, req.param("id"));
       const std::string rid = table.restaurant_id, id = table.id;
-      access::require_manager(req.caller(), rid);
       // Locked first, so that an order placed on it meanwhile is seen below.
       c.execute("UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
       if (!c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",

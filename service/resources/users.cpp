@@ -2,6 +2,7 @@
 // that end the account's other sessions, deletion (never of oneself; an ADMIN deletes STAFF only; a restaurant
 // keeps at least one ADMIN).
 #include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
 #include "service/core/rules.h"
@@ -64,8 +65,13 @@ std::string create_user(db::Connection& c, const std::optional<std::string>& res
 
 namespace auth_routes {
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("POST", "/auth/login", Access::open, [&app](ApiRequest& req) {
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("POST", "/auth/login", {Rule::open}, [&app](ApiRequest& req) {
     // Whatever is wrong with the credentials, the answer is the same.
     const json& body = req.body_json();
     auto text = [&](const char* key) -> std::string {
@@ -78,12 +84,12 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(sessions::login(app, email, password, req.client_address));
   }, BodyRule{16 * 1024, false, {}, false, &sessions::screen_sign_in});
 
-  router.add("POST", "/auth/logout", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/auth/logout", {Rule::signed_in}, [&app](ApiRequest& req) {
     app.db.conn().execute("DELETE FROM sessions WHERE token_hash = $1", {v(req.caller().token_hash)});
     return ApiResponse::no_content();
   });
 
-  router.add("GET", "/auth/me", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("GET", "/auth/me", {Rule::signed_in}, [&app](ApiRequest& req) {
     return ApiResponse::ok(sessions::user_json(user_row(app.db.conn(), req.caller().user_id)));
   });
 }
@@ -92,35 +98,34 @@ void register_routes(Router& router, AppContext& app) {
 
 namespace users {
 
+using access::Rule;
+using access::Scope;
+
+// Account routes decide from the account they touch (one's own, its role, its restaurant), so beyond the
+// listing their rules are applied by the handlers, still before any hashing or write.
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/users", Access::signed_in, [&app](ApiRequest& req) {
-    const auto& p = req.caller();
-    auto requested = in::optional_query(req, "restaurantId");
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/users", {Rule::manager, Scope::query_or_all()}, [&app](ApiRequest& req) {
     json out = json::array();
     std::string sql = std::string("SELECT ") + UserRow::kColumns + " FROM users u ";
     db::Rows rows;
-    if (!requested && p.is_super()) {
+    if (req.restaurant_id.empty())  // the super-administrator, naming no restaurant
       rows = app.db.conn().query(sql + "ORDER BY u.created_at, u.id");
-    } else {
-      auto rid = access::list_scope(p, requested);
-      access::require_manager(p, rid);
-      rows = app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(rid)});
-    }
+    else
+      rows = app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(req.restaurant_id)});
     for (const auto& r : rows) out.push_back(sessions::user_json(UserRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/users", Access::signed_in, [&app](ApiRequest& req) {
+  // The role asked for decides the rule: STAFF by the restaurant's managers, ADMIN and SUPER_ADMIN by the
+  // super-administrator.
+  routes.add("POST", "/users", {Rule::signed_in}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     const auto& p = req.caller();
     auto role_text = in::optional_text(body, "role");
     auto role = role_text ? parse_role(*role_text) : Role::staff;
     if (!role) throw bad_request("role must be STAFF, ADMIN or SUPER_ADMIN");
-    auto name = in::required_text(body, "name", kMaxNameChars);
-    auto email = in::required_text(body, "email");
-    if (email.size() > 320) throw bad_request("email is too long");
-    auto password = checked_password(body);
-    auto id = in::optional_id(body, "id");
     std::optional<std::string> rid;
     if (role == Role::super_admin) {
       access::require_super(p);
@@ -129,6 +134,11 @@ void register_routes(Router& router, AppContext& app) {
       access::require_manager(p, *rid);
       if (role == Role::admin) access::require_super(p);
     }
+    auto name = in::required_text(body, "name", kMaxNameChars);
+    auto email = in::required_text(body, "email");
+    if (email.size() > 320) throw bad_request("email is too long");
+    auto password = checked_password(body);
+    auto id = in::optional_id(body, "id");
     // Hashing takes a while; it happens before the write transaction so no lock is held meanwhile.
     auto hash = hash_password(password);
     json out;
@@ -150,17 +160,18 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("PATCH", "/users/:id/password", Access::signed_in, [&app](ApiRequest& req) {
+  // One's own password, a managed STAFF account's (ADMIN), anyone's (SUPER_ADMIN).
+  routes.add("PATCH", "/users/:id/password", {Rule::signed_in}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto password = checked_password(body);
     const auto& p = req.caller();
-    // Who may set this password is settled before the hashing work is spent.
+    // Who may set this password is settled before the password is read and the hashing work is spent.
     auto may_set = [&p](const UserRow& user) {
       if (user.id == p.user_id) return;
       require_account_manager(p, user);
       if (p.is_admin() && user.role != Role::staff) throw forbidden("An administrator may change staff passwords only");
     };
     may_set(user_row(app.db.conn(), req.param("id")));
+    auto password = checked_password(body);
     auto hash = hash_password(password);
     db::write_tx(app.db, [&](db::Connection& c) {
       auto user = user_row(c, req.param("id"));
@@ -173,7 +184,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(json{{"message", "Password updated"}});
   });
 
-  router.add("DELETE", "/users/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/users/:id", {Rule::signed_in}, [&app](ApiRequest& req) {
     const auto& p = req.caller();
     db::write_tx(app.db, [&](db::Connection& c) {
       auto user = user_row(c, req.param("id"));
