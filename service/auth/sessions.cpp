@@ -13,14 +13,30 @@ namespace zk::service::sessions {
 
 using db::v;
 
-const char* const kUserColumns = "u.id, u.restaurant_id, u.name, u.email, u.role, u.created_at, u.updated_at";
-
-json user_json(const db::Row& r, size_t f) {
-  json u{{"id", r.text(f)},        {"name", r.text(f + 2)},
-         {"email", r.text(f + 3)}, {"role", r.text(f + 4)},
-         {"createdAt", iso_utc(r.i64(f + 5))}, {"updatedAt", iso_utc(r.i64(f + 6))}};
-  if (!r.is_null(f + 1)) u["restaurantId"] = r.text(f + 1);
+const char* const UserRow::kColumns = "u.id, u.restaurant_id, u.name, u.email, u.role, u.created_at, u.updated_at";
+UserRow UserRow::read(db::Cells& c) {
+  UserRow u;
+  u.id = c.text();
+  u.restaurant_id = c.opt_text();
+  u.name = c.text();
+  u.email = c.text();
+  // Only these roles are ever stored; anything else gets the least rights.
+  u.role = parse_role(c.text()).value_or(Role::staff);
+  u.created_at = c.i64();
+  u.updated_at = c.i64();
   return u;
+}
+UserRow UserRow::from_row(const db::Row& r) {
+  db::Cells c(r);
+  return read(c);
+}
+
+json user_json(const UserRow& u) {
+  json j{{"id", u.id},        {"name", u.name},
+         {"email", u.email}, {"role", to_text(u.role)},
+         {"createdAt", iso_utc(u.created_at)}, {"updatedAt", iso_utc(u.updated_at)}};
+  if (u.restaurant_id) j["restaurantId"] = *u.restaurant_id;
+  return j;
 }
 
 std::optional<Principal> resolve(AppContext& app, const std::string& header) {
@@ -34,14 +50,15 @@ std::optional<Principal> resolve(AppContext& app, const std::string& header) {
       "JOIN users u ON u.id = s.user_id WHERE s.token_hash = $1",
       {v(hash)});
   if (rows.empty()) return std::nullopt;
-  const auto& r = rows[0];
-  if (r.i64(5) <= now_ms()) return std::nullopt;
+  db::Cells c(rows[0]);
   Principal p;
-  p.user_id = r.text(0);
-  p.name = r.text(1);
-  p.email = r.text(2);
-  p.role = r.text(3);
-  p.restaurant_id = r.opt_text(4);
+  p.user_id = c.text();
+  p.name = c.text();
+  p.email = c.text();
+  // Only these roles are ever stored; anything else gets the least rights.
+  p.role = parse_role(c.text()).value_or(Role::staff);
+  p.restaurant_id = c.opt_text();
+  if (c.i64() <= now_ms()) return std::nullopt;  // expired
   p.token_hash = hash;
   return p;
 }
@@ -144,13 +161,20 @@ json login(AppContext& app, const std::string& email, const std::string& passwor
   if (by_address.attempts > kMaxFailuresPerAddress || by_account.attempts > kMaxFailuresPerAccount) throw throttled();
 
   auto rows = app.db.conn().query(
-      std::string("SELECT ") + kUserColumns + ", u.password_hash FROM users u WHERE u.email_key = $1", {v(key)});
+      std::string("SELECT ") + UserRow::kColumns + ", u.password_hash FROM users u WHERE u.email_key = $1", {v(key)});
+  std::optional<UserRow> user;
+  std::string password_hash;
+  if (!rows.empty()) {
+    db::Cells cells(rows[0]);
+    user = UserRow::read(cells);
+    password_hash = cells.text();
+  }
   bool ok = false;
   try {
-    if (rows.empty())
+    if (!user)
       verify_password_decoy(password);
     else
-      ok = verify_password(password, rows[0].text(7));
+      ok = verify_password(password, password_hash);
   } catch (const HashingBusy&) {
     // Not checked, so not a failure.
     db::write_tx(app.db, [&](db::Connection& tx) {
@@ -162,11 +186,11 @@ json login(AppContext& app, const std::string& email, const std::string& passwor
   if (!ok) throw unauthorized("Invalid email or password");
   std::string token;
   db::write_tx(app.db, [&](db::Connection& tx) {
-    token = issue(tx, app, rows[0].text(0));
+    token = issue(tx, app, user->id);
     give_back(tx, address_key);
     tx.execute("DELETE FROM login_throttle WHERE key = $1", {v(account_key)});
   });
-  return json{{"user", user_json(rows[0])},
+  return json{{"user", user_json(*user)},
               {"access_token", token},
               {"token_type", "Bearer"},
               {"expires_in", static_cast<std::int64_t>(app.settings.token_ttl_days) * 86400}};

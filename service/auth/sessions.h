@@ -33,9 +33,20 @@ void screen_sign_in(const std::string& client_address);
 // Signs in: {user, access_token} or ApiError 401 / 429.
 json login(AppContext& app, const std::string& email, const std::string& password, const std::string& client_address);
 
+// A user account as read with its column list (alias u.); the password hash is never part of it.
+struct UserRow {
+  static const char* const kColumns;
+  std::string id;
+  std::optional<std::string> restaurant_id;  // none for the super-administrator
+  std::string name, email;
+  Role role = Role::staff;
+  std::int64_t created_at = 0, updated_at = 0;
+  // Reads kColumns from the cursor's position, leaving it after them.
+  static UserRow read(db::Cells& cells);
+  static UserRow from_row(const db::Row& r);
+};
+
 // User record as the protocol shows it.
-json user_json(const db::Row& r, size_t first = 0);
-// Column list matching user_json: id, restaurant_id, name, email, role, created_at, updated_at.
-extern const char* const kUserColumns;
+json user_json(const UserRow& u);
 
 }  // namespace zk::service::sessions

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "service/core/enums.h"
+
 namespace zk::service {
 
 using json = nlohmann::ordered_json;
@@ -26,12 +28,12 @@ struct Principal {
   std::string user_id;
   std::string name;
   std::string email;
-  std::string role;  // "SUPER_ADMIN", "ADMIN", "STAFF"
+  Role role = Role::staff;
   std::optional<std::string> restaurant_id;
   std::string token_hash;
-  bool is_super() const { return role == "SUPER_ADMIN"; }
-  bool is_admin() const { return role == "ADMIN"; }
-  bool is_staff() const { return role == "STAFF"; }
+  bool is_super() const { return role == Role::super_admin; }
+  bool is_admin() const { return role == Role::admin; }
+  bool is_staff() const { return role == Role::staff; }
 };
 
 // A file part of a multipart form, already stored by the HTTP layer in a temporary file beside its destination
@@ -52,6 +54,9 @@ struct ApiRequest {
   std::map<std::string, std::string> form;  // the short text parts of a multipart form
   std::optional<Principal> principal;
   std::string client_address;  // the peer, or the forwarded client when the peer is a trusted proxy
+  // The restaurant the call is about, found and checked by the route's access policy before the handler runs
+  // (empty when the route concerns none, or every restaurant).
+  std::string restaurant_id;
 
   const std::string& param(const std::string& name) const { return params.at(name); }
   std::optional<std::string> query_value(const std::string& name) const;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
 #include "service/resources/modules.h"
@@ -66,7 +66,7 @@ struct RecentOrders {
 // Orders of [from, to) of every status, newest first, a page at a time.
 RecentOrders recent_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to,
                            bool with_time, const std::optional<views::OrderCursor>& after, size_t limit) {
-  auto page = views::page_orders(c, rid, from, to, "", after, limit);
+  auto page = views::page_orders(c, rid, from, to, std::nullopt, after, limit);
   json out = views::orders_json(c, rid, page.rows);
   if (with_time)
     for (auto& o : out) o["time"] = o["createdAt"];
@@ -206,10 +206,14 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/restaurants/:id/analytics", Access::signed_in, [&app](ApiRequest& req) {
-    const std::string rid = req.param("id");
-    access::require_member(req.caller(), rid);
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/restaurants/:id/analytics", {Rule::member, Scope::path()}, [&app](ApiRequest& req) {
+    const std::string rid = req.restaurant_id;
     const int off = app.settings.utc_offset_minutes;
     const std::int64_t from = local_day_start(local_day(now_ms(), off), off), to = from + kMsPerDay;
     const auto page = page_request(req, kTodayOrders);
@@ -237,10 +241,10 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("GET", "/restaurants/:id/analytics/detailed", Access::signed_in, [&app](ApiRequest& req) {
-    const std::string rid = req.param("id");
+  // Staff members see today's figures only.
+  routes.add("GET", "/restaurants/:id/analytics/detailed", {Rule::member, Scope::path()}, [&app](ApiRequest& req) {
+    const std::string rid = req.restaurant_id;
     const auto& p = req.caller();
-    access::require_member(p, rid);
     auto timeframe = in::optional_query(req, "timeframe").value_or("today");
     if (p.is_staff() && timeframe != "today") throw forbidden("Staff members may see today's analytics only");
     const auto page = page_request(req, 0);
@@ -255,8 +259,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("GET", "/restaurants/:id/explorer", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("GET", "/restaurants/:id/explorer", {Rule::super}, [&app](ApiRequest& req) {
     const std::string rid = req.param("id");
     const int off = app.settings.utc_offset_minutes;
     const std::int64_t today = local_day(now_ms(), off);
@@ -294,8 +297,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("GET", "/restaurants/analytics/global", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("GET", "/restaurants/analytics/global", {Rule::super}, [&app](ApiRequest&) {
     const int off = app.settings.utc_offset_minutes;
     const CivilDate now_date = civil_from_days(local_day(now_ms(), off));
     const std::int64_t first = days_from_civil({now_date.year, now_date.month, 1});

@@ -1,5 +1,5 @@
 // Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100.
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -14,34 +14,40 @@ namespace in = input;
 
 namespace {
 
-std::string coupon_select() { return std::string("SELECT ") + views::kCouponColumns + " FROM coupons k "; }
+using views::CouponRow;
+
+std::string coupon_select() { return std::string("SELECT ") + CouponRow::kColumns + " FROM coupons k "; }
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/coupons", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/coupons", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     json out = json::array();
     for (const auto& r : app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id",
                                              {v(rid)}))
-      out.push_back(views::coupon_json(r));
+      out.push_back(views::coupon_json(CouponRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("GET", "/coupons/validate", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  routes.add("GET", "/coupons/validate", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     auto code = normalize_coupon_code(in::optional_query(req, "code").value_or(""));
     if (code.empty()) throw bad_request("code is required");
     auto rows = app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 AND k.code = $2 AND k.is_active = 1",
                                     {v(rid), v(code)});
     if (rows.empty()) throw not_found("Invalid or inactive coupon code");
-    return ApiResponse::ok(views::coupon_json(rows[0]));
+    return ApiResponse::ok(views::coupon_json(CouponRow::from_row(rows[0])));
   });
 
-  router.add("POST", "/coupons", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/coupons", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto code = normalize_coupon_code(in::optional_text(body, "code").value_or(""));
     if (code.empty()) throw bad_request("Coupon code is required");
@@ -61,17 +67,15 @@ void register_routes(Router& router, AppContext& app) {
           "INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
           "VALUES ($1, $2, $3, $4, $5, $6, $6)",
           {v(rid), v(id), v(code), v(*pct), v(active), v(now)});
-      out = views::coupon_json(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]);
+      out = views::coupon_json(CouponRow::from_row(c.query(coupon_select() + "WHERE k.id = $1", {v(id)})[0]));
     });
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("DELETE", "/coupons/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/coupons/:id", {Rule::manager, Scope::record("coupons", "Coupon not found")},
+             [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto rows = c.query("SELECT restaurant_id FROM coupons WHERE id = $1", {v(req.param("id"))});
-      if (rows.empty()) throw not_found("Coupon not found");
-      access::require_manager(req.caller(), rows[0].text(0));
-      c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2", {v(rows[0].text(0)), v(req.param("id"))});
+      c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2", {v(req.restaurant_id), v(req.param("id"))});
     });
     return ApiResponse::no_content();
   });

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
 #include "service/resources/modules.h"
@@ -23,6 +23,17 @@ double rupees(double sum) { return std::round(sum * 100.0) / 100.0; }
 struct Sums {
   std::int64_t count = 0;
   double gross = 0, discount = 0, cgst = 0, sgst = 0, tax = 0, round_off = 0, net = 0;
+  Sums& operator+=(const Sums& o) {
+    count += o.count;
+    gross += o.gross;
+    discount += o.discount;
+    cgst += o.cgst;
+    sgst += o.sgst;
+    tax += o.tax;
+    round_off += o.round_off;
+    net += o.net;
+    return *this;
+  }
 };
 
 json report(db::Connection& c, const std::string& rid, std::int64_t day, int offset) {
@@ -31,32 +42,35 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
   std::int64_t open = 0;
   std::optional<std::int64_t> first_bill, last_bill;
   std::map<std::string, Sums> by_method;
-  for (const auto& r : c.query(
+  for (const auto& row : c.query(
            "SELECT status, payment_method, COUNT(*), MIN(bill_number), MAX(bill_number), SUM(total_amount), "
            "SUM(discount_amount), SUM(COALESCE(cgst_amount, tax_amount / 2)), "
            "SUM(COALESCE(sgst_amount, tax_amount / 2)), SUM(tax_amount), SUM(round_off_amount), SUM(final_amount) "
            "FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3 "
            "GROUP BY status, payment_method",
            {v(rid), v(from), v(to)})) {
-    if (r.text(0) == "PENDING") {
-      open += r.i64(2);
+    db::Cells r(row);
+    const auto status = parse_order_status(r.text());
+    const std::string method = r.text();
+    Sums group;
+    group.count = r.i64();
+    const std::int64_t lowest_bill = r.i64(), highest_bill = r.i64();
+    group.gross = r.f64();
+    group.discount = r.f64();
+    group.cgst = r.f64();
+    group.sgst = r.f64();
+    group.tax = r.f64();
+    group.round_off = r.f64();
+    group.net = r.f64();
+    if (status == OrderStatus::pending) {
+      open += group.count;
       continue;
     }
-    if (r.text(0) != "COMPLETED") continue;
-    auto add = [&r](Sums& s) {
-      s.count += r.i64(2);
-      s.gross += r.f64(5);
-      s.discount += r.f64(6);
-      s.cgst += r.f64(7);
-      s.sgst += r.f64(8);
-      s.tax += r.f64(9);
-      s.round_off += r.f64(10);
-      s.net += r.f64(11);
-    };
-    add(completed);
-    add(by_method[r.text(1)]);
-    first_bill = std::min(first_bill.value_or(r.i64(3)), r.i64(3));
-    last_bill = std::max(last_bill.value_or(r.i64(4)), r.i64(4));
+    if (status != OrderStatus::completed) continue;
+    completed += group;
+    by_method[method] += group;
+    first_bill = std::min(first_bill.value_or(lowest_bill), lowest_bill);
+    last_bill = std::max(last_bill.value_or(highest_bill), highest_bill);
   }
 
   json methods = json::array();
@@ -74,8 +88,14 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
            "JOIN order_items i ON i.restaurant_id = o.restaurant_id AND i.order_id = o.id "
            "WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 AND o.status = 'COMPLETED' "
            "GROUP BY i.category_name",
-           {v(rid), v(from), v(to)}))
-    categories.push_back({r.text(0), r.i64(1), rupees(r.f64(2))});
+           {v(rid), v(from), v(to)})) {
+    db::Cells cells(r);
+    Category k;
+    k.name = cells.text();
+    k.quantity = cells.i64();
+    k.amount = rupees(cells.f64());
+    categories.push_back(std::move(k));
+  }
   std::sort(categories.begin(), categories.end(), [](const Category& a, const Category& b) {
     return a.amount != b.amount ? a.amount > b.amount : a.name < b.name;
   });
@@ -107,8 +127,9 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
 void register_routes(Router& router, AppContext& app) {
   // ?date=YYYY-MM-DD (the restaurant's local business day; today when absent). ADMIN and STAFF see their own
   // restaurant; the super-administrator names one with restaurantId.
-  router.add("GET", "/analytics/day-end", Access::signed_in, [&app](ApiRequest& req) {
-    const auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  access::PolicyRoutes routes(router, app);
+  routes.add("GET", "/analytics/day-end", {access::Rule::member, access::Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     const int offset = app.settings.utc_offset_minutes;
     std::int64_t day = local_day(now_ms(), offset);
     if (auto date = in::optional_query(req, "date")) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -20,21 +21,24 @@ namespace {
 
 constexpr const char* kDefaultImage = "🍕";
 
+using views::CategoryRow;
+using views::MenuItemRow;
+
 std::string item_select() {
-  return std::string("SELECT ") + views::kMenuItemColumns +
+  return std::string("SELECT ") + MenuItemRow::kColumns +
          " FROM menu_items m JOIN categories c ON c.restaurant_id = m.restaurant_id AND c.id = m.category_id ";
 }
 
-db::Row item_row(db::Connection& c, const std::string& id) {
+MenuItemRow item_row(db::Connection& c, const std::string& id) {
   auto rows = c.query(item_select() + "WHERE m.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Menu item not found");
-  return rows[0];
+  return MenuItemRow::from_row(rows[0]);
 }
 
-db::Row category_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::kCategoryColumns + " FROM categories c WHERE c.id = $1", {v(id)});
+CategoryRow category_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + CategoryRow::kColumns + " FROM categories c WHERE c.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Category not found");
-  return rows[0];
+  return CategoryRow::from_row(rows[0]);
 }
 
 void require_category_of(db::Connection& c, const std::string& rid, const std::string& category_id) {
@@ -69,21 +73,26 @@ std::string category_key(const std::string& name) {
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/categories", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  const Scope item_record = Scope::record("menu_items", "Menu item not found");
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/categories", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     json out = json::array();
-    for (const auto& r : app.db.conn().query(std::string("SELECT ") + views::kCategoryColumns +
+    for (const auto& r : app.db.conn().query(std::string("SELECT ") + CategoryRow::kColumns +
                                                  " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
                                              {v(rid)}))
-      out.push_back(views::category_json(r));
+      out.push_back(views::category_json(CategoryRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/categories", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/categories", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
     json out;
@@ -99,33 +108,33 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("DELETE", "/categories/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/categories/:id", {Rule::manager, Scope::record("categories", "Category not found")},
+             [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = category_row(c, req.param("id"));
-      access::require_manager(req.caller(), row.text(1));
-      remember_prices(c, "m.category_id = $2", row.text(1), row.text(0));
-      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(row.text(1)), v(row.text(0))});
-      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+      auto category = category_row(c, req.param("id"));
+      const std::string& rid = category.restaurant_id;
+      remember_prices(c, "m.category_id = $2", rid, category.id);
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(rid), v(category.id)});
+      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category.id)});
     });
     return ApiResponse::no_content();
   });
 
-  router.add("GET", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  routes.add("GET", "/menu-items", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     auto category = in::optional_query(req, "categoryId");
     json out = json::array();
     for (const auto& r : app.db.conn().query(item_select() +
                                                  "WHERE m.restaurant_id = $1 AND ($2 = '' OR m.category_id = $2) "
                                                  "ORDER BY m.created_at, m.id",
                                              {v(rid), v(category.value_or(""))}))
-      out.push_back(views::menu_item_json(r));
+      out.push_back(views::menu_item_json(MenuItemRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/menu-items", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/menu-items", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
     auto price = checked_price(in::required_number(body, "price"));
@@ -149,7 +158,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("PATCH", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/menu-items/:id", {Rule::manager, item_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto name = in::optional_text(body, "name", kMaxNameChars);
     if (name && trim_copy(*name).empty()) throw bad_request("name must not be empty");
@@ -161,33 +170,32 @@ void register_routes(Router& router, AppContext& app) {
     auto available = in::optional_bool(body, "isAvailable");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = item_row(c, req.param("id"));
-      const std::string rid = row.text(1);
-      access::require_manager(req.caller(), rid);
+      auto item = item_row(c, req.param("id"));
+      const std::string rid = item.restaurant_id;
       if (category) require_category_of(c, rid, *category);
-      if (price && *price != row.f64(4)) remember_prices(c, "m.id = $2", rid, row.text(0));
+      if (price && *price != item.price) remember_prices(c, "m.id = $2", rid, item.id);
       c.execute(
           "UPDATE menu_items SET name = $2, price = $3, category_id = $4, image = $5, description = $6, "
           "is_available = $7, updated_at = $8 WHERE id = $1",
-          {v(row.text(0)), v(name ? trim_copy(*name) : row.text(3)), v(price.value_or(row.f64(4))),
-           v(category.value_or(row.text(2))), v(image_or_default(image, row.text(5))),
-           v(description.value_or(row.text(6))), v(available.value_or(row.i64(7) != 0)), v(now_ms())});
-      out = views::menu_item_json(item_row(c, row.text(0)));
+          {v(item.id), v(name ? trim_copy(*name) : item.name), v(price.value_or(item.price)),
+           v(category.value_or(item.category_id)), v(image_or_default(image, item.image)),
+           v(description.value_or(item.description)), v(available.value_or(item.is_available)), v(now_ms())});
+      out = views::menu_item_json(item_row(c, item.id));
     });
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/menu-items/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/menu-items/:id", {Rule::manager, item_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = item_row(c, req.param("id"));
-      access::require_manager(req.caller(), row.text(1));
-      remember_prices(c, "m.id = $2", row.text(1), row.text(0));
-      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(row.text(1)), v(row.text(0))});
+      auto item = item_row(c, req.param("id"));
+      remember_prices(c, "m.id = $2", item.restaurant_id, item.id);
+      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND id = $2", {v(item.restaurant_id), v(item.id)});
     });
     return ApiResponse::no_content();
   });
 
-  router.add("POST", "/menu-items/bulk-delete", Access::signed_in, [&app](ApiRequest& req) {
+  // Items of several restaurants may be named at once: each is checked before anything is deleted.
+  routes.add("POST", "/menu-items/bulk-delete", {Rule::manager, Scope::handler()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     if (!in::has(body, "ids") || !body.at("ids").is_array()) throw bad_request("ids must be an array");
     std::vector<std::string> ids;
@@ -203,7 +211,7 @@ void register_routes(Router& router, AppContext& app) {
       for (const auto& id : ids) {
         auto rows = c.query("SELECT restaurant_id FROM menu_items WHERE id = $1", {v(id)});
         if (rows.empty()) continue;
-        access::require_manager(req.caller(), rows[0].text(0));
+        access::require(req.caller(), Rule::manager, rows[0].text(0));
         found.emplace_back(rows[0].text(0), id);
       }
       for (const auto& [rid, id] : found) {
@@ -214,10 +222,9 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(json{{"count", count}});
   });
 
-  router.add("POST", "/menu-items/bulk", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/menu-items/bulk", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
     const auto& items = body.at("items");
     if (items.empty()) throw bad_request("No menu items to import");

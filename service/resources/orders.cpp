@@ -3,7 +3,7 @@
 #include <cctype>
 #include <map>
 
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/money.h"
 #include "service/core/rules.h"
@@ -45,9 +45,9 @@ ApiError order_conflict(db::Connection& c, const std::string& id, const char* me
 }
 
 // A change made on `base` applies only to an open order still at that revision.
-void check_base_revision(db::Connection& c, const std::string& id, const std::string& status, std::int64_t revision,
+void check_base_revision(db::Connection& c, const std::string& id, OrderStatus status, std::int64_t revision,
                          std::int64_t base) {
-  if (status != "PENDING") throw order_conflict(c, id, "This order is already paid.", "ORDER_CLOSED");
+  if (status != OrderStatus::pending) throw order_conflict(c, id, "This order is already paid.", "ORDER_CLOSED");
   if (revision != base) throw order_conflict(c, id, "This order was changed on another terminal.", "REVISION_CONFLICT");
 }
 
@@ -97,29 +97,25 @@ std::vector<LineInput> parse_lines(const json& body) {
   return out;
 }
 
-db::Row order_row_for_caller(db::Connection& c, const ApiRequest& req) {
-  auto row = views::load_order_row(c, req.param("id"));
-  access::require_member(req.caller(), row.text(1));
-  return row;
-}
+using views::OrderRow;
 
-// The same inside a write transaction, read after locking the order so that it cannot change meanwhile.
-db::Row locked_order_for_caller(db::Connection& c, const ApiRequest& req) {
-  if (needs_row_locks(c)) c.execute(kOrderLock, {v(req.param("id"))});
-  return order_row_for_caller(c, req);
+// The order a path names, read after locking it (inside a write transaction) so that it cannot change meanwhile.
+OrderRow locked_order(db::Connection& c, const std::string& id) {
+  if (needs_row_locks(c)) c.execute(kOrderLock, {v(id)});
+  return views::load_order_row(c, id);
 }
 
 // Locks an order's table, then the order (writers that touch both take them in this order, so that none
 // deadlock), and reads the order.
-db::Row lock_table_then_order(db::Connection& c, const std::string& id) {
+OrderRow lock_table_then_order(db::Connection& c, const std::string& id) {
   auto before = views::load_order_row(c, id);
   if (!needs_row_locks(c)) return before;
-  c.execute(kTableLock, {v(before.text(1)), v(before.text(2))});
+  c.execute(kTableLock, {v(before.restaurant_id), v(before.table_id)});
   c.execute(kOrderLock, {v(id)});
-  auto row = views::load_order_row(c, id);
+  auto order = views::load_order_row(c, id);
   // Moved by a transfer in between (PostgreSQL only): start over.
-  if (row.text(2) != before.text(2)) throw db::DbError(db::DbError::Kind::retryable, "order moved during the change");
-  return row;
+  if (order.table_id != before.table_id) throw db::DbError(db::DbError::Kind::retryable, "order moved during the change");
+  return order;
 }
 
 // What a kitchen ticket covered: menu item -> quantity; nullopt when it covered the whole order.
@@ -197,7 +193,12 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
     MenuSnapshot snap;
     std::optional<double> reference;  // the item's price now, or the last one it had
     if (!rows.empty()) {
-      snap = {rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].text(3), rows[0].f64(4)};
+      db::Cells item(rows[0]);
+      snap.name = item.text();
+      snap.image = item.text();
+      snap.category_id = item.text();
+      snap.category_name = item.text();
+      snap.price = item.f64();
       reference = snap.price;
     } else {
       // An item deleted since the order was taken: the line keeps what the client knew of it.
@@ -290,7 +291,8 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
             if (!input.base_revision || found[0].text(0) != rid)
               throw conflict("duplicate: an order with this id already exists");
             // An update addressed by id: the order stays on its own table.
-            check_base_revision(c, *input.id, found[0].text(1), found[0].i64(2), *input.base_revision);
+            check_base_revision(c, *input.id, parse_order_status(found[0].text(1)).value_or(OrderStatus::completed),
+                                found[0].i64(2), *input.base_revision);
             order_id = *input.id;
             replace = true;
           }
@@ -319,7 +321,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           if (!pending.empty()) {
             order_id = pending[0].text(0);
             if (input.base_revision)
-              check_base_revision(c, order_id, "PENDING", pending[0].i64(1), *input.base_revision);
+              check_base_revision(c, order_id, OrderStatus::pending, pending[0].i64(1), *input.base_revision);
             replace = true;
           } else {
             order_id = input.id.value_or(new_uuid());
@@ -395,18 +397,18 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   return result;
 }
 
-void complete(AppContext& app, const std::string& order_id, const std::string& method,
+void complete(AppContext& app, const std::string& order_id, PaymentMethod method,
               std::optional<std::int64_t> at) {
   db::write_tx(app.db, [&](db::Connection& c) {
-    auto row = lock_table_then_order(c, order_id);
-    const std::string rid = row.text(1);
+    auto order = lock_table_then_order(c, order_id);
+    const std::string& rid = order.restaurant_id;
     const std::int64_t now = at.value_or(now_ms());
     auto changed = c.execute(
         "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
         "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
-        {v(rid), v(order_id), v(method), v(now)});
+        {v(rid), v(order_id), v(to_text(method)), v(now)});
     if (changed > 0) {
-      free_table(c, rid, row.text(2), order_id, now);
+      free_table(c, rid, order.table_id, order_id, now);
       ledger::record_sale(c, rid, order_id, +1, app.settings.utc_offset_minutes);
     }
   });
@@ -422,15 +424,23 @@ ApiResponse order_answer(AppContext& app, const std::string& id, int status = 20
 }
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
+  const Scope order_record = Scope::record("orders", "Order not found");
+  access::PolicyRoutes routes(router, app);
+
   // Without dates: the open orders and the orders of the restaurant's current business day. With dates: that
   // range. A JSON array of at most 1000 orders (X-Next-Cursor names the next page when more follow); with
   // `limit` or `cursor`, {orders, nextCursor}.
-  router.add("GET", "/orders", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
-    auto status = in::optional_query(req, "status");
-    if (status && *status != "PENDING" && *status != "COMPLETED")
-      throw bad_request("status must be PENDING or COMPLETED");
+  routes.add("GET", "/orders", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
+    std::optional<OrderStatus> status;
+    if (auto text = in::optional_query(req, "status")) {
+      status = parse_order_status(*text);
+      if (!status) throw bad_request("status must be PENDING or COMPLETED");
+    }
     auto start = in::optional_query(req, "startDate"), end = in::optional_query(req, "endDate");
     auto limit_text = in::optional_query(req, "limit"), cursor = in::optional_query(req, "cursor");
     std::size_t limit = kMaxPage;
@@ -452,24 +462,25 @@ void register_routes(Router& router, AppContext& app) {
     std::string text;
     db::read_tx(app.db, [&](db::Connection& c) {
       if (range) {
-        page = views::page_orders(c, rid, range->first, range->second, status.value_or(""), after, limit);
+        page = views::page_orders(c, rid, range->first, range->second, status, after, limit);
       } else {
         const std::int64_t today = local_day_start(local_day(now_ms(), offset), offset);
-        page = views::page_orders(c, rid, today, today + kMsPerDay, status.value_or(""), after, limit);
+        page = views::page_orders(c, rid, today, today + kMsPerDay, status, after, limit);
         // Open orders of earlier days follow today's (all older, so the order of the list holds).
-        if (!page.next_cursor && status.value_or("PENDING") == "PENDING") {
-          auto open = c.query(std::string("SELECT ") + views::kOrderColumns +
-                                  " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
-                                  "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
-                              {v(rid), v(today)});
+        if (!page.next_cursor && status.value_or(OrderStatus::pending) == OrderStatus::pending) {
+          auto open = views::order_rows(c.query(std::string("SELECT ") + OrderRow::kColumns +
+                                                    " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
+                                                    "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
+                                                {v(rid), v(today)}));
           const std::size_t room = limit - page.rows.size();
           if (room == 0) {
             bool more = false;
-            for (const auto& r : open) more = more || !after || views::comes_after(r, *after);
-            if (more) page.next_cursor = views::cursor_text({page.rows.back().i64(13), page.rows.back().i64(11)});
+            for (const auto& o : open) more = more || !after || views::comes_after(o, *after);
+            const auto& last = page.rows.back();
+            if (more) page.next_cursor = views::cursor_text({last.created_at, last.bill_number});
           } else {
             auto rest = views::page_of(std::move(open), after, room);
-            for (auto& r : rest.rows) page.rows.push_back(std::move(r));
+            for (auto& o : rest.rows) page.rows.push_back(std::move(o));
             page.next_cursor = rest.next_cursor;
           }
         }
@@ -486,22 +497,18 @@ void register_routes(Router& router, AppContext& app) {
     return r;
   });
 
-  router.add("GET", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("GET", "/orders/:id", {Rule::member, order_record}, [&app](ApiRequest& req) {
     std::string text;
-    db::read_tx(app.db, [&](db::Connection& c) {
-      order_row_for_caller(c, req);
-      text = views::order_json_text(c, req.param("id"));
-    });
+    db::read_tx(app.db, [&](db::Connection& c) { text = views::order_json_text(c, req.param("id")); });
     return ApiResponse::ok_text(std::move(text));
   });
 
-  router.add("POST", "/orders", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders", {Rule::order_taker, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     PlaceInput input;
     input.id = in::optional_id(body, "id");
-    input.restaurant_id = in::required_id(body, "restaurantId");
+    input.restaurant_id = req.restaurant_id;
     input.table_id = in::required_id(body, "tableId");
-    access::require_order_taker(req.caller(), input.restaurant_id);
     input.items = parse_lines(body);
     input.coupon_code = in::optional_text(body, "couponCode");
     input.base_revision = in::optional_integer(body, "baseRevision");
@@ -511,35 +518,35 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, r.order_id, r.created ? 201 : 200);
   });
 
-  router.add("PATCH", "/orders/:id/status", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/orders/:id/status", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto status = in::required_text(body, "status");
-    if (status != "PENDING" && status != "COMPLETED") throw bad_request("status must be PENDING or COMPLETED");
-    std::string current;
-    db::read_tx(app.db, [&](db::Connection& c) { current = order_row_for_caller(c, req).text(4); });
-    if (status == "PENDING" && current != "PENDING") throw conflict("A completed order cannot be reopened");
-    if (status != current) complete(app, req.param("id"), "CASH");
+    auto status = parse_order_status(in::required_text(body, "status"));
+    if (!status) throw bad_request("status must be PENDING or COMPLETED");
+    std::optional<OrderStatus> current;
+    db::read_tx(app.db, [&](db::Connection& c) { current = views::load_order_row(c, req.param("id")).status; });
+    if (status == OrderStatus::pending && current != OrderStatus::pending)
+      throw conflict("A completed order cannot be reopened");
+    if (status != current) complete(app, req.param("id"), PaymentMethod::cash);
     return order_answer(app, req.param("id"));
   });
 
-  router.add("POST", "/orders/:id/complete-payment", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/complete-payment", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto method = in::optional_text(body, "paymentMethod");
-    if (!method) throw bad_request("paymentMethod is required");
-    if (*method != "CASH" && *method != "UPI" && *method != "CARD")
-      throw bad_request("paymentMethod must be CASH, UPI or CARD");
-    db::read_tx(app.db, [&](db::Connection& c) { order_row_for_caller(c, req); });
+    auto method_text = in::optional_text(body, "paymentMethod");
+    if (!method_text) throw bad_request("paymentMethod is required");
+    auto method = parse_payment_method(*method_text);
+    if (!method) throw bad_request("paymentMethod must be CASH, UPI or CARD");
     complete(app, req.param("id"), *method);
     return order_answer(app, req.param("id"));
   });
 
   // A kitchen ticket was printed: for the whole order, or for the quantities of the menu items it names (each
   // item's lines in order take what the ticket covered; printed counts never go down).
-  router.add("POST", "/orders/:id/kot-printed", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/kot-printed", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     auto covered = kot_coverage(req);
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = locked_order_for_caller(c, req);
-      const std::string rid = row.text(1), order_id = row.text(0);
+      auto order = locked_order(c, req.param("id"));
+      const std::string rid = order.restaurant_id, order_id = order.id;
       std::int64_t changed = 0;
       if (!covered) {
         changed = c.execute(
@@ -569,12 +576,12 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, req.param("id"));
   });
 
-  router.add("POST", "/orders/:id/transfer", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/orders/:id/transfer", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto new_table = in::required_id(body, "newTableId");
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = order_row_for_caller(c, req);
-      const std::string rid = row.text(1), order_id = row.text(0), old_table = row.text(2);
+      auto order = views::load_order_row(c, req.param("id"));
+      const std::string rid = order.restaurant_id, order_id = order.id, old_table = order.table_id;
       // Lock both tables in a fixed order so two transfers cannot deadlock, then the order. Its old table may
       // have been deleted meanwhile.
       auto first = std::min(old_table, new_table), second = std::max(old_table, new_table);
@@ -585,15 +592,15 @@ void register_routes(Router& router, AppContext& app) {
       if (target.empty()) throw not_found("Table not found");
       if (needs_row_locks(c)) {
         c.execute(kOrderLock, {v(order_id)});
-        row = views::load_order_row(c, order_id);
-        if (row.text(2) != old_table) throw db::DbError(db::DbError::Kind::retryable, "order moved during the transfer");
+        order = views::load_order_row(c, order_id);
+        if (order.table_id != old_table) throw db::DbError(db::DbError::Kind::retryable, "order moved during the transfer");
       }
-      if (row.text(4) != "PENDING") throw conflict("Only an open order can be transferred");
+      if (order.status != OrderStatus::pending) throw conflict("Only an open order can be transferred");
       if (new_table == old_table) throw conflict("The order is already on this table");
       bool busy = !c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
                            {v(rid), v(new_table)})
                        .empty();
-      if (target[0].text(1) != "EMPTY" || busy) throw conflict("The target table is not empty");
+      if (parse_table_status(target[0].text(1)) != TableStatus::empty || busy) throw conflict("The target table is not empty");
       const std::int64_t now = now_ms();
       c.execute(
           "UPDATE orders SET table_id = $3, table_number = $4, updated_at = $5, revision = revision + 1 "
@@ -608,21 +615,20 @@ void register_routes(Router& router, AppContext& app) {
     return order_answer(app, req.param("id"));
   });
 
-  router.add("DELETE", "/orders/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/orders/:id", {Rule::manager, order_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      access::require_manager(req.caller(), order_row_for_caller(c, req).text(1));
-      // Read again under lock: a payment committed meanwhile must leave the ledger with the order.
-      auto row = lock_table_then_order(c, req.param("id"));
-      const std::string rid = row.text(1), order_id = row.text(0);
+      // Read under lock: a payment committed meanwhile must leave the ledger with the order.
+      auto order = lock_table_then_order(c, req.param("id"));
+      const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();
-      if (row.text(4) == "COMPLETED") ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
+      if (order.status == OrderStatus::completed) ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
       c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(order_id)});
       // Remembered, so that a terminal replaying a change of it does not bring it back.
       c.execute(
           "INSERT INTO deleted_orders (restaurant_id, id, deleted_at) VALUES ($1, $2, $3) "
           "ON CONFLICT (restaurant_id, id) DO NOTHING",
           {v(rid), v(order_id), v(now)});
-      free_table(c, rid, row.text(2), order_id, now);
+      free_table(c, rid, order.table_id, order_id, now);
     });
     return ApiResponse::no_content();
   });

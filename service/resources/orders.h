@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/app_context.h"
+#include "service/core/enums.h"
 #include "service/http/router.h"
 
 namespace zk::service::orders {
@@ -40,7 +41,7 @@ struct PlaceResult {
 
 PlaceResult place(AppContext& app, const PlaceInput& in);
 // Completes an open order (a completed one stays as it is).
-void complete(AppContext& app, const std::string& order_id, const std::string& payment_method,
+void complete(AppContext& app, const std::string& order_id, PaymentMethod payment_method,
               std::optional<std::int64_t> at = std::nullopt);
 
 void register_routes(Router& router, AppContext& app);

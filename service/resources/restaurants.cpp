@@ -1,6 +1,6 @@
 // Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
 // data, monthly purge of orders.
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
 #include "service/core/money.h"
@@ -19,20 +19,21 @@ namespace in = input;
 
 namespace {
 
-db::Row restaurant_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::kRestaurantColumns + " FROM restaurants r WHERE r.id = $1", {v(id)});
+views::RestaurantRow restaurant_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + views::RestaurantRow::kColumns + " FROM restaurants r WHERE r.id = $1",
+                      {v(id)});
   if (rows.empty()) throw not_found("Restaurant not found");
-  return rows[0];
+  return views::RestaurantRow::from_row(rows[0]);
 }
 
 // The restaurant's users, administrators first.
 json users_of(db::Connection& c, const std::string& rid) {
   json out = json::array();
-  for (const auto& r : c.query(std::string("SELECT ") + sessions::kUserColumns +
+  for (const auto& r : c.query(std::string("SELECT ") + sessions::UserRow::kColumns +
                                    " FROM users u WHERE u.restaurant_id = $1 "
                                    "ORDER BY CASE WHEN u.role = 'ADMIN' THEN 0 ELSE 1 END, u.created_at, u.id",
                                {v(rid)}))
-    out.push_back(sessions::user_json(r));
+    out.push_back(sessions::user_json(sessions::UserRow::from_row(r)));
   return out;
 }
 
@@ -108,23 +109,27 @@ std::optional<std::string> text_field(const json& body, const char* camel, const
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/restaurants", {Rule::super}, [&app](ApiRequest&) {
     json out = json::array();
     db::read_tx(app.db, [&](db::Connection& c) {
-      for (const auto& r : c.query(std::string("SELECT ") + views::kRestaurantColumns +
-                                   " FROM restaurants r ORDER BY r.created_at, r.id")) {
+      for (const auto& row : c.query(std::string("SELECT ") + views::RestaurantRow::kColumns +
+                                     " FROM restaurants r ORDER BY r.created_at, r.id")) {
+        auto r = views::RestaurantRow::from_row(row);
         json j = views::restaurant_json(r);
-        j["users"] = users_of(c, r.text(0));
+        j["users"] = users_of(c, r.id);
         out.push_back(std::move(j));
       }
     });
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/restaurants", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("POST", "/restaurants", {Rule::super}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto name = in::required_text(body, "name", kMaxNameChars);
@@ -149,22 +154,20 @@ void register_routes(Router& router, AppContext& app) {
           "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, created_at, "
           "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
           {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
-      create_user(c, id, admin_name, admin_email, "ADMIN", hash);
+      create_user(c, id, admin_name, admin_email, Role::admin, hash);
       out = views::restaurant_json(restaurant_row(c, id));
       out["users"] = users_of(c, id);
     });
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("GET", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_member(req.caller(), req.param("id"));
+  routes.add("GET", "/restaurants/:id", {Rule::member, Scope::path()}, [&app](ApiRequest& req) {
     return ApiResponse::ok(views::restaurant_json(restaurant_row(app.db.conn(), req.param("id"))));
   });
 
-  router.add("PATCH", "/restaurants/:id/settings", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/restaurants/:id/settings", {Rule::manager, Scope::path()}, [&app](ApiRequest& req) {
     const auto& p = req.caller();
-    const std::string rid = req.param("id");
-    access::require_manager(p, rid);
+    const std::string rid = req.restaurant_id;
     const auto& body = in::object_body(req);
     auto name = text_field(body, "name");
     if (name && name->empty()) throw bad_request("name must not be empty");
@@ -182,16 +185,15 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       auto row = restaurant_row(c, rid);
       // Renaming and changing the administrator's login belong to the super-administrator.
-      if (!p.is_super() && ((name && *name != row.text(1)) || admin_email))
+      if (!p.is_super() && ((name && *name != row.name) || admin_email))
         throw forbidden("Only the super-administrator may change the restaurant name or administrator e-mail");
       auto now = now_ms();
       c.execute(
           "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
           "updated_at = $7, upi_id = $8, rounding_mode = $9 WHERE id = $1",
-          {v(rid), v(name.value_or(row.text(1))), v(address.value_or(row.text(2))), v(phone.value_or(row.text(3))),
-           v(gst_number.value_or(row.text(4))), rate.present ? v(rate.rate) : v(row.opt_f64(5)), v(now),
-           upi.present ? v(upi.id) : v(row.opt_text(8)),
-           v(rounding ? rounding_mode_name(*rounding) : row.text(9))});
+          {v(rid), v(name.value_or(row.name)), v(address.value_or(row.address)), v(phone.value_or(row.phone)),
+           v(gst_number.value_or(row.gst_number)), rate.present ? v(rate.rate) : v(row.gst_percentage), v(now),
+           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode)))});
       if (admin_email) {
         auto admins = c.query(
             "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",
@@ -210,8 +212,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/restaurants/:id", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("DELETE", "/restaurants/:id", {Rule::super}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
       restaurant_row(c, req.param("id"));
       c.execute("DELETE FROM restaurants WHERE id = $1", {v(req.param("id"))});
@@ -219,8 +220,7 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::no_content();
   });
 
-  router.add("DELETE", "/restaurants/:id/monthly-data", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("DELETE", "/restaurants/:id/monthly-data", {Rule::super}, [&app](ApiRequest& req) {
     const int offset = app.settings.utc_offset_minutes;
     const std::int64_t today = local_day(now_ms(), offset);
     const CivilDate now_date = civil_from_days(today);

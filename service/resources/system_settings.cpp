@@ -3,6 +3,7 @@
 // be published by mistake.
 
 #include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "common/semver.h"
 #include "service/core/rules.h"
@@ -47,12 +48,12 @@ void put(db::Connection& c, const std::string& key, const json& value) {
 namespace system_settings {
 
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/system-settings", Access::open, [&app](ApiRequest&) {
+  access::PolicyRoutes routes(router, app);
+  routes.add("GET", "/system-settings", {access::Rule::open}, [&app](ApiRequest&) {
     return ApiResponse::ok(settings_store::load_all(app.db.conn()));
   });
 
-  router.add("PUT", "/system-settings", Access::signed_in, [&app](ApiRequest& req) {
-    access::require_super(req.caller());
+  routes.add("PUT", "/system-settings", {access::Rule::super}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     const json& settings = body.contains("settings") ? body.at("settings") : body;
     if (!settings.is_object()) throw bad_request("settings must be an object");
@@ -94,7 +95,8 @@ json default_entry(const json& cfg) {
 }  // namespace
 
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/updater/check/:target/:version", Access::open, [&app](ApiRequest& req) {
+  access::PolicyRoutes routes(router, app);
+  routes.add("GET", "/updater/check/:target/:version", {access::Rule::open}, [&app](ApiRequest& req) {
     auto requested = parse_semver(req.param("version"));
     if (!requested) throw bad_request("The current version must be a semantic version");
     auto& c = app.db.conn();
@@ -128,11 +130,11 @@ void register_routes(Router& router, AppContext& app) {
   BodyRule upload_rule;
   upload_rule.max_body = static_cast<std::size_t>(app.settings.upload_max_bytes) + 64 * 1024;
   upload_rule.file_upload = true;
+  // Checked from the request head too, before the file is read.
   upload_rule.authorize = [](const Principal& p) { access::require_super(p); };
-  router.add(
-      "POST", "/updater/upload", Access::signed_in,
+  routes.add(
+      "POST", "/updater/upload", {access::Rule::super},
       [&app](ApiRequest& req) {
-        access::require_super(req.caller());
         auto it = req.files.find("file");
         if (it == req.files.end()) throw bad_request("No file was uploaded (form field \"file\")");
         const auto& file = it->second;

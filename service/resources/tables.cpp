@@ -1,5 +1,5 @@
 // Dining tables: listed by every member of the restaurant; created, changed and deleted by its managers.
-#include "service/auth/access.h"
+#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -14,10 +14,12 @@ namespace in = input;
 
 namespace {
 
-db::Row table_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::kTableColumns + " FROM dining_tables t WHERE t.id = $1", {v(id)});
+using views::TableRow;
+
+TableRow table_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + TableRow::kColumns + " FROM dining_tables t WHERE t.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Table not found");
-  return rows[0];
+  return TableRow::from_row(rows[0]);
 }
 
 std::string label(const json& body, bool required) {
@@ -33,22 +35,27 @@ std::string label(const json& body, bool required) {
 
 }  // namespace
 
+using access::Rule;
+using access::Scope;
+
 void register_routes(Router& router, AppContext& app) {
-  router.add("GET", "/tables", Access::signed_in, [&app](ApiRequest& req) {
-    auto rid = access::list_scope(req.caller(), in::optional_query(req, "restaurantId"));
+  const Scope table_record = Scope::record("dining_tables", "Table not found");
+  access::PolicyRoutes routes(router, app);
+
+  routes.add("GET", "/tables", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
+    const auto& rid = req.restaurant_id;
     json out = json::array();
-    for (const auto& r : app.db.conn().query(std::string("SELECT ") + views::kTableColumns +
+    for (const auto& r : app.db.conn().query(std::string("SELECT ") + TableRow::kColumns +
                                                  " FROM dining_tables t WHERE t.restaurant_id = $1 "
                                                  "ORDER BY t.created_at, t.id",
                                              {v(rid)}))
-      out.push_back(views::table_json(r));
+      out.push_back(views::table_json(TableRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("POST", "/tables", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("POST", "/tables", {Rule::manager, Scope::body()}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
-    auto rid = in::required_id(body, "restaurantId");
-    access::require_manager(req.caller(), rid);
+    const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto number = label(body, true);
     auto capacity = in::optional_integer(body, "capacity").value_or(4);
@@ -68,46 +75,47 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  router.add("PATCH", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("PATCH", "/tables/:id", {Rule::manager, table_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto number = label(body, false);
     auto capacity = in::optional_integer(body, "capacity");
     if (capacity && (*capacity < 1 || *capacity > 1000)) throw bad_request("capacity must be a whole number from 1");
-    auto status = in::optional_text(body, "status");
-    if (status && *status != "EMPTY" && *status != "OCCUPIED") throw bad_request("status must be EMPTY or OCCUPIED");
+    std::optional<TableStatus> status;
+    if (auto text = in::optional_text(body, "status")) {
+      status = parse_table_status(*text);
+      if (!status) throw bad_request("status must be EMPTY or OCCUPIED");
+    }
     bool sets_current = body.contains("currentOrderId") || body.contains("current_order_id");
     std::optional<std::string> current;
     if (body.contains("currentOrderId")) current = in::optional_id(body, "currentOrderId");
     else if (body.contains("current_order_id")) current = in::optional_id(body, "current_order_id");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = table_row(c, req.param("id"));
-      const std::string rid = row.text(1), id = row.text(0);
-      access::require_manager(req.caller(), rid);
+      auto table = table_row(c, req.param("id"));
+      const std::string rid = table.restaurant_id, id = table.id;
       auto pending = c.query("SELECT id FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
                              {v(rid), v(id)});
-      std::string new_status = status.value_or(row.text(4));
-      std::optional<std::string> new_current = sets_current ? current : row.opt_text(5);
-      if (status && *status == "EMPTY" && !sets_current) new_current.reset();
+      TableStatus new_status = status.value_or(table.status);
+      std::optional<std::string> new_current = sets_current ? current : table.current_order_id;
+      if (status == TableStatus::empty && !sets_current) new_current.reset();
       // The table's state must agree with its open order: a table holding one cannot be cleared by hand.
-      if (!pending.empty() && (new_status != "OCCUPIED" || new_current != pending[0].text(0)))
+      if (!pending.empty() && (new_status != TableStatus::occupied || new_current != pending[0].text(0)))
         throw conflict("This table has an open order; complete or delete the order instead");
       if (pending.empty() && new_current) throw bad_request("currentOrderId must be the open order of this table");
       c.execute(
           "UPDATE dining_tables SET number = $2, capacity = $3, status = $4, current_order_id = $5, updated_at = $6 "
           "WHERE id = $1",
-          {v(id), v(number.empty() ? row.text(2) : number), v(capacity.value_or(row.i64(3))), v(new_status),
+          {v(id), v(number.empty() ? table.number : number), v(capacity.value_or(table.capacity)), v(to_text(new_status)),
            v(new_current), v(now_ms())});
       out = views::table_json(table_row(c, id));
     });
     return ApiResponse::ok(std::move(out));
   });
 
-  router.add("DELETE", "/tables/:id", Access::signed_in, [&app](ApiRequest& req) {
+  routes.add("DELETE", "/tables/:id", {Rule::manager, table_record}, [&app](ApiRequest& req) {
     db::write_tx(app.db, [&](db::Connection& c) {
-      auto row = table_row(c, req.param("id"));
-      const std::string rid = row.text(1), id = row.text(0);
-      access::require_manager(req.caller(), rid);
+      auto table = table_row(c, req.param("id"));
+      const std::string rid = table.restaurant_id, id = table.id;
       // Locked first, so that an order placed on it meanwhile is seen below.
       c.execute("UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
       if (!c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
@@ -120,7 +128,7 @@ void register_routes(Router& router, AppContext& app) {
       c.execute(
           "INSERT INTO deleted_tables (restaurant_id, id, number, deleted_at) VALUES ($1, $2, $3, $4) "
           "ON CONFLICT (restaurant_id, id) DO UPDATE SET number = excluded.number, deleted_at = excluded.deleted_at",
-          {v(rid), v(id), v(row.text(2)), v(now_ms())});
+          {v(rid), v(id), v(table.number), v(now_ms())});
     });
     return ApiResponse::no_content();
   });

@@ -11,83 +11,189 @@ namespace zk::service::views {
 
 using db::v;
 
-const char* const kRestaurantColumns =
+static json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
+
+const char* const RestaurantRow::kColumns =
     "r.id, r.name, r.address, r.phone, r.gst_number, r.gst_percentage, r.created_at, r.updated_at, r.upi_id, "
     "r.rounding_mode";
-const char* const kTableColumns =
+RestaurantRow RestaurantRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  RestaurantRow r;
+  r.id = c.text();
+  r.name = c.text();
+  r.address = c.text();
+  r.phone = c.text();
+  r.gst_number = c.text();
+  r.gst_percentage = c.opt_f64();
+  r.created_at = c.i64();
+  r.updated_at = c.i64();
+  r.upi_id = c.opt_text();
+  r.rounding_mode = parse_rounding_mode(c.text()).value_or(RoundingMode::none);
+  return r;
+}
+
+json restaurant_json(const RestaurantRow& r) {
+  json j{{"id", r.id},          {"name", r.name},       {"address", r.address},
+         {"phone", r.phone},       {"gstNumber", r.gst_number},  {"gst_number", r.gst_number},
+         {"createdAt", iso_utc(r.created_at)}, {"updatedAt", iso_utc(r.updated_at)}};
+  if (r.gst_percentage) {
+    j["gstPercentage"] = *r.gst_percentage;
+    j["gst_percentage"] = *r.gst_percentage;
+  }
+  j["upiId"] = nullable(r.upi_id);
+  j["roundingMode"] = rounding_mode_name(r.rounding_mode);
+  return j;
+}
+
+const char* const TableRow::kColumns =
     "t.id, t.restaurant_id, t.number, t.capacity, t.status, t.current_order_id, t.created_at, t.updated_at";
-const char* const kCategoryColumns = "c.id, c.restaurant_id, c.name, c.created_at, c.updated_at";
-const char* const kMenuItemColumns =
+TableRow TableRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  TableRow t;
+  t.id = c.text();
+  t.restaurant_id = c.text();
+  t.number = c.text();
+  t.capacity = c.i64();
+  t.status = parse_table_status(c.text()).value_or(TableStatus::empty);
+  t.current_order_id = c.opt_text();
+  t.created_at = c.i64();
+  t.updated_at = c.i64();
+  return t;
+}
+
+json table_json(const TableRow& t) {
+  auto current = nullable(t.current_order_id);
+  return json{{"id", t.id},
+              {"restaurantId", t.restaurant_id},
+              {"number", t.number},
+              {"capacity", t.capacity},
+              {"status", to_text(t.status)},
+              {"currentOrderId", current},
+              {"current_order_id", current},
+              {"createdAt", iso_utc(t.created_at)},
+              {"created_at", iso_utc(t.created_at)},
+              {"updatedAt", iso_utc(t.updated_at)}};
+}
+
+const char* const CategoryRow::kColumns = "c.id, c.restaurant_id, c.name, c.created_at, c.updated_at";
+CategoryRow CategoryRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  CategoryRow k;
+  k.id = c.text();
+  k.restaurant_id = c.text();
+  k.name = c.text();
+  k.created_at = c.i64();
+  k.updated_at = c.i64();
+  return k;
+}
+
+json category_json(const CategoryRow& k) {
+  return json{{"id", k.id},
+              {"restaurantId", k.restaurant_id},
+              {"name", k.name},
+              {"createdAt", iso_utc(k.created_at)},
+              {"updatedAt", iso_utc(k.updated_at)}};
+}
+
+const char* const MenuItemRow::kColumns =
     "m.id, m.restaurant_id, m.category_id, m.name, m.price, m.image, m.description, m.is_available, m.created_at, "
     "m.updated_at, c.name";
-const char* const kCouponColumns =
+MenuItemRow MenuItemRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  MenuItemRow m;
+  m.id = c.text();
+  m.restaurant_id = c.text();
+  m.category_id = c.text();
+  m.name = c.text();
+  m.price = c.f64();
+  m.image = c.text();
+  m.description = c.text();
+  m.is_available = c.flag();
+  m.created_at = c.i64();
+  m.updated_at = c.i64();
+  m.category_name = c.text();
+  return m;
+}
+
+json menu_item_json(const MenuItemRow& m) {
+  return json{{"id", m.id},
+              {"restaurantId", m.restaurant_id},
+              {"categoryId", m.category_id},
+              {"category", {{"id", m.category_id}, {"name", m.category_name}}},
+              {"name", m.name},
+              {"price", m.price},
+              {"image", m.image},
+              {"description", m.description},
+              {"isAvailable", m.is_available},
+              {"createdAt", iso_utc(m.created_at)},
+              {"updatedAt", iso_utc(m.updated_at)}};
+}
+
+const char* const CouponRow::kColumns =
     "k.id, k.restaurant_id, k.code, k.discount_percentage, k.is_active, k.created_at, k.updated_at";
-const char* const kOrderColumns =
+CouponRow CouponRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  CouponRow k;
+  k.id = c.text();
+  k.restaurant_id = c.text();
+  k.code = c.text();
+  k.discount_percentage = c.f64();
+  k.is_active = c.flag();
+  k.created_at = c.i64();
+  k.updated_at = c.i64();
+  return k;
+}
+
+json coupon_json(const CouponRow& k) {
+  return json{{"id", k.id},
+              {"restaurantId", k.restaurant_id},
+              {"code", k.code},
+              {"discountPercentage", k.discount_percentage},
+              {"isActive", k.is_active},
+              {"createdAt", iso_utc(k.created_at)},
+              {"updatedAt", iso_utc(k.updated_at)}};
+}
+
+const char* const OrderRow::kColumns =
     "o.id, o.restaurant_id, o.table_id, o.table_number, o.status, o.coupon_code, o.total_amount, o.discount_amount, "
     "o.tax_amount, o.final_amount, o.gst_percentage, o.bill_number, o.payment_method, o.created_at, o.updated_at, "
     "o.completed_at, o.revision, CASE WHEN o.status <> 'PENDING' THEN 0 WHEN EXISTS (SELECT 1 FROM dining_tables dt "
     "WHERE dt.restaurant_id = o.restaurant_id AND dt.id = o.table_id) THEN 0 ELSE 1 END, "
     "COALESCE(o.cgst_amount, o.tax_amount / 2), COALESCE(o.sgst_amount, o.tax_amount / 2), o.round_off_amount";
-
-static json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
-
-json restaurant_json(const db::Row& r) {
-  json j{{"id", r.text(0)},          {"name", r.text(1)},       {"address", r.text(2)},
-         {"phone", r.text(3)},       {"gstNumber", r.text(4)},  {"gst_number", r.text(4)},
-         {"createdAt", iso_utc(r.i64(6))}, {"updatedAt", iso_utc(r.i64(7))}};
-  if (!r.is_null(5)) {
-    j["gstPercentage"] = r.f64(5);
-    j["gst_percentage"] = r.f64(5);
-  }
-  j["upiId"] = r.is_null(8) ? json(nullptr) : json(r.text(8));
-  j["roundingMode"] = r.text(9);
-  return j;
+OrderRow OrderRow::from_row(const db::Row& row) {
+  db::Cells c(row);
+  OrderRow o;
+  o.id = c.text();
+  o.restaurant_id = c.text();
+  o.table_id = c.text();
+  o.table_number = c.text();
+  // Only open and paid orders are stored; anything else counts as paid, never reopened.
+  o.status = parse_order_status(c.text()).value_or(OrderStatus::completed);
+  o.coupon_code = c.opt_text();
+  o.total_amount = c.f64();
+  o.discount_amount = c.f64();
+  o.tax_amount = c.f64();
+  o.final_amount = c.f64();
+  o.gst_percentage = c.f64();
+  o.bill_number = c.i64();
+  auto method = c.opt_text();
+  if (method) o.payment_method = parse_payment_method(*method);
+  o.created_at = c.i64();
+  o.updated_at = c.i64();
+  o.completed_at = c.opt_i64();
+  o.revision = c.i64();
+  o.needs_table = c.flag();
+  o.cgst_amount = c.f64();
+  o.sgst_amount = c.f64();
+  o.round_off_amount = c.f64();
+  return o;
 }
 
-json table_json(const db::Row& r) {
-  auto current = nullable(r.opt_text(5));
-  return json{{"id", r.text(0)},
-              {"restaurantId", r.text(1)},
-              {"number", r.text(2)},
-              {"capacity", r.i64(3)},
-              {"status", r.text(4)},
-              {"currentOrderId", current},
-              {"current_order_id", current},
-              {"createdAt", iso_utc(r.i64(6))},
-              {"created_at", iso_utc(r.i64(6))},
-              {"updatedAt", iso_utc(r.i64(7))}};
-}
-
-json category_json(const db::Row& r) {
-  return json{{"id", r.text(0)},
-              {"restaurantId", r.text(1)},
-              {"name", r.text(2)},
-              {"createdAt", iso_utc(r.i64(3))},
-              {"updatedAt", iso_utc(r.i64(4))}};
-}
-
-json menu_item_json(const db::Row& r) {
-  return json{{"id", r.text(0)},
-              {"restaurantId", r.text(1)},
-              {"categoryId", r.text(2)},
-              {"category", {{"id", r.text(2)}, {"name", r.text(10)}}},
-              {"name", r.text(3)},
-              {"price", r.f64(4)},
-              {"image", r.text(5)},
-              {"description", r.text(6)},
-              {"isAvailable", r.i64(7) != 0},
-              {"createdAt", iso_utc(r.i64(8))},
-              {"updatedAt", iso_utc(r.i64(9))}};
-}
-
-json coupon_json(const db::Row& r) {
-  return json{{"id", r.text(0)},
-              {"restaurantId", r.text(1)},
-              {"code", r.text(2)},
-              {"discountPercentage", r.f64(3)},
-              {"isActive", r.i64(4) != 0},
-              {"createdAt", iso_utc(r.i64(5))},
-              {"updatedAt", iso_utc(r.i64(6))}};
+OrderRows order_rows(const db::Rows& rows) {
+  OrderRows out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(OrderRow::from_row(r));
+  return out;
 }
 
 namespace {
@@ -161,128 +267,153 @@ class JsonWriter {
   bool fresh_ = true;
 };
 
-const char* const kItemColumns =
+// One line of an order.
+struct LineRow {
+  static const char* const kColumns;
+  std::string order_id, id, menu_item_id, name, image, category_id, category_name;
+  double price = 0;
+  std::int64_t quantity = 0, kot_printed_quantity = 0;
+  static LineRow from_row(const db::Row& row) {
+    db::Cells c(row);
+    LineRow l;
+    l.order_id = c.text();
+    l.id = c.text();
+    l.menu_item_id = c.text();
+    l.name = c.text();
+    l.image = c.text();
+    l.category_id = c.text();
+    l.category_name = c.text();
+    l.price = c.f64();
+    l.quantity = c.i64();
+    l.kot_printed_quantity = c.i64();
+    return l;
+  }
+};
+const char* const LineRow::kColumns =
     "order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity";
 
-// r: kItemColumns
-void write_item(JsonWriter& w, const db::Row& r) {
+void write_line(JsonWriter& w, const LineRow& l) {
   w.element();
   w.begin_object();
-  w.key("id").text(r.text(1));
-  w.key("orderId").text(r.text(0));
-  w.key("menuItemId").text(r.text(2));
+  w.key("id").text(l.id);
+  w.key("orderId").text(l.order_id);
+  w.key("menuItemId").text(l.menu_item_id);
   w.key("menuItem").begin_object();
-  w.key("id").text(r.text(2));
-  w.key("name").text(r.text(3));
-  w.key("image").text(r.text(4));
+  w.key("id").text(l.menu_item_id);
+  w.key("name").text(l.name);
+  w.key("image").text(l.image);
   w.key("category").begin_object();
-  w.key("id").text(r.text(5));
-  w.key("name").text(r.text(6));
+  w.key("id").text(l.category_id);
+  w.key("name").text(l.category_name);
   w.end_object();
   w.end_object();
-  w.key("menuItemName").text(r.text(3));
-  w.key("name").text(r.text(3));
-  w.key("price").number(r.f64(7));
-  w.key("quantity").integer(r.i64(8));
-  w.key("kotPrintedQuantity").integer(r.i64(9));
+  w.key("menuItemName").text(l.name);
+  w.key("name").text(l.name);
+  w.key("price").number(l.price);
+  w.key("quantity").integer(l.quantity);
+  w.key("kotPrintedQuantity").integer(l.kot_printed_quantity);
   w.end_object();
 }
 
-// r: kOrderColumns
-void write_order(JsonWriter& w, const db::Row& r, const std::vector<const db::Row*>& items) {
+void write_order(JsonWriter& w, const OrderRow& o, const std::vector<const LineRow*>& lines) {
   w.element();
   w.begin_object();
-  w.key("id").text(r.text(0));
-  w.key("restaurantId").text(r.text(1));
-  w.key("tableId").text(r.text(2));
+  w.key("id").text(o.id);
+  w.key("restaurantId").text(o.restaurant_id);
+  w.key("tableId").text(o.table_id);
   w.key("table").begin_object();
-  w.key("id").text(r.text(2));
-  w.key("number").text(r.text(3));
+  w.key("id").text(o.table_id);
+  w.key("number").text(o.table_number);
   w.end_object();
-  w.key("tableNumber").text(r.text(3));
-  w.key("status").text(r.text(4));
-  w.key("couponCode").text_or_null(r.opt_text(5));
-  const char* amounts[][2] = {{"totalAmount", "total_amount"},
-                              {"discountAmount", "discount_amount"},
-                              {"taxAmount", "tax_amount"},
-                              {"finalAmount", "final_amount"}};
+  w.key("tableNumber").text(o.table_number);
+  w.key("status").text(to_text(o.status));
+  w.key("couponCode").text_or_null(o.coupon_code);
+  const std::pair<const char*, const char*> names[] = {{"totalAmount", "total_amount"},
+                                                       {"discountAmount", "discount_amount"},
+                                                       {"taxAmount", "tax_amount"},
+                                                       {"finalAmount", "final_amount"}};
+  const double amounts[] = {o.total_amount, o.discount_amount, o.tax_amount, o.final_amount};
   for (size_t i = 0; i < 4; ++i) {
-    w.key(amounts[i][0]).number(r.f64(6 + i));
-    w.key(amounts[i][1]).number(r.f64(6 + i));
+    w.key(names[i].first).number(amounts[i]);
+    w.key(names[i].second).number(amounts[i]);
   }
-  w.key("cgstAmount").number(r.f64(18));
-  w.key("sgstAmount").number(r.f64(19));
-  w.key("roundOffAmount").number(r.f64(20));
-  w.key("gstPercentage").number(r.f64(10));
-  w.key("billNumber").integer(r.i64(11));
-  w.key("bill_number").integer(r.i64(11));
-  w.key("paymentMethod").text_or_null(r.opt_text(12));
-  w.key("payment_method").text_or_null(r.opt_text(12));
-  const std::string created = iso_utc(r.i64(13));
+  w.key("cgstAmount").number(o.cgst_amount);
+  w.key("sgstAmount").number(o.sgst_amount);
+  w.key("roundOffAmount").number(o.round_off_amount);
+  w.key("gstPercentage").number(o.gst_percentage);
+  w.key("billNumber").integer(o.bill_number);
+  w.key("bill_number").integer(o.bill_number);
+  const std::optional<std::string> method =
+      o.payment_method ? std::optional<std::string>(to_text(*o.payment_method)) : std::nullopt;
+  w.key("paymentMethod").text_or_null(method);
+  w.key("payment_method").text_or_null(method);
+  const std::string created = iso_utc(o.created_at);
   w.key("createdAt").text(created);
   w.key("created_at").text(created);
-  w.key("updatedAt").text(iso_utc(r.i64(14)));
-  if (!r.is_null(15)) w.key("completedAt").text(iso_utc(r.i64(15)));
-  w.key("revision").integer(r.i64(16));
+  w.key("updatedAt").text(iso_utc(o.updated_at));
+  if (o.completed_at) w.key("completedAt").text(iso_utc(*o.completed_at));
+  w.key("revision").integer(o.revision);
   // An open order whose table was deleted meanwhile: it waits for a transfer to a table.
-  if (r.i64(17) != 0) w.key("needsTable").boolean(true);
+  if (o.needs_table) w.key("needsTable").boolean(true);
   w.key("items").begin_array();
-  for (const auto* item : items) write_item(w, *item);
+  for (const auto* line : lines) write_line(w, *line);
   w.end_array();
   w.end_object();
 }
 
 }  // namespace
 
-std::string orders_json_text(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows) {
+std::string orders_json_text(db::Connection& c, const std::string& restaurant_id, const OrderRows& orders) {
   // Lines in batches of a fixed size, so one prepared statement serves every batch.
   constexpr size_t kBatch = 64;
   static const std::string sql = [] {
-    std::string s = std::string("SELECT ") + kItemColumns + " FROM order_items WHERE restaurant_id = $1 AND order_id IN (";
+    std::string s =
+        std::string("SELECT ") + LineRow::kColumns + " FROM order_items WHERE restaurant_id = $1 AND order_id IN (";
     for (size_t i = 0; i < kBatch; ++i) s += (i ? ", $" : "$") + std::to_string(i + 2);
     return s + ") ORDER BY order_id, position";
   }();
-  db::Rows lines;
-  if (order_rows.size() == 1) {
-    lines = c.query(std::string("SELECT ") + kItemColumns +
-                        " FROM order_items WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
-                    {v(restaurant_id), v(order_rows[0].text(0))});
+  std::vector<LineRow> lines;
+  auto add_lines = [&lines](const db::Rows& rows) {
+    for (const auto& row : rows) lines.push_back(LineRow::from_row(row));
+  };
+  if (orders.size() == 1) {
+    add_lines(c.query(std::string("SELECT ") + LineRow::kColumns +
+                          " FROM order_items WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
+                      {v(restaurant_id), v(orders[0].id)}));
   } else {
-    for (size_t start = 0; start < order_rows.size(); start += kBatch) {
+    for (size_t start = 0; start < orders.size(); start += kBatch) {
       db::Params p{v(restaurant_id)};
       for (size_t i = 0; i < kBatch; ++i) {
         size_t k = start + i;
-        p.push_back(k < order_rows.size() ? v(order_rows[k].text(0)) : db::kNull);
+        p.push_back(k < orders.size() ? v(orders[k].id) : db::kNull);
       }
-      auto batch = c.query(sql, p);
-      for (auto& row : batch) lines.push_back(std::move(row));
+      add_lines(c.query(sql, p));
     }
   }
-  std::unordered_map<std::string, std::vector<const db::Row*>> by_order;
-  for (const auto& line : lines) by_order[line.text(0)].push_back(&line);
+  std::unordered_map<std::string, std::vector<const LineRow*>> by_order;
+  for (const auto& line : lines) by_order[line.order_id].push_back(&line);
   std::string out;
-  out.reserve(order_rows.size() * 1800);
+  out.reserve(orders.size() * 1800);
   JsonWriter w(out);
   w.begin_array();
-  static const std::vector<const db::Row*> kNone;
-  for (const auto& r : order_rows) {
-    auto it = by_order.find(r.text(0));
-    write_order(w, r, it == by_order.end() ? kNone : it->second);
+  static const std::vector<const LineRow*> kNone;
+  for (const auto& o : orders) {
+    auto it = by_order.find(o.id);
+    write_order(w, o, it == by_order.end() ? kNone : it->second);
   }
   w.end_array();
   return out;
 }
 
-json orders_json(db::Connection& c, const std::string& restaurant_id, const db::Rows& order_rows) {
-  return json::parse(orders_json_text(c, restaurant_id, order_rows));
+json orders_json(db::Connection& c, const std::string& restaurant_id, const OrderRows& orders) {
+  return json::parse(orders_json_text(c, restaurant_id, orders));
 }
 
 std::string order_json_text(db::Connection& c, const std::string& id) {
-  db::Rows rows{load_order_row(c, id)};
-  auto text = orders_json_text(c, rows[0].text(1), rows);
+  OrderRows one{load_order_row(c, id)};
+  auto text = orders_json_text(c, one[0].restaurant_id, one);
   return text.substr(1, text.size() - 2);  // the one element of the list
 }
-
 
 std::optional<OrderCursor> parse_cursor(const std::string& text) {
   auto dot = text.find('.');
@@ -297,41 +428,41 @@ std::optional<OrderCursor> parse_cursor(const std::string& text) {
 
 std::string cursor_text(const OrderCursor& c) { return std::to_string(c.created_at) + "." + std::to_string(c.bill_number); }
 
-bool comes_after(const db::Row& r, const OrderCursor& c) {
-  return r.i64(13) < c.created_at || (r.i64(13) == c.created_at && r.i64(11) < c.bill_number);
+bool comes_after(const OrderRow& o, const OrderCursor& c) {
+  return o.created_at < c.created_at || (o.created_at == c.created_at && o.bill_number < c.bill_number);
 }
 
-OrderPage page_of(db::Rows sorted, const std::optional<OrderCursor>& after, std::size_t limit) {
+OrderPage page_of(OrderRows sorted, const std::optional<OrderCursor>& after, std::size_t limit) {
   OrderPage page;
   if (limit == 0) return page;
-  for (auto& r : sorted) {
-    if (after && !comes_after(r, *after)) continue;
+  for (auto& o : sorted) {
+    if (after && !comes_after(o, *after)) continue;
     if (page.rows.size() == limit) {
       const auto& last = page.rows.back();
-      page.next_cursor = cursor_text({last.i64(13), last.i64(11)});
+      page.next_cursor = cursor_text({last.created_at, last.bill_number});
       break;
     }
-    page.rows.push_back(std::move(r));
+    page.rows.push_back(std::move(o));
   }
   return page;
 }
 
 OrderPage page_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to,
-                      const std::string& status, const std::optional<OrderCursor>& after, std::size_t limit) {
+                      std::optional<OrderStatus> status, const std::optional<OrderCursor>& after, std::size_t limit) {
   const OrderCursor start = after.value_or(OrderCursor{std::numeric_limits<std::int64_t>::max(), 0});
-  auto rows = c.query(std::string("SELECT ") + kOrderColumns +
+  auto rows = c.query(std::string("SELECT ") + OrderRow::kColumns +
                           " FROM orders o WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
                           "AND ($4 = '' OR o.status = $4) AND (o.created_at < $5 OR (o.created_at = $5 AND "
                           "o.bill_number < $6)) ORDER BY o.created_at DESC, o.bill_number DESC LIMIT $7",
-                      {v(rid), v(from), v(to), v(status), v(start.created_at), v(start.bill_number),
-                       v(static_cast<std::int64_t>(limit + 1))});
-  return page_of(std::move(rows), std::nullopt, limit);
+                      {v(rid), v(from), v(to), v(status ? to_text(*status) : ""), v(start.created_at),
+                       v(start.bill_number), v(static_cast<std::int64_t>(limit + 1))});
+  return page_of(order_rows(rows), std::nullopt, limit);
 }
 
-db::Row load_order_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + kOrderColumns + " FROM orders o WHERE o.id = $1", {v(id)});
+OrderRow load_order_row(db::Connection& c, const std::string& id) {
+  auto rows = c.query(std::string("SELECT ") + OrderRow::kColumns + " FROM orders o WHERE o.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Order not found");
-  return rows[0];
+  return OrderRow::from_row(rows[0]);
 }
 
 }  // namespace zk::service::views

@@ -24,7 +24,7 @@ void ensure_superadmin(AppContext& app, std::ostream& out) {
   bool generated = !app.settings.superadmin_password;
   std::string password = generated ? random_password(16) : *app.settings.superadmin_password;
   auto hash = hash_password(password);
-  db::write_tx(app.db, [&](db::Connection& tx) { create_user(tx, std::nullopt, "Super Admin", email, "SUPER_ADMIN", hash); });
+  db::write_tx(app.db, [&](db::Connection& tx) { create_user(tx, std::nullopt, "Super Admin", email, Role::super_admin, hash); });
   out << "Super-administrator created: " << email << "\n";
   if (generated) out << "  Its generated password (shown only now): " << password << "\n";
   out.flush();
@@ -95,8 +95,8 @@ void seed_demo(AppContext& app, std::ostream& out) {
         "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
         {v(rid), v(name), v("12 MG Road, Bengaluru 560001"), v("+91 80 4000 1234"), v("29ABCDE1234F1Z5"), v(5.0),
          v(created)});
-    create_user(c, rid, "Priya Sharma", kDemoAdminEmail, "ADMIN", admin_hash);
-    create_user(c, rid, "Ravi Kumar", staff_email, "STAFF", staff_hash);
+    create_user(c, rid, "Priya Sharma", kDemoAdminEmail, Role::admin, admin_hash);
+    create_user(c, rid, "Ravi Kumar", staff_email, Role::staff, staff_hash);
     std::int64_t t = created;
     for (const auto& cat : demo_menu()) {
       auto cid = new_uuid();
@@ -127,7 +127,8 @@ void seed_demo(AppContext& app, std::ostream& out) {
   });
 
   // Completed orders over the past five weeks, busier at weekends, between noon and eleven at night.
-  static const char* kMethods[] = {"CASH", "UPI", "CARD", "UPI"};
+  static const PaymentMethod kMethods[] = {PaymentMethod::cash, PaymentMethod::upi, PaymentMethod::card,
+                                           PaymentMethod::upi};
   for (std::int64_t day = today - 35; day <= today; ++day) {
     int weekday = static_cast<int>((day + 4) % 7);  // 0 = Sunday
     int count = (weekday == 0 || weekday == 6) ? pick(10, 16) : pick(5, 10);

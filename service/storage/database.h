@@ -47,6 +47,29 @@ class Row {
 };
 using Rows = std::vector<Row>;
 
+// Reads the cells of a row one after another, in the order of the column list the query named; record readers
+// stand beside their column list and read it top to bottom.
+class Cells {
+ public:
+  explicit Cells(const Row& row, size_t first = 0) : row_(row), next_(first) {}
+  bool is_null() const { return row_.is_null(next_); }
+  std::string text() { return row_.text(next_++); }
+  std::int64_t i64() { return row_.i64(next_++); }
+  double f64() { return row_.f64(next_++); }
+  bool flag() { return row_.i64(next_++) != 0; }
+  std::optional<std::string> opt_text() { return row_.opt_text(next_++); }
+  std::optional<double> opt_f64() { return row_.opt_f64(next_++); }
+  std::optional<std::int64_t> opt_i64() {
+    auto null = row_.is_null(next_);
+    auto value = row_.i64(next_++);
+    return null ? std::nullopt : std::optional<std::int64_t>(value);
+  }
+
+ private:
+  const Row& row_;
+  size_t next_;
+};
+
 enum class Backend { sqlite, postgres };
 
 class DbError : public std::runtime_error {

@@ -1,5 +1,6 @@
 // Every endpoint against every kind of caller: no token, STAFF, ADMIN, the ADMIN of another restaurant and the
-// SUPER_ADMIN. Targets that a call changes are made fresh for each caller.
+// SUPER_ADMIN. Targets that a call changes are made fresh for each caller; a refused call leaves every record as
+// it was, and permission is settled before the body is validated.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -123,6 +124,16 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
                       {"restaurantId", A}, {"role", "ADMIN"}}};
        },
        {401, 403, 403, 403, 201}},
+      {"create staff, short password",
+       [&](Caller) {
+         return Call{"POST", "/users",
+                     {{"name", "New"}, {"email", "new" + uniq()}, {"password", "x"}, {"restaurantId", A},
+                      {"role", "STAFF"}}};
+       },
+       {401, 403, 400, 403, 400}},
+      {"staff password, too short",
+       [&](Caller) { return Call{"PATCH", "/users/" + fresh_staff() + "/password", {{"password", "x"}}}; },
+       {401, 403, 400, 403, 400}},
       {"staff password",
        [&](Caller) { return Call{"PATCH", "/users/" + fresh_staff() + "/password", {{"password", "secret-2"}}}; },
        {401, 403, 200, 403, 200}},
@@ -136,6 +147,9 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
          return Call{"PATCH", "/tables/" + fresh_table(), {{"status", "EMPTY"}, {"currentOrderId", nullptr}}};
        },
        {401, 403, 200, 403, 200}},
+      {"clear table, unknown status",
+       [&](Caller) { return Call{"PATCH", "/tables/" + fresh_table(), {{"status", "empty"}}}; },
+       {401, 403, 400, 403, 400}},
       {"delete table", [&](Caller) { return Call{"DELETE", "/tables/" + fresh_table()}; }, {401, 403, 204, 403, 204}},
       {"list categories", [&](Caller) { return Call{"GET", "/categories?restaurantId=" + A}; },
        {401, 200, 200, 403, 200}},
@@ -153,6 +167,9 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
        {401, 403, 201, 403, 201}},
       {"update item", [&](Caller) { return Call{"PATCH", "/menu-items/" + fresh_item(), {{"price", 12}}}; },
        {401, 403, 200, 403, 200}},
+      {"update item, negative price",
+       [&](Caller) { return Call{"PATCH", "/menu-items/" + fresh_item(), {{"price", -1}}}; },
+       {401, 403, 400, 403, 400}},
       {"delete item", [&](Caller) { return Call{"DELETE", "/menu-items/" + fresh_item()}; },
        {401, 403, 204, 403, 204}},
       {"bulk create",
@@ -183,6 +200,14 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
                       {"couponCode", nullptr}}};
        },
        {401, 201, 201, 403, 201}},
+      {"place order without lines",
+       [&](Caller) { return Call{"POST", "/orders", {{"restaurantId", A}, {"tableId", fresh_table()}}}; },
+       {401, 400, 400, 403, 400}},
+      {"pay order, unknown method",
+       [&](Caller) {
+         return Call{"POST", "/orders/" + fresh_order() + "/complete-payment", {{"paymentMethod", "cash"}}};
+       },
+       {401, 400, 400, 403, 400}},
       {"get order", [&](Caller) { return Call{"GET", "/orders/" + fresh_order()}; }, {401, 200, 200, 403, 200}},
       {"order status",
        [&](Caller) { return Call{"PATCH", "/orders/" + fresh_order() + "/status", {{"status", "COMPLETED"}}}; },
@@ -210,11 +235,26 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
        {204, 204, 204, 204, 204}},
   };
 
+  // Everything a call could change, read by the super-administrator.
+  auto state = [&] {
+    json s;
+    const std::vector<std::string> paths = {
+        "/restaurants",  "/restaurants/" + A, "/tables?restaurantId=" + A, "/categories?restaurantId=" + A,
+        "/menu-items?restaurantId=" + A, "/coupons?restaurantId=" + A, "/orders?restaurantId=" + A,
+        "/users?restaurantId=" + A, "/system-settings"};
+    for (const auto& path : paths)
+      s[path] = super().get(path).body;
+    return s;
+  };
+
   const std::array<Api, 5> callers = {anon(), a.staff, a.admin, b.admin, super()};
   for (const auto& row : rows) {
     for (int who = 0; who < 5; ++who) {
       auto call = row.make(static_cast<Caller>(who));
       const Api& api = callers[static_cast<size_t>(who)];
+      const int expected = row.expect[static_cast<size_t>(who)];
+      const bool refused_write = call.method != "GET" && (expected == 401 || expected == 403);
+      const json before = refused_write ? state() : json();
       Reply r;
       if (call.upload)
         r = api.upload(call.path, "file", "Zaykora_1.2.3.zip", "zip bytes");
@@ -224,8 +264,11 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
         r = api.del(call.path);
       else
         r = api.raw(call.method, "/api" + call.path, call.body.dump());
-      EXPECT_EQ(r.status, row.expect[static_cast<size_t>(who)])
-          << row.name << " as " << kCallerNames[who] << ": " << call.method << " " << call.path << " -> " << r.raw;
+      EXPECT_EQ(r.status, expected) << row.name << " as " << kCallerNames[who] << ": " << call.method << " "
+                                    << call.path << " -> " << r.raw;
+      if (refused_write) {
+        EXPECT_EQ(state(), before) << row.name << " as " << kCallerNames[who] << " changed data";
+      }
     }
   }
   // Nothing the refused callers tried took effect on restaurant A.

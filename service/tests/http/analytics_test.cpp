@@ -77,7 +77,7 @@ class Analytics : public ::testing::Test {
       for (auto& [item, qty] : lines_[id]) in.items.push_back({item, qty, std::nullopt});
       if (id == "b") in.coupon_code = "ten";
       service::orders::place(app, in);
-      if (o.completed) service::orders::complete(app, id, "CASH", o.at + 600000);
+      if (o.completed) service::orders::complete(app, id, service::PaymentMethod::cash, o.at + 600000);
     }
   }
   void TearDown() override {

@@ -157,8 +157,9 @@ void ServiceProcess::start(Options o) {
   close(fds[1]);
   output_ = std::make_shared<std::string>();
   output_mutex_ = std::make_shared<std::mutex>();
+  output_closed_ = std::make_shared<std::atomic<bool>>(false);
   auto port_found = std::make_shared<std::atomic<int>>(0);
-  std::thread([fd = fds[0], out = output_, m = output_mutex_, port_found] {
+  std::thread([fd = fds[0], out = output_, m = output_mutex_, closed = output_closed_, port_found] {
     char buf[4096];
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0) {
@@ -172,6 +173,7 @@ void ServiceProcess::start(Options o) {
       }
     }
     close(fd);
+    *closed = true;
   }).detach();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (*port_found == 0) {
@@ -227,6 +229,9 @@ std::optional<int> ServiceProcess::signal_and_wait(int signal, std::chrono::mill
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      // The last lines it printed may still be in the pipe: callers read them next.
+      while (!*output_closed_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

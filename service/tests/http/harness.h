@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,7 @@ class ServiceProcess {
   std::filesystem::path data_dir_, scratch_;
   std::shared_ptr<std::string> output_;
   std::shared_ptr<std::mutex> output_mutex_;
+  std::shared_ptr<std::atomic<bool>> output_closed_;  // the reader saw the end of the process's output
 };
 
 inline constexpr const char* kSuperEmail = "root@zaykora.test";
