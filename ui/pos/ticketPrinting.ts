@@ -5,8 +5,9 @@ import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
 import { markKotPrinted as markOrderKotPrinted } from '../core/orders/lifecycle';
 import type { Order } from '../core/types';
 import { ALERT, LOG } from './messages';
-import { errorText, type PosContext } from './posContext';
-import { posBillPrintJob, posPrintJob } from './printJob';
+import { errorText } from '../core/errors';
+import type { PosContext } from './posContext';
+import { posBillPrintJob, posPrintJob, type PrintJobInput } from './printJob';
 import { printThroughWebView } from './printPage';
 import type { PreviewMode } from './ticketFigures';
 
@@ -34,41 +35,53 @@ async function printPreviewInMode(ctx: PosContext, mode: PreviewMode): Promise<v
   ctx.setPreviewMode(before);
 }
 
-export async function printKot(ctx: PosContext): Promise<void> {
-  const s = ctx.now();
-  const order = s.previewOrder;
-  if (!order) return;
-  const printerName = getSavedPrinterName();
-  if (isHost && printerName) {
-    try {
-      await printKOTLocal(posPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
-    } catch (error) {
-      window.alert(ALERT.kotFailed + errorText(error));
-      return;
-    }
-    await markKotPrinted(ctx, order);
-    window.alert(ALERT.kotSent);
-    return;
-  }
-  if (!printerName) window.alert(ALERT.noPrinter);
-  await printPreviewInMode(ctx, 'kot');
-  await markKotPrinted(ctx, order);
+/** How one kind of ticket goes to the receipt printer and what is said and done after it printed. */
+interface TicketKind {
+  mode: PreviewMode;
+  send: (input: PrintJobInput) => Promise<unknown>;
+  sent: string;
+  failed: string;
+  /** Done once the ticket printed, by either way. */
+  afterPrint: (ctx: PosContext, order: Order) => Promise<void>;
 }
 
-export async function printBill(ctx: PosContext): Promise<void> {
+const KOT: TicketKind = {
+  mode: 'kot',
+  send: (input) => printKOTLocal(posPrintJob(input)),
+  sent: ALERT.kotSent,
+  failed: ALERT.kotFailed,
+  afterPrint: markKotPrinted,
+};
+
+const BILL: TicketKind = {
+  mode: 'bill',
+  send: (input) => printBillLocal(posBillPrintJob(input)),
+  sent: ALERT.billSent,
+  failed: ALERT.billFailed,
+  afterPrint: async () => {},
+};
+
+async function printTicket(ctx: PosContext, kind: TicketKind): Promise<void> {
   const s = ctx.now();
   const order = s.previewOrder;
   if (!order) return;
   const printerName = getSavedPrinterName();
   if (isHost && printerName) {
     try {
-      await printBillLocal(posBillPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
-      window.alert(ALERT.billSent);
+      await kind.send({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user });
     } catch (error) {
-      window.alert(ALERT.billFailed + errorText(error));
+      window.alert(kind.failed + errorText(error));
+      return;
     }
+    await kind.afterPrint(ctx, order);
+    window.alert(kind.sent);
     return;
   }
   if (!printerName) window.alert(ALERT.noPrinter);
-  await printPreviewInMode(ctx, 'bill');
+  await printPreviewInMode(ctx, kind.mode);
+  await kind.afterPrint(ctx, order);
 }
+
+export const printKot = (ctx: PosContext): Promise<void> => printTicket(ctx, KOT);
+
+export const printBill = (ctx: PosContext): Promise<void> => printTicket(ctx, BILL);
