@@ -10,6 +10,7 @@ import { EMPTY_MAPPING, guessMapping, type ColumnMapping, type ImportField } fro
 import { EMPTY_FILE_MESSAGE, formatKilobytes, readFileText, readImportText, refuseImportFile } from './importFile';
 import { convertRows, isValidImportRow } from './importRows';
 import { downloadMenuTemplate } from './menuTemplate';
+import { rupees } from '../../../core/money';
 
 export const NO_VALID_ROWS = 'No valid menu items found to import. Make sure Name and Price are mapped correctly.';
 const NOT_READABLE = 'The selected file could not be read.';
@@ -304,7 +305,7 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
                         {row.description && <div className="text-xs text-secondary">{row.description}</div>}
                       </td>
                       <td className="px-3 py-2">{row.category}</td>
-                      <td className="px-3 py-2">₹{row.price.toFixed(2)}</td>
+                      <td className="px-3 py-2">{rupees(row.price)}</td>
                       <td className="px-3 py-2">{row.isAvailable ? 'Available' : 'Hidden'}</td>
                     </tr>
                   ))}
