@@ -1,5 +1,4 @@
 import { useMemo, useRef, useState, type ChangeEvent, type DragEvent } from 'react';
-import type { AxiosError } from 'axios';
 import { CheckCircle2, FileSpreadsheet, Upload, X, XCircle } from 'lucide-react';
 import { menuApi } from '../../../core/api';
 import { isOffline } from '../../../core/isOnline';
@@ -11,6 +10,7 @@ import { EMPTY_FILE_MESSAGE, formatKilobytes, readFileText, readImportText, refu
 import { convertRows, isValidImportRow } from './importRows';
 import { downloadMenuTemplate } from './menuTemplate';
 import { rupees } from '../../../core/money';
+import { errorMessage } from '../../../core/errors';
 
 export const NO_VALID_ROWS = 'No valid menu items found to import. Make sure Name and Price are mapped correctly.';
 const NOT_READABLE = 'The selected file could not be read.';
@@ -125,8 +125,7 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
         setResult({ success: false, count: 0, message: offlineChangeRefused(error) });
         return;
       }
-      const message = (error as AxiosError<{ message?: string }>)?.response?.data?.message;
-      setResult({ success: false, count: 0, message: typeof message === 'string' && message ? message : IMPORT_FAILED });
+      setResult({ success: false, count: 0, message: errorMessage(error, IMPORT_FAILED) });
     }
   });
 
