@@ -121,3 +121,9 @@ export function rupees(amount: number): string {
 export function signedRupees(amount: number): string {
   return amount < 0 ? `-${rupees(-amount)}` : rupees(amount);
 }
+
+/** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */
+export function groupedRupees(amount: number, locale?: string): string {
+  const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return `${amount <= -0.005 ? '-' : ''}₹${text}`;
+}

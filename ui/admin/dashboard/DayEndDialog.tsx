@@ -12,8 +12,8 @@ import { printThroughWebViewAfter } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
 import { downloadText } from '../../core/downloadText';
-import { groupedRupees } from './orderDisplay';
 import { errorMessage, errorText } from '../../core/errors';
+import { groupedRupees } from '../../core/money';
 
 export const DAY_END_TEXT = {
   loadFailed: 'Could not load the day-end report',
