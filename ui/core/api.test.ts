@@ -5,7 +5,6 @@ import {
   couponApi,
   encodeQuery,
   menuApi,
-  errorMessage,
   orderApi,
   resolveApiBaseUrl,
   restaurantApi,
@@ -154,18 +153,5 @@ describe('operation table', () => {
     expect(stub.requests).toHaveLength(1);
     const { method, path, body } = stub.requests[0];
     expect({ method, path, body }).toEqual({ method: expected.method, path: expected.path, body: expected.body });
-  });
-});
-
-describe('errorMessage', () => {
-  const failure = (data: unknown) => ({ response: { status: 400, data } });
-  it.each([
-    ['the service message', failure({ message: 'Coupon code already exists' }), 'Coupon code already exists'],
-    ['the fixed text, not an error field', failure({ error: 'SQLITE_CONSTRAINT' }), 'Fixed text.'],
-    ['the fixed text for an empty message', failure({ message: '' }), 'Fixed text.'],
-    ['the fixed text for a text body', failure('Bad Gateway'), 'Fixed text.'],
-    ['the fixed text without an answer', new Error('Network Error'), 'Fixed text.'],
-  ])('shows %s', (_case, error, shown) => {
-    expect(errorMessage(error, 'Fixed text.')).toBe(shown);
   });
 });

@@ -248,10 +248,3 @@ export const userApi = {
     api.patch(`${path('users', id)}/password`, body),
   remove: (id: string): Reply<unknown> => api.delete(path('users', id)),
 };
-
-/** The service's `message` from a failed call, or the screen's own `fallback` text. */
-export function errorMessage(error: unknown, fallback: string): string {
-  const data = (error as AxiosError<{ message?: unknown }>)?.response?.data;
-  if (data && typeof data === 'object' && typeof data.message === 'string' && data.message) return data.message;
-  return fallback;
-}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import table from '../../common/testdata/money_cases.json';
-import { billPaise, divideRounded, readRoundingMode, toPaise } from './money';
+import { amountText, billPaise, groupedRupees, divideRounded, readRoundingMode, rupees, signedRupees, toPaise } from './money';
 
 type Expected = Record<'subtotal' | 'discount' | 'taxable' | 'cgst' | 'sgst' | 'tax' | 'roundOff' | 'net', number>;
 
@@ -62,5 +62,31 @@ describe('prices to paise', () => {
       'NONE',
       'NONE',
     ]);
+  });
+});
+
+describe('money texts', () => {
+  it.each([
+    [1234.5, '1234.50', '₹1234.50', '₹1234.50'],
+    [0, '0.00', '₹0.00', '₹0.00'],
+    [-12, '-12.00', '₹-12.00', '-₹12.00'],
+  ])('%d reads %s, %s and signed %s', (amount, plain, shown, signed) => {
+    expect(amountText(amount)).toBe(plain);
+    expect(rupees(amount)).toBe(shown);
+    expect(signedRupees(amount)).toBe(signed);
+  });
+});
+
+describe('grouped rupees', () => {
+  it.each([
+    [44273.567, 'en-US', '₹44,273.57'],
+    [1234567.5, 'en-IN', '₹12,34,567.50'],
+    [0, 'en-US', '₹0.00'],
+    [100, 'en-US', '₹100.00'],
+    [0.005, 'en-US', '₹0.01'],
+    [-0.52, 'en-US', '-₹0.52'],
+    [-0.001, 'en-US', '₹0.00'],
+  ])('%s in %s → %s', (amount, locale, text) => {
+    expect(groupedRupees(amount, locale)).toBe(text);
   });
 });

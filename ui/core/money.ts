@@ -107,7 +107,23 @@ export function readRoundingMode(value: unknown): RoundingMode {
   return value === 'PAISA' || value === 'RUPEE' ? value : 'NONE';
 }
 
+/** "1234.50": an amount with two decimals and no currency sign (price columns, CSV cells). */
+export function amountText(amount: number): string {
+  return amount.toFixed(2);
+}
+
 /** "₹1234.50": rupees with two decimals. */
 export function rupees(amount: number): string {
-  return `₹${amount.toFixed(2)}`;
+  return `₹${amountText(amount)}`;
+}
+
+/** "-₹12.00" below zero, else as `rupees`. */
+export function signedRupees(amount: number): string {
+  return amount < 0 ? `-${rupees(-amount)}` : rupees(amount);
+}
+
+/** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */
+export function groupedRupees(amount: number, locale?: string): string {
+  const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return `${amount <= -0.005 ? '-' : ''}₹${text}`;
 }

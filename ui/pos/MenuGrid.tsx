@@ -3,6 +3,7 @@
 import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { readMoney } from '../core/readers';
 import type { MenuItem } from '../core/types';
+import { rupees } from '../core/money';
 
 const CARD_MIN_WIDTH = 168;
 const CARD_HEIGHT = 132;
@@ -46,7 +47,7 @@ const ItemCard = memo(function ItemCard({ item, onAdd }: { item: MenuItem; onAdd
     >
       <span className="mb-1 text-2xl leading-none">{item.image || '🍕'}</span>
       <span className="line-clamp-2 text-sm font-bold text-accent">{item.name}</span>
-      <span className="mt-auto text-sm font-semibold text-primary">₹{readMoney(item.price).toFixed(2)}</span>
+      <span className="mt-auto text-sm font-semibold text-primary">{rupees(readMoney(item.price))}</span>
       <span className="truncate text-[11px] text-secondary">{item.category?.name || 'Item'}</span>
     </button>
   );

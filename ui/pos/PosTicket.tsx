@@ -1,11 +1,10 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
-import { readRoundingMode, rupees } from '../core/money';
+import { readRoundingMode, rupees, amountText } from '../core/money';
 import type { Restaurant, User } from '../core/types';
-import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
+import { billOffersUpi, readUpiId } from '../core/upiPayment';
+import { BillTotals, UpiPayBlock } from './BillTotals';
 import type { PreviewOrder } from './posContext';
-import { roundOffText } from './pricing';
 import { localDate, localTime, ticketFigures, type PreviewMode } from './ticketFigures';
-import { UpiQrCode } from './UpiQrCode';
 
 export interface PosTicketProps {
   order: PreviewOrder;
@@ -22,15 +21,6 @@ function InfoRow({ left, right }: { left: string; right: string }) {
     <div className="flex justify-between gap-2">
       <span>{left}</span>
       <span className="text-right">{right}</span>
-    </div>
-  );
-}
-
-function TotalRow({ label, value, strong = false }: { label: string; value: string; strong?: boolean }) {
-  return (
-    <div className={`flex justify-between ${strong ? 'text-sm font-bold' : ''}`}>
-      <span>{label}</span>
-      <span>{value}</span>
     </div>
   );
 }
@@ -73,32 +63,16 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
             <tr key={index}>
               <td className="py-0.5 pr-1">{row.name}</td>
               <td className="py-0.5 text-center">{row.quantity}</td>
-              {isBill && <td className="py-0.5 text-right">{row.price.toFixed(2)}</td>}
+              {isBill && <td className="py-0.5 text-right">{amountText(row.price)}</td>}
               {isBill && <td className="py-0.5 text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}
         </tbody>
       </table>
       {isBill && (
-        <div className="mt-2 space-y-0.5 border-t border-dashed border-black pt-2" data-testid="ticket-totals">
-          <TotalRow label="Subtotal" value={rupees(f.subtotal)} />
-          {f.discount > 0 && <TotalRow label={`Discount (${f.discountLabel})`} value={`- ${rupees(f.discount)}`} />}
-          <TotalRow label={`CGST (${f.halfRate}%)`} value={rupees(f.cgst)} />
-          <TotalRow label={`SGST (${f.halfRate}%)`} value={rupees(f.sgst)} />
-          {showRoundOff && <TotalRow label="Round Off" value={roundOffText(f.roundOff)} />}
-          <div className="my-1 border-t border-dashed border-black" />
-          <TotalRow label="NET AMOUNT" value={rupees(f.net)} strong />
-        </div>
+        <BillTotals figures={f} discountLabel={`Discount (${f.discountLabel})`} showRoundOff={showRoundOff} testId="ticket-totals" />
       )}
-      {offersUpi && upiId && (
-        <div className="mt-3 border-t border-dashed border-black pt-2 text-center" data-testid="ticket-upi">
-          <p className="mb-1 font-bold">Scan &amp; pay with UPI</p>
-          <UpiQrCode
-            uri={upiPaymentUri({ upiId, payeeName: restaurant?.name ?? '', amount: f.net, billLabel: f.billNumber })}
-            pixels={160}
-          />
-        </div>
-      )}
+      {offersUpi && <UpiPayBlock upiId={upiId} restaurant={restaurant} net={f.net} billNumber={f.billNumber} testId="ticket-upi" />}
       <div className="mt-3 border-t border-dashed border-black pt-2 text-center">
         <p>Thanks for visiting again!</p>
         {forPrint && (

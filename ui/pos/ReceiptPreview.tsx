@@ -3,20 +3,19 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
-import { readRoundingMode, rupees } from '../core/money';
+import { readRoundingMode, rupees, amountText } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
 import { Modal, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
-import { billOffersUpi, readUpiId, upiPaymentUri } from '../core/upiPayment';
+import { billOffersUpi, readUpiId } from '../core/upiPayment';
+import { BillTotals, UpiPayBlock } from './BillTotals';
 import { ALERT, LOG } from './messages';
 import { PrintArea } from './PrintArea';
-import { roundOffText } from './pricing';
 import { receiptPrintJob } from './printJob';
 import { printThroughWebView, printThroughWebViewAfter } from './printPage';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
 import { localDate, localTime } from './ticketFigures';
-import { UpiQrCode } from './UpiQrCode';
 
 export interface ReceiptPreviewProps {
   order: Order | null | undefined;
@@ -27,15 +26,6 @@ export interface ReceiptPreviewProps {
 
 /** How long the browser print waits, so the dialog is drawn before the print dialog takes over. */
 const BROWSER_PRINT_DELAY_MS = 100;
-
-function Row({ label, value, strong = false }: { label: string; value: string; strong?: boolean }) {
-  return (
-    <div className={`flex justify-between ${strong ? 'text-sm font-bold' : ''}`}>
-      <span>{label}</span>
-      <span>{value}</span>
-    </div>
-  );
-}
 
 function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Restaurant | null; user: User | null }) {
   const mode = readRoundingMode(restaurant?.roundingMode);
@@ -88,32 +78,20 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
               <tr key={index}>
                 <td className="py-0.5 pr-1">{row.name}</td>
                 <td className="py-0.5 text-center">{row.quantity}</td>
-                <td className="py-0.5 text-right">{row.price.toFixed(2)}</td>
+                <td className="py-0.5 text-right">{amountText(row.price)}</td>
                 <td className="py-0.5 text-right">{rupees(row.amount)}</td>
               </tr>
             ))
           )}
         </tbody>
       </table>
-      <div className="mt-2 space-y-0.5 border-t border-dashed border-black pt-2">
-        <Row label="Subtotal" value={rupees(f.subtotal)} />
-        {f.discount > 0 && (
-          <Row label={`Discount ${order.couponCode ? `(${order.couponCode})` : ''}`.trim()} value={`- ${rupees(f.discount)}`} />
-        )}
-        <Row label={`CGST (${f.halfRate}%)`} value={rupees(f.cgst)} />
-        <Row label={`SGST (${f.halfRate}%)`} value={rupees(f.sgst)} />
-        {(mode === 'RUPEE' || f.roundOff !== 0) && <Row label="Round Off" value={roundOffText(f.roundOff)} />}
-        <div className="my-1 border-t border-dashed border-black" />
-        <Row label="NET AMOUNT" value={rupees(f.net)} strong />
-      </div>
+      <BillTotals
+        figures={f}
+        discountLabel={`Discount ${order.couponCode ? `(${order.couponCode})` : ''}`.trim()}
+        showRoundOff={mode === 'RUPEE' || f.roundOff !== 0}
+      />
       {billOffersUpi(upiId, order.status, f.net) && (
-        <div className="mt-3 border-t border-dashed border-black pt-2 text-center" data-testid="receipt-upi">
-          <p className="mb-1 font-bold">Scan &amp; pay with UPI</p>
-          <UpiQrCode
-            uri={upiPaymentUri({ upiId, payeeName: restaurant?.name ?? '', amount: f.net, billLabel: f.billNumber })}
-            pixels={160}
-          />
-        </div>
+        <UpiPayBlock upiId={upiId} restaurant={restaurant} net={f.net} billNumber={f.billNumber} testId="receipt-upi" />
       )}
       <div className="mt-3 border-t border-dashed border-black pt-2 text-center">
         <p>Thanks for visiting again!</p>

@@ -2,7 +2,7 @@
 import { X } from 'lucide-react';
 import type { Table } from '../core/types';
 import { Modal } from '../core/ui';
-import { sortTablesByNumber } from './tableOrder';
+import { sortTablesByNumber } from '../core/tableOrder';
 
 export interface TablePickerProps {
   tables: Table[];

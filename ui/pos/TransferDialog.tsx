@@ -1,7 +1,7 @@
 // Choice of the empty table an order moves to.
 import { Button, EmptyTableGrid, Modal } from '../core/ui';
 import type { Table } from '../core/types';
-import { sortTablesByNumber } from './tableOrder';
+import { sortTablesByNumber } from '../core/tableOrder';
 
 export interface TransferDialogProps {
   tables: Table[];

@@ -64,10 +64,3 @@ export async function logLocally(order: unknown, folder: string | null): Promise
 export function tableOfOrder(snapshot: PosSnapshot, orderId: string): Table | null {
   return snapshot.tables.find((table) => readCurrentOrderId(table) === orderId) ?? snapshot.selectedTable;
 }
-
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  const message = (error as { message?: unknown })?.message;
-  return typeof message === 'string' ? message : String(error);
-}

@@ -10,32 +10,20 @@ import {
 } from '../core/readers';
 import { paiseToRupees, settleBill, toPaise, type RoundingMode } from '../core/money';
 import type { Order, OrderItem } from '../core/types';
+import type { BillAmounts, BillRow } from './billFigures';
 
-export interface ReceiptRow {
-  name: string;
-  quantity: number;
-  price: number;
-  amount: number;
-}
-
-export interface ReceiptFigures {
+/**
+ * `roundOff` is the rounded net minus the exact one: stored by the service, else what the mode makes of the
+ * figures; `halfRate` has one decimal: "2.5", "6.0".
+ */
+export interface ReceiptFigures extends BillAmounts {
   moment: Date;
   billNumber: string;
   tableLabel: string;
   statusText: string;
   paymentMethod: string | null;
-  rows: ReceiptRow[];
-  subtotal: number;
-  discount: number;
+  rows: BillRow[];
   taxable: number;
-  tax: number;
-  cgst: number;
-  sgst: number;
-  /** Rounded net minus the exact one: stored by the service, else what the mode makes of the figures. */
-  roundOff: number;
-  net: number;
-  /** Half of the GST rate with one decimal: "2.5", "6.0". */
-  halfRate: string;
 }
 
 const present = (value: unknown) => value !== undefined && value !== null;

@@ -1,33 +1,18 @@
 // What the POS ticket preview shows for an order: kitchen copy or bill.
 import { readLineName, readMoney, readQuantity, readTicketBillNumber, readTicketTableLabel } from '../core/readers';
 import type { Order } from '../core/types';
+import type { BillAmounts, BillRow } from './billFigures';
 
 export type PreviewMode = 'bill' | 'kot';
 
-export interface TicketRow {
-  name: string;
-  quantity: number;
-  price: number;
-  amount: number;
-}
-
-export interface TicketFigures {
+/** `roundOff` is the stored rupee round-off, 0 when none; `halfRate` is a plain number: "2.5", "6", "9". */
+export interface TicketFigures extends BillAmounts {
   billNumber: string;
   tableLabel: string;
   hasNewItems: boolean;
   statusText: string;
-  rows: TicketRow[];
-  subtotal: number;
-  discount: number;
+  rows: BillRow[];
   discountLabel: string;
-  tax: number;
-  cgst: number;
-  sgst: number;
-  /** The stored rupee round-off; 0 when none. */
-  roundOff: number;
-  net: number;
-  /** Half of the GST rate as a plain number: "2.5", "6", "9". */
-  halfRate: string;
 }
 
 /** First of the values whose float parse is a non-zero number; 0 when none. */
@@ -44,7 +29,7 @@ export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number):
   const owed = (line: (typeof lines)[number]) => readQuantity(line.quantity) - readQuantity(line.kotPrintedQuantity);
   const hasNewItems = lines.some((line) => owed(line) > 0);
   const onlyNew = mode === 'kot' && hasNewItems;
-  const rows: TicketRow[] = [];
+  const rows: BillRow[] = [];
   for (const line of lines) {
     const quantity = onlyNew ? owed(line) : readQuantity(line.quantity);
     if (quantity <= 0) continue;

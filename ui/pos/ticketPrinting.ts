@@ -5,8 +5,9 @@ import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
 import { markKotPrinted as markOrderKotPrinted, orderForKitchenTicket } from '../core/orders/lifecycle';
 import type { Order } from '../core/types';
 import { ALERT, LOG } from './messages';
-import { errorText, type PosContext } from './posContext';
-import { posBillPrintJob, posPrintJob } from './printJob';
+import { errorText } from '../core/errors';
+import type { PosContext, PreviewOrder } from './posContext';
+import { posBillPrintJob, posPrintJob, type PrintJobInput } from './printJob';
 import { printThroughWebView } from './printPage';
 import type { PreviewMode } from './ticketFigures';
 
@@ -34,43 +35,68 @@ async function printPreviewInMode(ctx: PosContext, mode: PreviewMode): Promise<v
   ctx.setPreviewMode(before);
 }
 
-export async function printKot(ctx: PosContext): Promise<void> {
-  const shown = ctx.now().previewOrder;
-  if (!shown) return;
+/**
+ * The order as the service holds it now (with this terminal's waiting changes sent first), shown in the
+ * preview: the kitchen gets only what no terminal has sent it yet.
+ */
+async function kitchenVersion(ctx: PosContext, shown: PreviewOrder): Promise<PreviewOrder> {
   const order = await orderForKitchenTicket(ctx.now().restaurantId, shown).catch(() => shown);
   if (order !== shown) ctx.setPreviewOrder((current) => (current && current.id === order.id ? order : current));
-  const s = ctx.now();
-  const printerName = getSavedPrinterName();
-  if (isHost && printerName) {
-    try {
-      await printKOTLocal(posPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
-    } catch (error) {
-      window.alert(ALERT.kotFailed + errorText(error));
-      return;
-    }
-    await markKotPrinted(ctx, order);
-    window.alert(ALERT.kotSent);
-    return;
-  }
-  if (!printerName) window.alert(ALERT.noPrinter);
-  await printPreviewInMode(ctx, 'kot');
-  await markKotPrinted(ctx, order);
+  return order;
 }
 
-export async function printBill(ctx: PosContext): Promise<void> {
+/** How one kind of ticket goes to the receipt printer and what is said and done after it printed. */
+interface TicketKind {
+  mode: PreviewMode;
+  send: (input: PrintJobInput) => Promise<unknown>;
+  sent: string;
+  failed: string;
+  /** The version of the shown order the ticket prints. */
+  current: (ctx: PosContext, shown: PreviewOrder) => Promise<PreviewOrder>;
+  /** Done once the ticket printed, by either way. */
+  afterPrint: (ctx: PosContext, order: Order) => Promise<void>;
+}
+
+const KOT: TicketKind = {
+  mode: 'kot',
+  send: (input) => printKOTLocal(posPrintJob(input)),
+  sent: ALERT.kotSent,
+  failed: ALERT.kotFailed,
+  current: kitchenVersion,
+  afterPrint: markKotPrinted,
+};
+
+const BILL: TicketKind = {
+  mode: 'bill',
+  send: (input) => printBillLocal(posBillPrintJob(input)),
+  sent: ALERT.billSent,
+  failed: ALERT.billFailed,
+  current: async (_, shown) => shown,
+  afterPrint: async () => {},
+};
+
+async function printTicket(ctx: PosContext, kind: TicketKind): Promise<void> {
+  const shown = ctx.now().previewOrder;
+  if (!shown) return;
+  const order = await kind.current(ctx, shown);
   const s = ctx.now();
-  const order = s.previewOrder;
-  if (!order) return;
   const printerName = getSavedPrinterName();
   if (isHost && printerName) {
     try {
-      await printBillLocal(posBillPrintJob({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user }));
-      window.alert(ALERT.billSent);
+      await kind.send({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user });
     } catch (error) {
-      window.alert(ALERT.billFailed + errorText(error));
+      window.alert(kind.failed + errorText(error));
+      return;
     }
+    await kind.afterPrint(ctx, order);
+    window.alert(kind.sent);
     return;
   }
   if (!printerName) window.alert(ALERT.noPrinter);
-  await printPreviewInMode(ctx, 'bill');
+  await printPreviewInMode(ctx, kind.mode);
+  await kind.afterPrint(ctx, order);
 }
+
+export const printKot = (ctx: PosContext): Promise<void> => printTicket(ctx, KOT);
+
+export const printBill = (ctx: PosContext): Promise<void> => printTicket(ctx, BILL);

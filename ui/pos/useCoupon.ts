@@ -1,6 +1,5 @@
 // The coupon box: what is typed, the code in force with its percent, and the one-line messages.
 import { useCallback, useRef, useState } from 'react';
-import type { AxiosError } from 'axios';
 import { couponApi } from '../core/api';
 import { isOffline } from '../core/isOnline';
 import { readCacheList } from '../core/offline';
@@ -9,6 +8,7 @@ import type { Coupon, Order } from '../core/types';
 import { useSingleFlight } from '../core/ui';
 import { couponFromOrder, NO_COUPON, type CouponState } from './cartFromOrder';
 import { COUPON } from './messages';
+import { errorMessage } from '../core/errors';
 
 export interface CouponBox extends CouponState {
   error: string | null;
@@ -81,8 +81,7 @@ export function useCoupon(restaurantId: string | null | undefined): CouponBox {
           setSuccess(COUPON.applied(data.code));
         }
       } catch (failure) {
-        const message = (failure as AxiosError<{ message?: unknown }>)?.response?.data?.message;
-        setError(typeof message === 'string' && message ? message : COUPON.invalid);
+        setError(errorMessage(failure, COUPON.invalid));
         setState((current) => ({ ...current, appliedCode: '', percent: 0 }));
       }
     }, [restaurantId]),

@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import { Plus, Ticket } from 'lucide-react';
-import { couponApi, errorMessage } from '../../core/api';
+import { couponApi } from '../../core/api';
+import { errorMessage } from '../../core/errors';
 import { isOffline } from '../../core/isOnline';
 import { saveOfflineChange, writeCache } from '../../core/offline';
 import { usePOSStore } from '../../core/store';

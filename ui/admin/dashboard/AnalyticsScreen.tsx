@@ -7,13 +7,13 @@ import { PageSpinner } from '../../core/ui';
 import { ReceiptPreview } from '../../pos/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
 import { DayEndDialog } from './DayEndDialog';
-import { groupedRupees } from './orderDisplay';
 import { OrdersCsvExport } from './OrdersCsvExport';
 import { OrdersHistoryTable } from './OrdersHistoryTable';
 import { SalesChart } from './SalesChart';
 import { StatCard } from './StatCard';
 import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
 import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
+import { groupedRupees } from '../../core/money';
 
 const number = (value: unknown) => Number(value) || 0;
 

@@ -12,7 +12,8 @@ import { printThroughWebViewAfter } from '../../pos/printPage';
 import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIsoDate } from './dayEndReport';
 import { DayEndTicket } from './DayEndTicket';
 import { downloadText } from '../../core/downloadText';
-import { groupedRupees } from './orderDisplay';
+import { errorMessage, errorText } from '../../core/errors';
+import { groupedRupees } from '../../core/money';
 
 export const DAY_END_TEXT = {
   loadFailed: 'Could not load the day-end report',
@@ -24,11 +25,6 @@ export const DAY_END_TEXT = {
 
 /** How long the browser print waits, so the print area is drawn before the print dialog takes over. */
 const BROWSER_PRINT_DELAY_MS = 100;
-
-function serviceMessage(error: unknown, fallback: string): string {
-  const message = (error as { response?: { data?: { message?: unknown } } })?.response?.data?.message;
-  return typeof message === 'string' && message ? message : fallback;
-}
 
 function Figure({ label, value, testId }: { label: string; value: string; testId?: string }) {
   return (
@@ -129,7 +125,7 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
         if (request === asked.current) setReport(data);
       })
       .catch((failure) => {
-        if (request === asked.current) setError(serviceMessage(failure, DAY_END_TEXT.loadFailed));
+        if (request === asked.current) setError(errorMessage(failure, DAY_END_TEXT.loadFailed));
       })
       .finally(() => {
         if (request === asked.current) setLoading(false);
@@ -144,7 +140,7 @@ export function DayEndDialog({ open, onClose, restaurant, now = () => new Date()
         await printDayEndReportLocal(dayEndPrintJob(printerName, report, restaurant));
         window.alert(DAY_END_TEXT.printed);
       } catch (failure) {
-        window.alert(DAY_END_TEXT.printFailed + (failure instanceof Error ? failure.message : String(failure)));
+        window.alert(DAY_END_TEXT.printFailed + errorText(failure));
       }
       return;
     }

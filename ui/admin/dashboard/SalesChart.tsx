@@ -1,6 +1,7 @@
 import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { CHART_INK } from '../../core/palette';
 import { SALES_COLOR } from './chartColors';
+import { rupees } from '../../core/money';
 
 export interface SalesPoint {
   name: string;
@@ -31,7 +32,7 @@ export function SalesChart({ data }: { data: SalesPoint[] }) {
           <CartesianGrid strokeDasharray="3 3" vertical={false} stroke={CHART_INK.grid} />
           <XAxis dataKey="name" axisLine={false} tickLine={false} tick={tick} dy={10} />
           <YAxis axisLine={false} tickLine={false} tick={tick} tickFormatter={(value) => `₹${value}`} />
-          <Tooltip formatter={(value) => [`₹${Number(value).toFixed(2)}`, 'Sales']} />
+          <Tooltip formatter={(value) => [rupees(Number(value)), 'Sales']} />
           <Area
             type="monotone"
             dataKey="total"

@@ -1,6 +1,7 @@
 // The day-end report as the dialog, the print page and the CSV export show it.
 import type { DayEndReport } from '../../core/types';
 import { csvText } from '../../core/csv';
+import { amountText } from '../../core/money';
 
 const two = (n: number) => String(n).padStart(2, '0');
 
@@ -40,7 +41,7 @@ export function dayEndAmountRows(report: DayEndReport): DayEndAmountRow[] {
   return rows;
 }
 
-const money = (amount: unknown) => number(amount).toFixed(2);
+const money = (amount: unknown) => amountText(number(amount));
 
 /** The export: a block of figures, then the payment methods, then the categories; blank rows between. */
 export function dayEndCsv(report: DayEndReport): string {

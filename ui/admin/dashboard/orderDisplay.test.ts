@@ -6,7 +6,6 @@ import {
   analyticsTableText,
   dashboardAmount,
   dashboardOrderLabel,
-  groupedRupees,
   itemsBreakdown,
 } from './orderDisplay';
 
@@ -60,19 +59,5 @@ describe('amounts and tables', () => {
     expect(analyticsTableText({ id: 'a', tableNumber: 5, table: { number: 6 } })).toBe('Table 5');
     expect(analyticsTableText({ id: 'a', table: { number: 6 } })).toBe('Table 6');
     expect(analyticsTableText({ id: 'a' })).toBe('N/A');
-  });
-});
-
-describe('overview totals', () => {
-  it.each([
-    [44273.567, 'en-US', '₹44,273.57'],
-    [1234567.5, 'en-IN', '₹12,34,567.50'],
-    [0, 'en-US', '₹0.00'],
-    [100, 'en-US', '₹100.00'],
-    [0.005, 'en-US', '₹0.01'],
-    [-0.52, 'en-US', '-₹0.52'],
-    [-0.001, 'en-US', '₹0.00'],
-  ])('%s in %s → %s', (amount, locale, text) => {
-    expect(groupedRupees(amount, locale)).toBe(text);
   });
 });

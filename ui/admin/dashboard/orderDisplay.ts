@@ -67,9 +67,3 @@ export function analyticsTableText(order: Order): string {
   if (present(order.table?.number) && order.table?.number !== '') return `Table ${order.table?.number}`;
   return 'N/A';
 }
-
-/** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */
-export function groupedRupees(amount: number, locale?: string): string {
-  const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  return `${amount <= -0.005 ? '-' : ''}₹${text}`;
-}

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { ArrowRight, Lock, Mail } from 'lucide-react';
+import { ArrowRight, Lock, Mail, type LucideIcon } from 'lucide-react';
 import { authApi, systemSettingsApi } from '../../core/api';
 import { landingPathFor } from '../../core/shell/navigation';
 import { usePOSStore } from '../../core/store';
@@ -9,6 +9,41 @@ import { Spinner, useSingleFlight } from '../../core/ui';
 
 export const LOGIN_FAILED_TEXT = 'Invalid email or password';
 export const DEFAULT_SUPPORT_NUMBER = '+1-800-000-0000';
+
+interface IconFieldProps {
+  id: string;
+  label: string;
+  icon: LucideIcon;
+  type: 'email' | 'password';
+  autoComplete: string;
+  value: string;
+  onChange: (value: string) => void;
+  placeholder: string;
+}
+
+/** A required, labelled input with its icon inside on the left. */
+function IconField({ id, label, icon: Icon, type, autoComplete, value, onChange, placeholder }: IconFieldProps) {
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1.5 block text-sm font-semibold text-accent">
+        {label}
+      </label>
+      <div className="relative">
+        <Icon className="pointer-events-none absolute left-3.5 top-1/2 h-5 w-5 -translate-y-1/2 text-secondary" />
+        <input
+          id={id}
+          type={type}
+          required
+          autoComplete={autoComplete}
+          value={value}
+          onChange={(e) => onChange(e.target.value)}
+          placeholder={placeholder}
+          className="w-full rounded-xl border border-line bg-page py-3 pl-11 pr-4 outline-none focus:border-primary focus:bg-surface"
+        />
+      </div>
+    </div>
+  );
+}
 
 /** Signs a user in with e-mail and password and sends them to their role's start screen. */
 export function LoginScreen() {
@@ -65,42 +100,26 @@ export function LoginScreen() {
                 {error}
               </div>
             )}
-            <div>
-              <label htmlFor="login-email" className="mb-1.5 block text-sm font-semibold text-accent">
-                Email Address
-              </label>
-              <div className="relative">
-                <Mail className="pointer-events-none absolute left-3.5 top-1/2 h-5 w-5 -translate-y-1/2 text-secondary" />
-                <input
-                  id="login-email"
-                  type="email"
-                  required
-                  autoComplete="username"
-                  value={email}
-                  onChange={(e) => setEmail(e.target.value)}
-                  placeholder="admin@restaurant.com"
-                  className="w-full rounded-xl border border-line bg-page py-3 pl-11 pr-4 outline-none focus:border-primary focus:bg-surface"
-                />
-              </div>
-            </div>
-            <div>
-              <label htmlFor="login-password" className="mb-1.5 block text-sm font-semibold text-accent">
-                Password
-              </label>
-              <div className="relative">
-                <Lock className="pointer-events-none absolute left-3.5 top-1/2 h-5 w-5 -translate-y-1/2 text-secondary" />
-                <input
-                  id="login-password"
-                  type="password"
-                  required
-                  autoComplete="current-password"
-                  value={password}
-                  onChange={(e) => setPassword(e.target.value)}
-                  placeholder="••••••••"
-                  className="w-full rounded-xl border border-line bg-page py-3 pl-11 pr-4 outline-none focus:border-primary focus:bg-surface"
-                />
-              </div>
-            </div>
+            <IconField
+              id="login-email"
+              label="Email Address"
+              icon={Mail}
+              type="email"
+              autoComplete="username"
+              value={email}
+              onChange={setEmail}
+              placeholder="admin@restaurant.com"
+            />
+            <IconField
+              id="login-password"
+              label="Password"
+              icon={Lock}
+              type="password"
+              autoComplete="current-password"
+              value={password}
+              onChange={setPassword}
+              placeholder="••••••••"
+            />
             <button
               type="submit"
               disabled={busy}

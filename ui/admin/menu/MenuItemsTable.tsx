@@ -1,5 +1,6 @@
 import { Eye, EyeOff, Pencil, Trash2 } from 'lucide-react';
 import type { MenuItem } from '../../core/types';
+import { rupees } from '../../core/money';
 
 interface MenuItemsTableProps {
   rows: MenuItem[];
@@ -63,7 +64,7 @@ export function MenuItemsTable(props: MenuItemsTableProps) {
                   </div>
                 </td>
                 <td className="px-4 py-3 text-secondary">{item.category?.name ?? ''}</td>
-                <td className="px-4 py-3 font-semibold">₹{Number(item.price ?? 0).toFixed(2)}</td>
+                <td className="px-4 py-3 font-semibold">{rupees(Number(item.price ?? 0))}</td>
                 <td className="px-4 py-3">
                   {item.isAvailable === false ? (
                     <span className="flex items-center gap-1.5 text-secondary opacity-60">

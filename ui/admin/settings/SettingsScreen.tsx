@@ -11,12 +11,7 @@ import { initialSection, visibleSections, type SectionKey } from './sections';
 import { EMPTY_STAFF_FORM, StaffSection, type StaffForm } from './StaffSection';
 import { TerminalSection } from './TerminalSection';
 import { useSettingsData } from './useSettingsData';
-
-/** The service's `message` of a failed call, else the fallback. */
-function serviceMessage(error: unknown, fallback: string): string {
-  const message = (error as { response?: { data?: { message?: unknown } } })?.response?.data?.message;
-  return typeof message === 'string' && message ? message : fallback;
-}
+import { errorMessage } from '../../core/errors';
 
 /** Account, restaurant and terminal settings, one section per tab, the tabs depending on the role. */
 export function SettingsScreen() {
@@ -49,7 +44,7 @@ export function SettingsScreen() {
       await restaurantApi.updateSettings(user?.restaurantId ?? '', profileSaveBody(profile));
       alert('Restaurant settings updated successfully!');
     } catch (error) {
-      alert(serviceMessage(error, 'Failed to update settings'));
+      alert(errorMessage(error, 'Failed to update settings'));
     }
   });
 
@@ -66,7 +61,7 @@ export function SettingsScreen() {
       await loadStaff();
       alert('Staff account created successfully!');
     } catch (error) {
-      alert(serviceMessage(error, 'Failed to create staff account'));
+      alert(errorMessage(error, 'Failed to create staff account'));
     }
   });
 

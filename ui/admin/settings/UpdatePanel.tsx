@@ -2,7 +2,7 @@ import { Loader2 } from 'lucide-react';
 import { useState } from 'react';
 import { SUPPORT_EMAIL } from './settingsConfig';
 import { progressTexts, splitUpdateError } from './updateState';
-import { useUpdateCheck } from './useUpdateCheck';
+import { useManualUpdate } from './useManualUpdate';
 
 function Busy({ title, subtitle, children }: { title: string; subtitle?: string; children?: React.ReactNode }) {
   return (
@@ -71,7 +71,7 @@ function ErrorBox({ error, onRetry, onDismiss }: { error: string; onRetry: () =>
 
 /** Checks for a newer release through the host and installs it, showing each phase and the download progress. */
 export function UpdatePanel() {
-  const { state, check, reset } = useUpdateCheck();
+  const { state, check, reset } = useManualUpdate();
   switch (state.phase) {
     case 'idle':
       return (

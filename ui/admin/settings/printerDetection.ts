@@ -1,3 +1,5 @@
+import { errorText } from '../../core/errors';
+
 export interface PrinterMessage {
   type: 'success' | 'error';
   text: string;
@@ -28,8 +30,7 @@ export function detectionOutcome(printers: string[], selectedPrinter: string): D
 
 /** The message of a detection that failed unexpectedly. */
 export function detectionFailure(error: unknown): PrinterMessage {
-  const detail = error instanceof Error ? error.message : String(error);
-  return { type: 'error', text: `❌ Detection failed: ${detail}` };
+  return { type: 'error', text: `❌ Detection failed: ${errorText(error)}` };
 }
 
 /** The message after a printer was saved. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { progressTexts, splitUpdateError, updateErrorText } from './updateState';
+import { progressTexts, splitUpdateError } from './updateState';
 
 describe('update progress texts', () => {
   it.each([
@@ -22,12 +22,6 @@ describe('update progress texts', () => {
 });
 
 describe('update errors', () => {
-  it('takes a text, a message or the text form', () => {
-    expect(updateErrorText('Signature mismatch')).toBe('Signature mismatch');
-    expect(updateErrorText(new Error('network down'))).toBe('network down');
-    expect(updateErrorText(42)).toBe('42');
-  });
-
   it('splits at the first line break followed by "Detail:"', () => {
     expect(splitUpdateError('Download failed\nDetail: HTTP 404 at /x\nDetail: again')).toEqual({
       summary: 'Download failed',

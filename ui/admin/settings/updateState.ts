@@ -1,4 +1,5 @@
 import type { UpdateProgress } from '../../core/bridge';
+import { errorText } from '../../core/errors';
 
 export type UpdatePhase = 'idle' | 'checking' | 'downloading' | 'up-to-date' | 'success' | 'error';
 
@@ -17,14 +18,6 @@ export type UpdateEvent =
 
 export const INITIAL_UPDATE_STATE: UpdateState = { phase: 'idle', error: null, progress: null };
 
-/** The error text of a failed update: the error itself when it is a text, else its message, else its text form. */
-export function updateErrorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  const message = (error as { message?: unknown } | null)?.message;
-  if (typeof message === 'string' && message) return message;
-  return String(error);
-}
-
 /** The update panel's phases as the check, its progress events and its outcome move them. */
 export function updateReducer(state: UpdateState, event: UpdateEvent): UpdateState {
   switch (event.type) {
@@ -35,7 +28,7 @@ export function updateReducer(state: UpdateState, event: UpdateEvent): UpdateSta
     case 'finished':
       return { ...state, phase: event.installed ? 'success' : 'up-to-date' };
     case 'failed':
-      return { ...state, phase: 'error', error: updateErrorText(event.error) };
+      return { ...state, phase: 'error', error: errorText(event.error) };
     case 'reset':
       return { ...state, phase: 'idle' };
   }

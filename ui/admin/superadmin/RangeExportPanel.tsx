@@ -16,9 +16,22 @@ const QUICK: [QuickRange, string][] = [
   ['year', 'This Year'],
 ];
 
+function DateField({ label, value, onChange }: { label: string; value: string; onChange: (value: string) => void }) {
+  return (
+    <label className="text-xs font-bold text-secondary">
+      {label}
+      <input
+        type="date"
+        className="mt-1 w-full rounded-xl border border-line bg-page px-3 py-2 text-sm text-accent"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
 /** Orders of any date range as CSV. */
 export function RangeExportPanel({ range, onRange, onQuick, exporting, onExport }: RangeExportPanelProps) {
-  const dateInput = 'mt-1 w-full rounded-xl border border-line bg-page px-3 py-2 text-sm text-accent';
   return (
     <Card className="p-6" data-testid="range-export">
       <div className="mb-4 flex flex-wrap items-start justify-between gap-2">
@@ -29,24 +42,8 @@ export function RangeExportPanel({ range, onRange, onQuick, exporting, onExport 
         <Badge tone="success">Ready for Export</Badge>
       </div>
       <div className="grid grid-cols-1 gap-3 sm:grid-cols-3 sm:items-end">
-        <label className="text-xs font-bold text-secondary">
-          Analysis Start
-          <input
-            type="date"
-            className={dateInput}
-            value={range.start}
-            onChange={(event) => onRange({ ...range, start: event.target.value })}
-          />
-        </label>
-        <label className="text-xs font-bold text-secondary">
-          Analysis End
-          <input
-            type="date"
-            className={dateInput}
-            value={range.end}
-            onChange={(event) => onRange({ ...range, end: event.target.value })}
-          />
-        </label>
+        <DateField label="Analysis Start" value={range.start} onChange={(start) => onRange({ ...range, start })} />
+        <DateField label="Analysis End" value={range.end} onChange={(end) => onRange({ ...range, end })} />
         <Button variant="accent" busy={exporting} onClick={onExport} icon={<FileSpreadsheet size={16} />}>
           Generate CSV
         </Button>

@@ -257,4 +257,28 @@ describe('RestaurantExplorerScreen', () => {
     expect((uploads()[4].body as FormData).get('replace')).toBe('true');
     await waitFor(() => expect(alerts.at(-1)).toContain('http://x/releases/update.zip'));
   });
+
+  it('sends one upload per kind however fast a file is chosen twice, while the other kind still goes', async () => {
+    const pending: ((reply: StubReply) => void)[] = [];
+    uploadAnswer = () => new Promise<StubReply>((resolve) => pending.push(resolve)) as unknown as StubReply;
+    await show();
+    await press(screen.getByRole('button', { name: 'OTA Updates' }));
+    const choose = (picker: HTMLElement, name: string) =>
+      fireEvent.change(picker, { target: { files: [new File(['x'], name)] } });
+    await act(async () => {
+      choose(screen.getByLabelText('OTA ZIP package file'), 'update.zip');
+      choose(screen.getByLabelText('OTA ZIP package file'), 'update.zip');
+    });
+    await press(screen.getByRole('tab', { name: /Website Downloader/ }));
+    await act(async () => {
+      choose(screen.getByLabelText('Windows installer file'), 'setup.exe');
+      choose(screen.getByLabelText('Windows installer file'), 'setup.exe');
+    });
+    const uploads = () => stub!.requests.filter((request) => request.path === '/updater/upload');
+    await waitFor(() => expect(uploads()).toHaveLength(2));
+    expect(uploads().map((request) => (request.body as FormData).get('file') instanceof File)).toEqual([true, true]);
+    await act(async () => pending.forEach((resolve) => resolve({ status: 201, data: { url: 'http://x/releases/f' } })));
+    await waitFor(() => expect(alerts).toHaveLength(2));
+    expect(uploads()).toHaveLength(2);
+  });
 });

@@ -1,4 +1,5 @@
 import type { SystemSettings } from '../../core/types';
+import { errorMessage, errorText } from '../../core/errors';
 
 // The release dialog's check of the update endpoint, written against small functions so it runs
 // the same against the service and in tests.
@@ -21,11 +22,9 @@ export interface DiagnosisDeps {
 
 const localTime = () => new Date().toLocaleTimeString();
 
+/** The service's message of a failed call, else the error's own text. */
 function failureText(error: unknown): string {
-  const data = (error as { response?: { data?: { message?: unknown } } })?.response?.data;
-  if (data && typeof data === 'object' && data.message) return String(data.message);
-  if (error instanceof Error && error.message) return error.message;
-  return String(error);
+  return errorMessage(error, errorText(error));
 }
 
 export async function runOtaDiagnosis(packageUrl: string, deps: DiagnosisDeps): Promise<DiagnosisResult> {
@@ -70,7 +69,7 @@ export async function runOtaDiagnosis(packageUrl: string, deps: DiagnosisDeps): 
       if (status >= 200 && status < 300) log('✅ Update ZIP file is public and reachable (HTTP 200)');
       else log(`❌ Update ZIP file check returned HTTP ${status}`);
     } catch (error) {
-      log(`⚠️ ZIP reachability check error: ${error instanceof Error ? error.message : String(error)}`);
+      log(`⚠️ ZIP reachability check error: ${errorText(error)}`);
     }
   }
   return { status: 'success', logs, data };

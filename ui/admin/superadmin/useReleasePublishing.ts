@@ -1,5 +1,7 @@
-import { useRef, useState, type ChangeEvent, type Dispatch, type SetStateAction } from 'react';
+import { useState, type ChangeEvent, type Dispatch, type SetStateAction } from 'react';
 import { api, systemSettingsApi } from '../../core/api';
+import { errorText } from '../../core/errors';
+import { useSingleFlight } from '../../core/ui';
 import { runOtaDiagnosis, type DiagnosisResult } from './otaDiagnosis';
 import { publicWebHost } from './publicWebHost';
 import {
@@ -12,11 +14,11 @@ import {
   type UploadAnswer,
 } from './releaseConfig';
 
-/** The service's `error` text of a failed upload, else the error's message. */
+/** The service's `error` text of a failed upload, else the error's own text. */
 function uploadFailure(error: unknown): string {
   const data = (error as { response?: { data?: { error?: unknown } } })?.response?.data;
   if (data && typeof data === 'object' && data.error) return String(data.error);
-  return error instanceof Error ? error.message : String(error);
+  return errorText(error);
 }
 
 interface UploadKind {
@@ -49,27 +51,12 @@ export function useReleasePublishing(
   setForm: Dispatch<SetStateAction<ReleaseForm>>,
   onSaved: () => void,
 ) {
-  const [saving, setSaving] = useState(false);
-  const [uploadingPackage, setUploadingPackage] = useState(false);
-  const [uploadingInstaller, setUploadingInstaller] = useState(false);
-  const [diagnosing, setDiagnosing] = useState(false);
   const [diagnosis, setDiagnosis] = useState<DiagnosisResult | null>(null);
-  const running = useRef(new Set<string>());
 
-  // Runs `task` unless the same job is already running.
-  const once = async (job: string, setFlag: (on: boolean) => void, task: () => Promise<void>) => {
-    if (running.current.has(job)) return;
-    running.current.add(job);
-    setFlag(true);
-    try {
-      await task();
-    } finally {
-      running.current.delete(job);
-      setFlag(false);
-    }
-  };
-
-  const upload = (kind: UploadKind, setFlag: (on: boolean) => void) => async (event: ChangeEvent<HTMLInputElement>) => {
+  // Checks the chosen file, then sends it; a file chosen while the same kind still uploads is ignored.
+  const upload = (kind: UploadKind, send: (file: File, picker: HTMLInputElement) => Promise<void>) => async (
+    event: ChangeEvent<HTMLInputElement>,
+  ) => {
     const picker = event.target;
     const file = picker.files?.[0];
     if (!file) return;
@@ -78,66 +65,68 @@ export function useReleasePublishing(
       picker.value = '';
       return;
     }
-    await once(kind.extension, setFlag, async () => {
-      try {
-        const send = (replace: boolean) => {
-          const body = new FormData();
-          body.append('file', file);
-          if (replace) body.append('replace', 'true');
-          return systemSettingsApi.uploadUpdaterFile(body);
-        };
-        let answer;
-        try {
-          answer = await send(false);
-        } catch (error) {
-          // A release of that name is published already: replaced only when the super-administrator says so.
-          if ((error as { response?: { status?: number } })?.response?.status !== 409) throw error;
-          if (!window.confirm(`A file named ${file.name} is already published. Replace it?`)) return;
-          answer = await send(true);
-        }
-        const { data } = answer;
-        if (data?.url) {
-          setForm((current) => kind.apply(current, data));
-          alert(kind.done(data.url));
-        } else {
-          alert('File upload completed, but no URL was returned.');
-        }
-      } catch (error) {
-        console.error('Upload failed', error);
-        alert(kind.failed + uploadFailure(error));
-      } finally {
-        // The same file can be chosen again.
-        picker.value = '';
-      }
-    });
+    await send(file, picker);
   };
 
-  const save = () =>
-    once('save', setSaving, async () => {
+  const sendUpload = (kind: UploadKind) => async (file: File, picker: HTMLInputElement) => {
+    try {
+      const send = (replace: boolean) => {
+        const body = new FormData();
+        body.append('file', file);
+        if (replace) body.append('replace', 'true');
+        return systemSettingsApi.uploadUpdaterFile(body);
+      };
+      let answer;
       try {
-        await systemSettingsApi.updateSettings({
-          updaterConfig: buildUpdaterConfig(form),
-          downloadExeConfig: buildDownloadExeConfig(form, publicWebHost(), new Date()),
-        });
+        answer = await send(false);
       } catch (error) {
-        console.error('Failed to update configuration', error);
-        alert('Failed to update configuration.');
-        return;
+        // A release of that name is published already: replaced only when the super-administrator says so.
+        if ((error as { response?: { status?: number } })?.response?.status !== 409) throw error;
+        if (!window.confirm(`A file named ${file.name} is already published. Replace it?`)) return;
+        answer = await send(true);
       }
-      alert('Updater and Website Download configuration saved successfully! Landing page & terminals are updated.');
-      onSaved();
-    });
+      const { data } = answer;
+      if (data?.url) {
+        setForm((current) => kind.apply(current, data));
+        alert(kind.done(data.url));
+      } else {
+        alert('File upload completed, but no URL was returned.');
+      }
+    } catch (error) {
+      console.error('Upload failed', error);
+      alert(kind.failed + uploadFailure(error));
+    } finally {
+      // The same file can be chosen again.
+      picker.value = '';
+    }
+  };
+  const [sendPackage, uploadingPackage] = useSingleFlight(sendUpload(PACKAGE));
+  const [sendInstaller, uploadingInstaller] = useSingleFlight(sendUpload(INSTALLER));
 
-  const diagnose = () =>
-    once('diagnose', setDiagnosing, async () => {
-      setDiagnosis(
-        await runOtaDiagnosis(form.packageUrl.trim(), {
-          getSettings: () => systemSettingsApi.getSettings(),
-          checkEndpoint: () => api.get('/updater/check/windows-x86_64/0.0.0'),
-          head: async (url) => (await fetch(url, { method: 'HEAD', cache: 'no-store' })).status,
-        }),
-      );
-    });
+  const [save, saving] = useSingleFlight(async () => {
+    try {
+      await systemSettingsApi.updateSettings({
+        updaterConfig: buildUpdaterConfig(form),
+        downloadExeConfig: buildDownloadExeConfig(form, publicWebHost(), new Date()),
+      });
+    } catch (error) {
+      console.error('Failed to update configuration', error);
+      alert('Failed to update configuration.');
+      return;
+    }
+    alert('Updater and Website Download configuration saved successfully! Landing page & terminals are updated.');
+    onSaved();
+  });
+
+  const [diagnose, diagnosing] = useSingleFlight(async () => {
+    setDiagnosis(
+      await runOtaDiagnosis(form.packageUrl.trim(), {
+        getSettings: () => systemSettingsApi.getSettings(),
+        checkEndpoint: () => api.get('/updater/check/windows-x86_64/0.0.0'),
+        head: async (url) => (await fetch(url, { method: 'HEAD', cache: 'no-store' })).status,
+      }),
+    );
+  });
 
   return {
     saving,
@@ -145,8 +134,8 @@ export function useReleasePublishing(
     uploadingInstaller,
     diagnosing,
     diagnosis,
-    uploadPackage: upload(PACKAGE, setUploadingPackage),
-    uploadInstaller: upload(INSTALLER, setUploadingInstaller),
+    uploadPackage: upload(PACKAGE, sendPackage),
+    uploadInstaller: upload(INSTALLER, sendInstaller),
     save,
     diagnose,
   };

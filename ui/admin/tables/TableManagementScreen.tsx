@@ -1,7 +1,8 @@
 import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
-import { errorMessage, tableApi } from '../../core/api';
+import { tableApi } from '../../core/api';
+import { errorMessage } from '../../core/errors';
 import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
 import { saveOfflineChange } from '../../core/offline';

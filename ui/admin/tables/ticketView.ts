@@ -10,6 +10,7 @@ import {
   readTaxAmount,
   readTotalAmount,
 } from '../../core/readers';
+import { amountText, rupees } from '../../core/money';
 
 // What the floor screen's on-screen ticket shows for an order, in KOT mode or bill mode.
 
@@ -38,8 +39,6 @@ export interface TicketView {
   totals: TicketTotals | null;
 }
 
-const money = (value: number): string => value.toFixed(2);
-
 export function unprintedQuantity(line: OrderItem): number {
   return readQuantity(line.quantity) - readQuantity(line.kotPrintedQuantity ?? 0);
 }
@@ -65,8 +64,8 @@ export function buildTicketView(
       key: String(line.id ?? index),
       name: lineName(line),
       quantity,
-      price: money(price),
-      total: `₹${money(price * quantity)}`,
+      price: amountText(price),
+      total: rupees(price * quantity),
     });
   });
 
@@ -86,11 +85,11 @@ export function buildTicketView(
     const discount = readDiscountAmount(order);
     const tax = readTaxAmount(order);
     totals = {
-      subtotal: `₹${money(readTotalAmount(order))}`,
-      discount: discount > 0 ? { label: `Discount (${order.couponCode || 'Promo'})`, amount: `- ₹${money(discount)}` } : null,
+      subtotal: rupees(readTotalAmount(order)),
+      discount: discount > 0 ? { label: `Discount (${order.couponCode || 'Promo'})`, amount: `- ${rupees(discount)}` } : null,
       gstHalfLabel: String(readGstRate(restaurant) / 2),
-      gstHalfAmount: `₹${money(tax / 2)}`,
-      net: `₹${money(readFinalAmount(order))}`,
+      gstHalfAmount: rupees(tax / 2),
+      net: rupees(readFinalAmount(order)),
     };
   }
 

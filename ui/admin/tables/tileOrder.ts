@@ -1,3 +1,4 @@
+import { compareTableNumbers } from '../../core/tableOrder';
 import type { Table } from '../../core/types';
 
 export type StatusFilter = 'ALL' | 'EMPTY' | 'OCCUPIED';
@@ -25,13 +26,6 @@ export function countTables(tables: Table[]): TableCounts {
   };
 }
 
-// Digits compare by value; case and accents are ignored (T-2 before T-10, a1 equal to A1).
-const naturalCollator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
-export function naturalCompare(a: string, b: string): number {
-  return naturalCollator.compare(a, b);
-}
-
 const label = (table: Table): string => String(table.number ?? '');
 const capacity = (table: Table): number => Number(table.capacity ?? 0);
 
@@ -42,11 +36,11 @@ function createdTime(table: Table): number {
 }
 
 const comparators: Record<SortKey, (a: Table, b: Table) => number> = {
-  AZ: (a, b) => naturalCompare(label(a), label(b)),
-  ZA: (a, b) => naturalCompare(label(b), label(a)),
+  AZ: (a, b) => compareTableNumbers(label(a), label(b)),
+  ZA: (a, b) => compareTableNumbers(label(b), label(a)),
   RECENT: (a, b) => createdTime(b) - createdTime(a) || String(b.id).localeCompare(String(a.id)),
-  CAPACITY_DESC: (a, b) => capacity(b) - capacity(a) || naturalCompare(label(a), label(b)),
-  CAPACITY_ASC: (a, b) => capacity(a) - capacity(b) || naturalCompare(label(a), label(b)),
+  CAPACITY_DESC: (a, b) => capacity(b) - capacity(a) || compareTableNumbers(label(a), label(b)),
+  CAPACITY_ASC: (a, b) => capacity(a) - capacity(b) || compareTableNumbers(label(a), label(b)),
 };
 
 /** A table matches when its label (lower case) or its capacity contains the lower-cased text as typed. */

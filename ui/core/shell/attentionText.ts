@@ -1,5 +1,6 @@
 // One-line descriptions of the changes waiting under "Needs attention", and the tables one can move to.
 import type { AttentionItem } from '../offline/attention';
+import { sortTablesByNumber } from '../tableOrder';
 import type { Category, Coupon, MenuItem, Table } from '../types';
 
 /** The cached lists a description takes its names from. */
@@ -68,9 +69,7 @@ export function canMoveToTable(item: AttentionItem): boolean {
   return item.kind === 'needs-table' || item.entry.type === 'CREATE_ORDER';
 }
 
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
 /** The empty tables, by number ("2" before "10"). */
 export function emptyTables(tables: Table[]): Table[] {
-  return tables.filter((table) => table.status === 'EMPTY').sort((a, b) => collator.compare(String(a.number), String(b.number)));
+  return sortTablesByNumber(tables.filter((table) => table.status === 'EMPTY'));
 }

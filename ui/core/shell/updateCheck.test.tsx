@@ -107,6 +107,8 @@ describe('update check in the host', () => {
       'No update was found on server or installation failed.'],
     ['the call fails', async () => Promise.reject('Signature check failed'), 'FATAL ERROR: Signature check failed', false,
       'Signature check failed'],
+    ['the call fails with a record', async () => Promise.reject({ message: 'Disk full' }), 'FATAL ERROR: Disk full', false,
+      'Disk full'],
   ])('install when %s', async (_, answer, lastLine, installing, error) => {
     const { state } = await loadWithHost(
       host({
@@ -137,6 +139,28 @@ describe('update check in the host', () => {
       fireEvent.keyDown(window, { key: 'Escape' });
     });
     expect(state().dialogOpen).toBe(installing);
+  });
+
+  it('installs once however often it is asked while installing, and not again once installed', async () => {
+    let finish: (installed: boolean) => void = () => {};
+    const installs = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    const { state } = await loadWithHost(
+      host({ get_app_version: async () => '0.2.9', check_update_available: async () => '0.3.1', check_for_updates: installs }),
+    );
+    await act(async () => {
+      vi.advanceTimersByTime(3000);
+    });
+    await act(async () => {
+      void state().install();
+      void state().install();
+    });
+    expect(state().installing).toBe(true);
+    await act(async () => finish(true));
+    await act(async () => {
+      await state().install();
+    });
+    expect(installs).toHaveBeenCalledTimes(1);
+    expect(state().installing).toBe(true);
   });
 
   it('shows and copies the diagnostic log', async () => {

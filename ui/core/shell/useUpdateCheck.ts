@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import {
   checkHostUpdateAvailable,
   getAppVersion,
@@ -7,6 +7,8 @@ import {
   triggerHostUpdate,
   type UpdateProgress,
 } from '../bridge';
+import { errorText } from '../errors';
+import { useSingleFlight } from '../ui/useSingleFlight';
 import { diagnosticLine, progressMessage, versionOfUpdate } from './diagnostics';
 
 export const UPDATE_CHECK_DELAY_MS = 3000;
@@ -38,11 +40,11 @@ export function useUpdateCheck({ host = isHost, delayMs = UPDATE_CHECK_DELAY_MS 
   const [appVersion, setAppVersion] = useState('0.2.7');
   const [newVersion, setNewVersion] = useState<string | null>(null);
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [installing, setInstalling] = useState(false);
+  // After a successful install the dialog shows "installing" until the host restarts the program.
+  const [restarting, setRestarting] = useState(false);
   const [installError, setInstallError] = useState<string | null>(null);
   const [diagnostics, setDiagnostics] = useState<string[]>([]);
   const [progress, setProgress] = useState<UpdateProgress | null>(null);
-  const installingRef = useRef(false);
 
   const log = useCallback((message: string) => {
     setDiagnostics((lines) => [...lines, diagnosticLine(message)]);
@@ -77,7 +79,7 @@ export function useUpdateCheck({ host = isHost, delayMs = UPDATE_CHECK_DELAY_MS 
           }
         } catch (error) {
           console.error('Failed to check for auto-updates:', error);
-          if (alive) log(`Error checking updates: ${(error as Error)?.message ?? String(error)}`);
+          if (alive) log(`Error checking updates: ${errorText(error)}`);
         }
       }, delayMs);
     }
@@ -88,28 +90,28 @@ export function useUpdateCheck({ host = isHost, delayMs = UPDATE_CHECK_DELAY_MS 
     };
   }, [host, delayMs, log]);
 
-  const install = useCallback(async () => {
-    if (installingRef.current) return;
-    installingRef.current = true;
-    setInstalling(true);
-    setInstallError(null);
-    log('Starting download and installation of update package...');
-    try {
-      const installed = await triggerHostUpdate();
-      if (installed) {
-        log('Update installed successfully. Application restarting...');
-        return; // stays installing until the host restarts the program
+  const [install, running] = useSingleFlight(
+    useCallback(async () => {
+      if (restarting) return;
+      setInstallError(null);
+      log('Starting download and installation of update package...');
+      try {
+        const installed = await triggerHostUpdate();
+        if (installed) {
+          log('Update installed successfully. Application restarting...');
+          setRestarting(true);
+          return;
+        }
+        setInstallError(INSTALL_FAILED_TEXT);
+        log(`FAILED: ${INSTALL_FAILED_TEXT}`);
+      } catch (error) {
+        const text = errorText(error);
+        log(`FATAL ERROR: ${text}`);
+        setInstallError(text);
       }
-      setInstallError(INSTALL_FAILED_TEXT);
-      log(`FAILED: ${INSTALL_FAILED_TEXT}`);
-    } catch (error) {
-      const text = (error instanceof Error && error.message) || String(error);
-      log(`FATAL ERROR: ${text}`);
-      setInstallError(text);
-    }
-    installingRef.current = false;
-    setInstalling(false);
-  }, [log]);
+    }, [log, restarting]),
+  );
+  const installing = running || restarting;
 
   const closeDialog = useCallback(() => setDialogOpen(false), []);
 

@@ -1,5 +1,4 @@
 import { useMemo, useRef, useState, type ChangeEvent, type DragEvent } from 'react';
-import type { AxiosError } from 'axios';
 import { CheckCircle2, FileSpreadsheet, Upload, X, XCircle } from 'lucide-react';
 import { menuApi } from '../../../core/api';
 import { isOffline } from '../../../core/isOnline';
@@ -10,6 +9,8 @@ import { EMPTY_MAPPING, guessMapping, type ColumnMapping, type ImportField } fro
 import { EMPTY_FILE_MESSAGE, formatKilobytes, readFileText, readImportText, refuseImportFile } from './importFile';
 import { convertRows, isValidImportRow } from './importRows';
 import { downloadMenuTemplate } from './menuTemplate';
+import { rupees } from '../../../core/money';
+import { errorMessage } from '../../../core/errors';
 
 export const NO_VALID_ROWS = 'No valid menu items found to import. Make sure Name and Price are mapped correctly.';
 const NOT_READABLE = 'The selected file could not be read.';
@@ -124,8 +125,7 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
         setResult({ success: false, count: 0, message: offlineChangeRefused(error) });
         return;
       }
-      const message = (error as AxiosError<{ message?: string }>)?.response?.data?.message;
-      setResult({ success: false, count: 0, message: typeof message === 'string' && message ? message : IMPORT_FAILED });
+      setResult({ success: false, count: 0, message: errorMessage(error, IMPORT_FAILED) });
     }
   });
 
@@ -304,7 +304,7 @@ export function MenuCsvImportDialog({ open, restaurantId, onClose, onImported }:
                         {row.description && <div className="text-xs text-secondary">{row.description}</div>}
                       </td>
                       <td className="px-3 py-2">{row.category}</td>
-                      <td className="px-3 py-2">₹{row.price.toFixed(2)}</td>
+                      <td className="px-3 py-2">{rupees(row.price)}</td>
                       <td className="px-3 py-2">{row.isAvailable ? 'Available' : 'Hidden'}</td>
                     </tr>
                   ))}
