@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "service/core/enums.h"
 #include "service/app_context.h"
 #include "service/auth/passwords.h"
 #include "service/http/router.h"
@@ -29,7 +30,7 @@ struct World {
 Principal principal(const std::string& id, const std::string& role, std::optional<std::string> rid) {
   Principal p;
   p.user_id = id;
-  p.role = role;
+  p.role = *zk::service::parse_role(role);
   p.email = id + "@fuzz.test";
   p.restaurant_id = std::move(rid);
   p.token_hash = "fuzz-" + id;
