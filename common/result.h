@@ -21,9 +21,10 @@ class [[nodiscard]] Result {
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   // Anything a T is made from, as std::optional allows: `return "text";` for a Result<nlohmann::json>.
   template <typename U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, Failure> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
-  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Failure> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
+      Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(Failure error) : state_(std::in_place_index<1>, std::move(error.text)) {}
 
   bool ok() const { return state_.index() == 0; }
@@ -77,15 +78,15 @@ Failure failure_of(const Result<T>& result) {
 #define ZK_RESULT_CONCAT(a, b) ZK_RESULT_CONCAT_INNER(a, b)
 
 // Returns the error of `expr` (a Result) from the enclosing function when it failed.
-#define ZK_TRY(expr)                                                        \
-  do {                                                                      \
-    auto&& zk_try_result_ = (expr);                                         \
-    if (!zk_try_result_.ok()) return ::zk::failure_of(zk_try_result_);      \
+#define ZK_TRY(expr)                                                   \
+  do {                                                                 \
+    auto&& zk_try_result_ = (expr);                                    \
+    if (!zk_try_result_.ok()) return ::zk::failure_of(zk_try_result_); \
   } while (0)
 
 // Declares `decl` from the value of `expr` (a Result), or returns its error from the enclosing function.
 #define ZK_TRY_ASSIGN(decl, expr) ZK_TRY_ASSIGN_IMPL(ZK_RESULT_CONCAT(zk_try_value_, __LINE__), decl, expr)
-#define ZK_TRY_ASSIGN_IMPL(temporary, decl, expr)                           \
-  auto temporary = (expr);                                                  \
-  if (!temporary.ok()) return ::zk::failure_of(temporary);                  \
+#define ZK_TRY_ASSIGN_IMPL(temporary, decl, expr)          \
+  auto temporary = (expr);                                 \
+  if (!temporary.ok()) return ::zk::failure_of(temporary); \
   decl = std::move(temporary).value()

@@ -9,9 +9,8 @@
 
 namespace zk {
 
-AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files,
-                             const EmbeddedTable& icons, const char* test_page_script_path,
-                             const char* test_web_settings) {
+AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files, const EmbeddedTable& icons,
+                             const char* test_page_script_path, const char* test_web_settings) {
   AppContext context;
   context.handlers = std::move(handlers);
   context.interface_files = &interface_files;

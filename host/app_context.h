@@ -40,9 +40,8 @@ struct AppContext {
 // Assembles the context; throws std::runtime_error when it cannot be used (no entry document in
 // the embedded files, an unreadable test script, unreadable test web settings). The two test
 // settings are given in test builds only; null or empty means none.
-AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files,
-                             const EmbeddedTable& icons, const char* test_page_script_path,
-                             const char* test_web_settings = nullptr);
+AppContext build_app_context(CommandHandlers handlers, const EmbeddedTable& interface_files, const EmbeddedTable& icons,
+                             const char* test_page_script_path, const char* test_web_settings = nullptr);
 
 }  // namespace zk
 

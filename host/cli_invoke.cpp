@@ -31,8 +31,8 @@ int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handler
   return run_cli_invoke(args, std::move(handlers), std::cin, out, err);
 }
 
-int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::istream& in,
-                   std::ostream& out, std::ostream& err) {
+int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
   if (args.empty() || args.size() > 2) {
     err << "usage: zaykora invoke COMMAND [JSON-ARGS]\n";
     return 2;

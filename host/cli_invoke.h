@@ -14,8 +14,8 @@ namespace zk {
 // than a command line). Prints the JSON result on `out` and returns 0, or the
 // error text on `err` and returns 1; events go to `err` as JSON lines {"event":...,"payload":...}.
 // Returns 2 on a usage error.
-int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::istream& in,
-                   std::ostream& out, std::ostream& err);
+int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 
 // As above, with "-" reading standard input.
 int run_cli_invoke(const std::vector<std::string>& args, CommandHandlers handlers, std::ostream& out,

@@ -48,8 +48,7 @@ Result<json> take_argument(const InvocationPayload& payload, std::string_view co
   const std::string name(command);
   const std::string k(key);
   if (payload.is_bytes) {
-    return failure("command " + name + " expected a value for key " + k +
-                                  " but the IPC call used a bytes payload");
+    return failure("command " + name + " expected a value for key " + k + " but the IPC call used a bytes payload");
   }
   // A payload that is not an object holds no keys at all.
   if (payload.json.is_object()) {
@@ -85,8 +84,7 @@ constexpr std::string_view kPrintJobArgsName = "struct PrintJobArgs";
 constexpr std::string_view kDayEndReportArgsName = "struct DayEndReportArgs";
 
 // Required text field: absence is left for the caller to report after the whole object is read.
-void read_required_text(const json& object, const char* field, std::string& out, bool& present,
-                        std::string& error) {
+void read_required_text(const json& object, const char* field, std::string& out, bool& present, std::string& error) {
   auto it = object.find(field);
   if (it == object.end()) return;
   if (!it->is_string()) {
@@ -98,8 +96,7 @@ void read_required_text(const json& object, const char* field, std::string& out,
 }
 
 // Optional text field: absent or null means none; anything but a string is a type error.
-void read_optional_text(const json& object, const char* field, std::optional<std::string>& out,
-                        std::string& error) {
+void read_optional_text(const json& object, const char* field, std::optional<std::string>& out, std::string& error) {
   auto it = object.find(field);
   if (it == object.end() || it->is_null()) return;
   if (!it->is_string()) {

@@ -33,8 +33,7 @@ std::string describe_json_value(const nlohmann::json& value);
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 
 // The top-level argument `key` of `command`: present in the payload or the matching failure.
-Result<nlohmann::json> take_argument(const InvocationPayload& payload, std::string_view command,
-                                      std::string_view key);
+Result<nlohmann::json> take_argument(const InvocationPayload& payload, std::string_view command, std::string_view key);
 
 // A text argument: a JSON string.
 Result<std::string> decode_text(const nlohmann::json& value);

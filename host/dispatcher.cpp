@@ -14,9 +14,7 @@ namespace {
 
 InvocationReply failure_reply(std::string text) { return {false, std::move(text)}; }
 
-std::string not_available(std::string_view command) {
-  return std::string(command) + " is not available in this build";
-}
+std::string not_available(std::string_view command) { return std::string(command) + " is not available in this build"; }
 
 // Dumps an object with the given keys first, in that order, and any others after them; the
 // records of the command interface have a fixed field order that a sorted object would lose.
@@ -119,10 +117,8 @@ const CommandEntry kCommands[] = {
      [](const Handlers& h, const Payload&, std::string_view name) {
        return on_worker_with_events(h.check_update_available, name);
      }},
-    {"check_for_updates",
-     [](const Handlers& h, const Payload&, std::string_view name) {
-       return on_worker_with_events(h.check_for_updates, name);
-     }},
+    {"check_for_updates", [](const Handlers& h, const Payload&,
+                             std::string_view name) { return on_worker_with_events(h.check_for_updates, name); }},
     // Off the dispatching thread: a large document takes a while to reach the disk.
     {"offline_journal_write",
      [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {

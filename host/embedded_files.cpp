@@ -105,10 +105,14 @@ bool is_valid_utf8_text(std::string_view content) {
     std::size_t extra = 0;
     if (lead == 0) return false;
     if (lead >= 0x80) {
-      if ((lead & 0xe0) == 0xc0) extra = 1;
-      else if ((lead & 0xf0) == 0xe0) extra = 2;
-      else if ((lead & 0xf8) == 0xf0) extra = 3;
-      else return false;
+      if ((lead & 0xe0) == 0xc0)
+        extra = 1;
+      else if ((lead & 0xf0) == 0xe0)
+        extra = 2;
+      else if ((lead & 0xf8) == 0xf0)
+        extra = 3;
+      else
+        return false;
     }
     if (i + extra >= content.size()) return false;
     for (std::size_t k = 1; k <= extra; ++k) {

@@ -16,9 +16,8 @@ std::string scheme_of(std::string_view uri) {
   if (colon == std::string_view::npos || colon == 0) return {};
   std::string scheme(uri.substr(0, colon));
   const bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
-                     std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-                       return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                     });
+                     std::all_of(scheme.begin(), scheme.end(),
+                                 [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
   if (!valid) return {};
   return ascii_lower(scheme);
 }

@@ -98,8 +98,12 @@ int main(int argc, char** argv) {
     BodyRule instant;
     instant.max_body = 0;
     instant.instant = true;
-    router.add("GET", "/health", Access::open, [](ApiRequest&) { return ApiResponse::ok({{"status", "ok"}}); },
-               std::move(instant));
+    router.add(
+        "GET", "/health", Access::open,
+        [](ApiRequest&) {
+          return ApiResponse::ok({{"status", "ok"}});
+        },
+        std::move(instant));
     router.add("GET", "/ready", Access::open, [&database](ApiRequest&) { return readiness(*database); });
     register_all_routes(router, app);
     HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");

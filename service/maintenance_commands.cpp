@@ -50,9 +50,8 @@ bool is_maintenance_command(const std::vector<std::string>& args) {
 int run_maintenance_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const bool backup = args.at(0) == "backup";
   std::map<std::string, std::string> flags;
-  auto problem = read_flags(args, backup ? std::vector<std::string>{"--db", "--to"}
-                                         : std::vector<std::string>{"--from", "--db"},
-                            flags);
+  auto problem = read_flags(
+      args, backup ? std::vector<std::string>{"--db", "--to"} : std::vector<std::string>{"--from", "--db"}, flags);
   if (!problem.empty()) {
     err << "zaykora-cloud " << args[0] << ": " << problem << "\n" << kUsage;
     return 2;
@@ -60,7 +59,8 @@ int run_maintenance_command(const std::vector<std::string>& args, std::ostream& 
   const std::string& url = flags["--db"];
   if (is_postgres_url(url)) {
     err << "zaykora-cloud " << args[0] << ": for PostgreSQL use "
-        << (backup ? "pg_dump (e.g. pg_dump -Fc -f BACKUP_FILE URL)" : "pg_restore (e.g. pg_restore -d URL BACKUP_FILE)")
+        << (backup ? "pg_dump (e.g. pg_dump -Fc -f BACKUP_FILE URL)"
+                   : "pg_restore (e.g. pg_restore -d URL BACKUP_FILE)")
         << "\n";
     return 2;
   }

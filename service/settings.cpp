@@ -23,10 +23,9 @@ const Option kOptions[] = {
     {"--superadmin-password", "ZK_SUPERADMIN_PASSWORD", "its password (default: random, printed once)", false},
     {"--staff-mail-domain", "ZK_STAFF_MAIL_DOMAIN", "domain of derived staff logins (default staff.zaykora.local)",
      false},
-    {"--cors-origins", "ZK_CORS_ORIGINS", "extra allowed origins, comma-separated (zaykora://localhost is always allowed)",
-     false},
-    {"--public-web-host", "ZK_PUBLIC_WEB_HOST", "host of installer addresses (default https://zaykora.example)",
-     false},
+    {"--cors-origins", "ZK_CORS_ORIGINS",
+     "extra allowed origins, comma-separated (zaykora://localhost is always allowed)", false},
+    {"--public-web-host", "ZK_PUBLIC_WEB_HOST", "host of installer addresses (default https://zaykora.example)", false},
     {"--utc-offset", "ZK_UTC_OFFSET", "restaurants' local time for analytics (default +05:30)", false},
     {"--seed-demo", "ZK_SEED_DEMO", "create the demo restaurant when absent (ZK_SEED_DEMO=1)", true},
     {"--demo-admin-password", "ZK_DEMO_ADMIN_PASSWORD", "demo ADMIN password (default spicehub-admin)", false},
@@ -132,11 +131,11 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
       int Settings::*field;
       long long lo, hi;
     };
-    const Range r = flag == "--queue-limit"          ? Range{&Settings::queue_limit, 1, 100000}
-                    : flag == "--max-connections"    ? Range{&Settings::max_connections, 16, 1000000}
+    const Range r = flag == "--queue-limit"               ? Range{&Settings::queue_limit, 1, 100000}
+                    : flag == "--max-connections"         ? Range{&Settings::max_connections, 16, 1000000}
                     : flag == "--per-address-connections" ? Range{&Settings::per_address_connections, 0, 100000}
-                    : flag == "--header-timeout"     ? Range{&Settings::header_timeout_s, 1, 3600}
-                                                     : Range{&Settings::idle_timeout_s, 1, 3600};
+                    : flag == "--header-timeout"          ? Range{&Settings::header_timeout_s, 1, 3600}
+                                                          : Range{&Settings::idle_timeout_s, 1, 3600};
     auto v = parse_int(value);
     if (!v || *v < r.lo || *v > r.hi)
       return flag + " needs a whole number from " + std::to_string(r.lo) + " to " + std::to_string(r.hi);
@@ -232,8 +231,9 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const std::m
 }
 
 std::string settings_usage() {
-  std::string out = "Usage: zaykora-cloud [options]\nEach option can also be given as its environment variable; "
-                    "the option wins.\n\n";
+  std::string out =
+      "Usage: zaykora-cloud [options]\nEach option can also be given as its environment variable; "
+      "the option wins.\n\n";
   for (const auto& o : kOptions) {
     std::string left = std::string("  ") + o.flag + (o.is_switch ? "" : " VALUE");
     left.resize(std::max<size_t>(left.size() + 1, 32), ' ');

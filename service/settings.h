@@ -26,13 +26,13 @@ struct Settings {
   std::string demo_staff_password = "spicehub-staff";
   int token_ttl_days = 30;
   std::int64_t upload_max_bytes = 512LL * 1024 * 1024;
-  int workers = 64;                  // threads running request handlers
-  int queue_limit = 256;             // requests waiting for a worker; beyond it 503 at once
-  int max_connections = 4000;        // open connections in all
-  int per_address_connections = 32;  // open connections per client address (0: no cap)
-  int header_timeout_s = 10;         // a request head must be complete this long after the connection (or the
-                                     // previous answer) began waiting for it
-  int idle_timeout_s = 5;            // a connection with nothing sent for this long is closed
+  int workers = 64;                          // threads running request handlers
+  int queue_limit = 256;                     // requests waiting for a worker; beyond it 503 at once
+  int max_connections = 4000;                // open connections in all
+  int per_address_connections = 32;          // open connections per client address (0: no cap)
+  int header_timeout_s = 10;                 // a request head must be complete this long after the connection (or the
+                                             // previous answer) began waiting for it
+  int idle_timeout_s = 5;                    // a connection with nothing sent for this long is closed
   std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-For names the client; not capped
 };
 
@@ -41,13 +41,12 @@ inline constexpr const char* kHostPageOrigin = "zaykora://localhost";
 
 struct SettingsResult {
   Settings settings;
-  std::string error;   // non-empty: bad flag or value, with the reason
-  bool help = false;   // --help was asked for
+  std::string error;  // non-empty: bad flag or value, with the reason
+  bool help = false;  // --help was asked for
 };
 
 // argv without the program name; env maps variable names to values.
-SettingsResult parse_settings(const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env);
+SettingsResult parse_settings(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
 std::string settings_usage();
 

@@ -4,14 +4,14 @@
 // same job sent in-process, without starting a program. Prints median, fastest and slowest.
 //
 //   bench_kot_delivery [path/to/zaykora] [runs]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   const std::string order =
       R"({"billNumber":1024,"tableName":"T4","items":[{"menuItem":{"name":"Paneer Tikka"},"quantity":2},)"
       R"({"menuItem":{"name":"Masala Dosa"},"quantity":3,"kotPrintedQuantity":1},{"name":"Filter Coffee","quantity":4}]})";
-  const std::string request = nlohmann::json{{"args", {{"printer_name", "Kitchen"}, {"order_json", order}, {"staff_name", "Asha"}}}}.dump();
+  const std::string request =
+      nlohmann::json{{"args", {{"printer_name", "Kitchen"}, {"order_json", order}, {"staff_name", "Asha"}}}}.dump();
 
   // Process start alone.
   std::vector<double> start_only;
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
 
   // The same job without a new process: command, job file, CUPS, backend, socket.
   zk::CupsPrinterAccess cups;
-  zk::PrintCommands commands(cups, zk::raw_job_settings_from_environment, [] { return std::chrono::system_clock::now(); });
+  zk::PrintCommands commands(cups, zk::raw_job_settings_from_environment,
+                             [] { return std::chrono::system_clock::now(); });
   zk::PrintJobArgs args;
   args.printer_name = "Kitchen";
   args.order_json = order;

@@ -104,8 +104,10 @@ int logins(int port, int clients, int seconds) {
   std::vector<std::thread> threads;
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   const std::string body = R"({"email":"owner@victim.example","password":"wrong-password"})";
-  const std::string request = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string request =
+      "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
       const std::string source = "127.0.2." + std::to_string(i % 250 + 1);

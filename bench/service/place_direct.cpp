@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         orders::PlaceInput in;
         in.restaurant_id = restaurant;
         in.table_id = tables[static_cast<size_t>(t) * share + static_cast<size_t>(counter) % share];
-        const size_t a = static_cast<size_t>(counter) % items.size(), b = static_cast<size_t>(counter * 7) % items.size();
+        const size_t a = static_cast<size_t>(counter) % items.size(),
+                     b = static_cast<size_t>(counter * 7) % items.size();
         in.items.push_back({items[a], 1 + counter % 3, std::stod(prices[a])});
         if (a != b) in.items.push_back({items[b], 1, std::stod(prices[b])});
         auto start = Clock::now();
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
-  auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<size_t>(q * static_cast<double>(all.size() - 1))]; };
+  auto at = [&](double q) {
+    return all.empty() ? 0.0 : all[static_cast<size_t>(q * static_cast<double>(all.size() - 1))];
+  };
   std::printf("%.2f %.2fms %.2fms 0\n", static_cast<double>(all.size()) / seconds, at(0.5), at(0.99));
   return 0;
 }

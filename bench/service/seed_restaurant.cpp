@@ -6,6 +6,7 @@
 
 #include "service/app_context.h"
 #include "service/auth/passwords.h"
+#include "service/core/enums.h"
 #include "service/core/time_util.h"
 #include "service/resources/accounts.h"
 #include "service/resources/sales_ledger.h"
@@ -43,29 +44,33 @@ int main(int argc, char** argv) {
   zk::db::write_tx(*db, [&](zk::db::Connection& c) {
     c.execute("DELETE FROM restaurants WHERE id = $1", {v(rid)});
     c.execute("DELETE FROM users WHERE email_key IN ('bench@zaykora.test', 'bench-staff@zaykora.test')");
-    c.execute("INSERT INTO restaurants (id, name, gst_percentage, last_bill_number, created_at, updated_at) "
-              "VALUES ($1, 'Bench Bhavan', 5, $2, $3, $3)",
-              {v(rid), v(static_cast<std::int64_t>(orders)), v(now)});
-    create_user(c, rid, "Bench Admin", "bench@zaykora.test", "ADMIN", admin_hash);
-    create_user(c, rid, "Bench Staff", "bench-staff@zaykora.test", "STAFF", staff_hash);
+    c.execute(
+        "INSERT INTO restaurants (id, name, gst_percentage, last_bill_number, created_at, updated_at) "
+        "VALUES ($1, 'Bench Bhavan', 5, $2, $3, $3)",
+        {v(rid), v(static_cast<std::int64_t>(orders)), v(now)});
+    create_user(c, rid, "Bench Admin", "bench@zaykora.test", Role::admin, admin_hash);
+    create_user(c, rid, "Bench Staff", "bench-staff@zaykora.test", Role::staff, staff_hash);
     const char* cats[] = {"Starters", "Mains", "Rice", "Breads", "Drinks", "Desserts"};
     for (int ci = 0; ci < 6; ++ci) {
       auto cid = new_uuid();
       c.execute("INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)",
                 {v(rid), v(cid), v(cats[ci]), v(now + ci)});
       for (int i = 0; i < 5; ++i) {
-        Item it{new_uuid(), std::string(cats[ci]) + " " + std::to_string(i + 1), cid, cats[ci], 40.0 + pick(0, 30) * 10};
-        c.execute("INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
-                  "VALUES ($1, $2, $3, $4, $5, '🍛', $6, $6)",
-                  {v(rid), v(it.id), v(cid), v(it.name), v(it.price), v(now)});
+        Item it{new_uuid(), std::string(cats[ci]) + " " + std::to_string(i + 1), cid, cats[ci],
+                40.0 + pick(0, 30) * 10};
+        c.execute(
+            "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
+            "VALUES ($1, $2, $3, $4, $5, '🍛', $6, $6)",
+            {v(rid), v(it.id), v(cid), v(it.name), v(it.price), v(now)});
         menu.push_back(it);
       }
     }
     for (int t = 0; t < tables; ++t) {
       auto tid = new_uuid();
-      c.execute("INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) "
-                "VALUES ($1, $2, $3, 4, 'EMPTY', $4, $4)",
-                {v(rid), v(tid), v(std::to_string(t + 1)), v(now + t)});
+      c.execute(
+          "INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) "
+          "VALUES ($1, $2, $3, 4, 'EMPTY', $4, $4)",
+          {v(rid), v(tid), v(std::to_string(t + 1)), v(now + t)});
       table_ids.push_back(tid);
     }
   });
@@ -94,7 +99,8 @@ int main(int argc, char** argv) {
         c.execute(
             "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
             "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
-            "updated_at, completed_at) VALUES ($1, $2, $3, '1', 'COMPLETED', NULL, $4, 0, $5, $6, 5, $7, $10, $8, $9, $9)",
+            "updated_at, completed_at) VALUES ($1, $2, $3, '1', 'COMPLETED', NULL, $4, 0, $5, $6, 5, $7, $10, $8, $9, "
+            "$9)",
             {v(rid), v(oid), v(table), v(subtotal), v(tax), v(subtotal + tax), v(static_cast<std::int64_t>(made + 1)),
              v(at), v(at + 1800000), v(kMethods[made % 3])});
         int pos = 0;
@@ -109,8 +115,10 @@ int main(int argc, char** argv) {
     });
   }
   zk::db::write_tx(*db, [&](zk::db::Connection& c) { ledger::rebuild(c, offset); });
-  if (db->backend() == zk::db::Backend::postgres) db->conn().execute_script("ANALYZE");
-  else db->conn().execute_script("ANALYZE");
+  if (db->backend() == zk::db::Backend::postgres)
+    db->conn().execute_script("ANALYZE");
+  else
+    db->conn().execute_script("ANALYZE");
 
   std::string menu_ids, menu_prices, table_list;
   for (size_t i = 0; i < menu.size(); ++i) menu_ids += (i ? "," : "") + std::string("\"") + menu[i].id + "\"";

@@ -54,9 +54,9 @@ TEST(SemVer, PrecedenceFollowsSemVer) {
 }
 
 TEST(SemVer, RejectsTextsThatAreNoVersion) {
-  for (const char* text : {"", "1", "1.2", "1.2.x", "latest", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01",
-                           "1.2.3-a..b", "1.2.3+", "1.2.3+a..b", "a.b.c", "vv1.2.3", " 1.2.3", "1.2.3 ", "1.2.-3",
-                           "99999999999999999999.0.0"}) {
+  for (const char* text :
+       {"", "1", "1.2", "1.2.x", "latest", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+",
+        "1.2.3+a..b", "a.b.c", "vv1.2.3", " 1.2.3", "1.2.3 ", "1.2.-3", "99999999999999999999.0.0"}) {
     auto result = parse_semver(text);
     ASSERT_FALSE(result.ok()) << "accepted: " << text;
     EXPECT_EQ(result.error().rfind(std::string("invalid semantic version `") + text + "`: ", 0), 0u) << result.error();

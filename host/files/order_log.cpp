@@ -58,9 +58,7 @@ std::string item_list(const Json& order) {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-Failure failed_to(std::string_view what, std::error_code error) {
-  return failure(std::string(what) + error.message());
-}
+Failure failed_to(std::string_view what, std::error_code error) { return failure(std::string(what) + error.message()); }
 
 // A new month's file once its header is written into it; a failure is the complete error text.
 Result<UniqueFd> with_header(UniqueFd fd) {

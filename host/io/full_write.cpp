@@ -1,8 +1,8 @@
 #include "host/io/full_write.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "host/io/unique_fd.h"
 
@@ -34,10 +34,19 @@ int open_for_writing(const std::filesystem::path& path, FileMode mode, std::erro
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   mode_t permissions = 0666;
   switch (mode) {
-    case FileMode::kTruncate: flags |= O_TRUNC; break;
-    case FileMode::kPrivateNoFollow: flags |= O_TRUNC | O_NOFOLLOW; permissions = 0600; break;
-    case FileMode::kCreateNew: flags |= O_EXCL; break;
-    case FileMode::kAppend: flags |= O_APPEND; break;
+    case FileMode::kTruncate:
+      flags |= O_TRUNC;
+      break;
+    case FileMode::kPrivateNoFollow:
+      flags |= O_TRUNC | O_NOFOLLOW;
+      permissions = 0600;
+      break;
+    case FileMode::kCreateNew:
+      flags |= O_EXCL;
+      break;
+    case FileMode::kAppend:
+      flags |= O_APPEND;
+      break;
   }
   const int fd = open_retrying(path.c_str(), flags, permissions);
   if (fd < 0) {

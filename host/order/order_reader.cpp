@@ -26,7 +26,8 @@ std::string json_error_description(const Json::exception& error) {
 
 Result<Json> parse_order_json(std::string_view text) {
   // The JSON reader would skip a UTF-8 byte-order mark; RFC 8259 text does not begin with one.
-  if (text.starts_with("\xEF\xBB\xBF")) return failure("parse error at line 1, column 1: a byte-order mark is not JSON text");
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return failure("parse error at line 1, column 1: a byte-order mark is not JSON text");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {

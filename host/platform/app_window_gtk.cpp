@@ -42,8 +42,7 @@ struct MainWindowApp {
   std::shared_ptr<ExternalUriOpener> uri_opener;
 
   explicit MainWindowApp(AppContext c)
-      : context(std::move(c)),
-        uri_opener(context.uri_opener ? context.uri_opener : std::make_shared<GioUriOpener>()) {}
+      : context(std::move(c)), uri_opener(context.uri_opener ? context.uri_opener : std::make_shared<GioUriOpener>()) {}
 
   bool showing_interface() const {
     if (!window_open) return false;
@@ -118,8 +117,8 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 void send_event_to_page(MainWindowApp* app, const std::string& event, const std::string& payload_json) {
   post_to_main_thread([app, script = page_event_script(event, payload_json)] {
     if (!app->showing_interface()) return;
-    webkit_web_view_evaluate_javascript(app->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(app->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   });
 }
 
@@ -135,8 +134,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   const auto size = static_cast<gint64>(file->body.size());
   auto* body = new std::string(std::move(file->body));
-  const GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
@@ -162,8 +161,7 @@ gboolean refuse_external_file_drag(GtkWidget*, GdkDragContext* drag, gint, gint,
   return FALSE;
 }
 
-gboolean refuse_external_file_drop(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time,
-                                   gpointer data) {
+gboolean refuse_external_file_drop(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time, gpointer data) {
   if (!refuse_external_file_drag(widget, drag, x, y, time, data)) return FALSE;
   gtk_drag_finish(drag, FALSE, FALSE, time);
   return TRUE;
@@ -279,9 +277,8 @@ void add_page_script(WebKitUserContentManager* manager, const std::string& sourc
   std::vector<const gchar*> allow;
   for (const auto& pattern : patterns) allow.push_back(pattern.c_str());
   allow.push_back(nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -319,8 +316,8 @@ bool run_main_window(AppContext context, int* argc, char*** argv) {
 
   WebKitWebContext* web_context = create_web_context(app);
   const GObjectPtr<WebKitUserContentManager> content_manager(create_content_manager(app));
-  app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                           "user-content-manager", content_manager.get(), nullptr));
+  app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                           content_manager.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(app->view);
   if (app->context.test_page_script) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   apply_view_tuning(settings, app->context.web_tuning);

@@ -16,7 +16,8 @@ CommandHandlers make_command_handlers() {
   CommandHandlers handlers;
   // printing: print_kot_local, print_bill_local, print_day_end_report, list_local_printers
   static CupsPrinterAccess printers;
-  static PrintCommands printing(printers, raw_job_settings_from_environment, [] { return std::chrono::system_clock::now(); });
+  static PrintCommands printing(printers, raw_job_settings_from_environment,
+                                [] { return std::chrono::system_clock::now(); });
   handlers.print_kot_local = [](const PrintJobArgs& args) { return printing.print_kot_local(args); };
   handlers.print_bill_local = [](const PrintJobArgs& args) { return printing.print_bill_local(args); };
   handlers.print_day_end_report = [](const DayEndReportArgs& args) { return printing.print_day_end_report(args); };
@@ -42,7 +43,9 @@ CommandHandlers make_command_handlers() {
   };
   // offline journal: offline_journal_write, offline_journal_read
   static const OfflineJournal journal = journal_from_environment();
-  handlers.offline_journal_write = [](const std::string& key, const std::string& value) { return journal.write(key, value); };
+  handlers.offline_journal_write = [](const std::string& key, const std::string& value) {
+    return journal.write(key, value);
+  };
   handlers.offline_journal_read = [](const std::string& key) { return journal.read(key); };
   return handlers;
 }

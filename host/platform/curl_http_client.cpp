@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 
 #include "host/updater/update_url.h"
 
@@ -21,7 +21,7 @@ struct Transfer {
   const std::function<bool(std::string_view)>* on_chunk = nullptr;
   bool has_location = false;  // the current response carries a Location header
   bool head_delivered = false;
-  bool redirecting = false;  // a 3xx with Location: its body is dropped and the next address is fetched
+  bool redirecting = false;   // a 3xx with Location: its body is dropped and the next address is fetched
   bool body_refused = false;  // on_head declined the body; the transfer was stopped on purpose
   bool body_ended = false;    // on_chunk ended the transfer on purpose
 };

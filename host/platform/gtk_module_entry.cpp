@@ -24,7 +24,7 @@ class GtkModuleImpl final : public GtkModule {
 }  // namespace zk
 
 extern "C" __attribute__((visibility("default"))) zk::GtkModule* zaykora_gtk_module(int interface_version,
-                                                                                   const char* program_version) {
+                                                                                    const char* program_version) {
   // Types such as AppContext cross this boundary by value: both sides must come from one build.
   if (interface_version != zk::kGtkModuleInterfaceVersion || program_version == nullptr ||
       std::strcmp(program_version, zk::config::kVersion) != 0) {

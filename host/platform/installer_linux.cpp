@@ -221,8 +221,8 @@ Result<void> DetachedInstallerLauncher::install(std::string_view package,
   }
   if (refused_to_run(err)) {
     return failure("cannot start the installer: this system does not allow programs to run from " +
-                   std::string(memory_refused ? "memory or from " : "") + "the temporary folder " +
-                   temp_dir_.string() + " (" + std::strerror(err) + ")");
+                   std::string(memory_refused ? "memory or from " : "") + "the temporary folder " + temp_dir_.string() +
+                   " (" + std::strerror(err) + ")");
   }
   return failure(system_error("cannot start the installer", err));
 }

@@ -45,8 +45,7 @@ std::optional<Paise> scaled_decimal(double value, int decimals) {
   // Shortest round-trip digits in exponent form, "8.55e+01": in fixed form a large whole number
   // would be written out in all the digits of its binary value instead.
   std::array<char, 64> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
   if (result.ec != std::errc()) return std::nullopt;
   std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "host/printing/bill_money.h"
-#include "host/text/decimal_text.h"
 #include "host/printing/restaurant_header.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
-#include "host/text/unicode_text.h"
 #include "host/printing/upi_payment.h"
+#include "host/text/decimal_text.h"
+#include "host/text/unicode_text.h"
 
 namespace zk {
 namespace {
@@ -99,7 +99,7 @@ std::string signed_rupees(const std::string& amount) {
 std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalDateTime& now) {
   const double rate = args.gst_percent.value_or(kDefaultGstPercent);
   const PrintedTotals t = args.rounding_mode == RoundingMode::kNone ? unrounded_totals(order, rate)
-                                                                     : paise_totals(order, rate, args.rounding_mode);
+                                                                    : paise_totals(order, rate, args.rounding_mode);
 
   TicketWriter w;
   write_restaurant_header(w, {args.restaurant_name, args.restaurant_address, args.restaurant_phone, args.gst_number});
@@ -129,8 +129,8 @@ std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalD
   w.align_centre();
   if (present(args.upi_id) && t.net_above_zero && order_text(order, "status") != "COMPLETED") {
     // A QR code too long for the printer leaves the bill without one rather than unprinted.
-    const std::string uri = upi_payment_uri(*args.upi_id, args.restaurant_name.value_or("Zaykora"), t.net,
-                                            bill_label(order));
+    const std::string uri =
+        upi_payment_uri(*args.upi_id, args.restaurant_name.value_or("Zaykora"), t.net, bill_label(order));
     if (uri.size() <= kQrCodeMaxBytes) {
       w.text("Scan & pay with UPI\n");
       w.qr_code(uri);

@@ -1,9 +1,9 @@
 #include "host/printing/day_end_report.h"
 
-#include "host/text/decimal_text.h"
 #include "host/printing/restaurant_header.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
+#include "host/text/decimal_text.h"
 
 namespace zk {
 namespace {

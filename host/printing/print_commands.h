@@ -16,13 +16,14 @@ class PrintCommands {
   // `settings` is asked once per job, so the environment is read at the time of printing.
   PrintCommands(PrinterAccess& printers, std::function<RawJobSettings()> settings, WallClock clock);
 
-  CommandResult print_kot_local(const PrintJobArgs& args);   // "KOT sent to printer!"
-  CommandResult print_bill_local(const PrintJobArgs& args);  // "Bill sent to printer!"
+  CommandResult print_kot_local(const PrintJobArgs& args);           // "KOT sent to printer!"
+  CommandResult print_bill_local(const PrintJobArgs& args);          // "Bill sent to printer!"
   CommandResult print_day_end_report(const DayEndReportArgs& args);  // null
-  CommandResult list_local_printers();                       // list of names
+  CommandResult list_local_printers();                               // list of names
 
  private:
-  CommandResult print(const PrintJobArgs& args, std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
+  CommandResult print(const PrintJobArgs& args,
+                      std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
                       const char* success);
 
   PrinterAccess& printers_;

@@ -17,7 +17,8 @@ RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, con
   if (runtime_dir && runtime_dir[0] == '/') {
     settings.job_file = std::filesystem::path(runtime_dir) / kJobFileName;
   } else {
-    const std::filesystem::path temp = tmpdir && *tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
+    const std::filesystem::path temp =
+        tmpdir && *tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
     settings.job_file = temp / ("zaykora-" + std::to_string(uid)) / kJobFileName;
   }
   if (capture_dir && *capture_dir) settings.capture_dir = std::filesystem::path(capture_dir);

@@ -16,7 +16,7 @@ inline constexpr const char* kJobFileName = "zk_escpos_job.bin";
 inline constexpr const char* kPrintCaptureVariable = "ZAYKORA_PRINT_CAPTURE_DIR";
 
 struct RawJobSettings {
-  std::filesystem::path job_file;                   // overwritten by every job, never deleted
+  std::filesystem::path job_file;                    // overwritten by every job, never deleted
   std::optional<std::filesystem::path> capture_dir;  // when set, jobs are captured, not submitted
   // The job file's folder is made (mode 0700) when missing and must belong to this user alone.
   bool private_folder = false;

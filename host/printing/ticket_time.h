@@ -21,8 +21,8 @@ struct LocalDateTime {
 // Local time in the configured time zone (TZ, else the system zone).
 LocalDateTime local_date_time(std::chrono::system_clock::time_point when);
 
-std::string date_dmy(const LocalDateTime& t);          // "%d/%m/%Y"
-std::string time_hm(const LocalDateTime& t);           // "%H:%M"
-std::string time_hms(const LocalDateTime& t);          // "%H:%M:%S"
+std::string date_dmy(const LocalDateTime& t);  // "%d/%m/%Y"
+std::string time_hm(const LocalDateTime& t);   // "%H:%M"
+std::string time_hms(const LocalDateTime& t);  // "%H:%M:%S"
 
 }  // namespace zk

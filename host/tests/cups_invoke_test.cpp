@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "host/printing/customer_bill.h"
 #include "host/printing/day_end_report.h"
@@ -50,9 +50,12 @@ class InvokeTest : public ::testing::Test {
   // Runs `zaykora invoke COMMAND JSON` with only the variables it needs.
   InvokeResult invoke(const std::string& command, const std::string& json, bool capture) {
     const std::string program = std::string(ZK_BINARY_DIR) + "/zaykora";
-    std::vector<std::string> env = {"CUPS_SERVER=" + scheduler_.socket_path(), "TMPDIR=" + work_.string(),
+    std::vector<std::string> env = {"CUPS_SERVER=" + scheduler_.socket_path(),
+                                    "TMPDIR=" + work_.string(),
                                     "XDG_RUNTIME_DIR=" + work_.string(),
-                                    "TZ=IST-5:30", "HOME=" + work_.string(), "PATH=/usr/bin:/bin"};
+                                    "TZ=IST-5:30",
+                                    "HOME=" + work_.string(),
+                                    "PATH=/usr/bin:/bin"};
     if (capture) env.push_back("ZAYKORA_PRINT_CAPTURE_DIR=" + (work_ / "capture").string());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -119,7 +122,9 @@ TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
     auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "\"KOT sent to printer!\"\n");
-    const std::string kot_bytes = capture ? read_file(work_ / "capture" / "000001.bin") : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
+    const std::string kot_bytes =
+        capture ? read_file(work_ / "capture" / "000001.bin")
+                : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
     EXPECT_TRUE(matches_either_minute(kot_bytes, before, after, kot)) << "capture=" << capture;
     // Only the pending coffee goes to the kitchen.
     EXPECT_NE(kot_bytes.find("FILTER COFFEE" + std::string(33, ' ') + "x2\n"), std::string::npos);
@@ -130,7 +135,9 @@ TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
     after = std::chrono::system_clock::now();
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "\"Bill sent to printer!\"\n");
-    const std::string bill_bytes = capture ? read_file(work_ / "capture" / "000002.bin") : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
+    const std::string bill_bytes =
+        capture ? read_file(work_ / "capture" / "000002.bin")
+                : printer_.next_job(std::chrono::seconds(20)).value_or(testing::ReceivedJob{}).bytes;
     EXPECT_TRUE(matches_either_minute(bill_bytes, before, after, bill)) << "capture=" << capture;
     EXPECT_NE(bill_bytes.find("CGST (6.0%)" + std::string(29, ' ') + "Rs.27.60\n"), std::string::npos);
     EXPECT_NE(bill_bytes.find("NET  Rs.515.20\n"), std::string::npos);
@@ -153,8 +160,10 @@ TEST_F(InvokeTest, DayEndReportReachesThePrinter) {
   const Json report = parse_order_json(kDayEndReport).value();
   auto expected = [&](const LocalDateTime& t) { return build_day_end_report(report, report_args, t); };
   const nlohmann::json request = {{"args",
-                                   {{"printer_name", "Kitchen$1"}, {"report_json", kDayEndReport},
-                                    {"restaurant_name", "Spice Route"}, {"gst_number", "27ABCDE1234F1Z5"}}}};
+                                   {{"printer_name", "Kitchen$1"},
+                                    {"report_json", kDayEndReport},
+                                    {"restaurant_name", "Spice Route"},
+                                    {"gst_number", "27ABCDE1234F1Z5"}}}};
 
   const auto before = std::chrono::system_clock::now();
   InvokeResult run = invoke("print_day_end_report", request.dump(), false);

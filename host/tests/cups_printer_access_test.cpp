@@ -64,7 +64,8 @@ class CupsPrintingTest : public ::testing::Test {
   }
 
   PrintCommands commands(const RawJobSettings& s) {
-    return PrintCommands(cups_, [s] { return s; }, fixed_instant);
+    return PrintCommands(
+        cups_, [s] { return s; }, fixed_instant);
   }
 
   PrivateCupsScheduler scheduler_;
@@ -124,7 +125,8 @@ TEST_F(CupsPrintingTest, KitchenTicketAndBillReachThePrinterByteForByte) {
 
   // A large ticket goes as one job, unchanged.
   std::string items = "[";
-  for (int i = 0; i < 400; ++i) items += std::string(i ? "," : "") + R"({"name":"Masala Chai Special )" + std::to_string(i) + R"(","quantity":3})";
+  for (int i = 0; i < 400; ++i)
+    items += std::string(i ? "," : "") + R"({"name":"Masala Chai Special )" + std::to_string(i) + R"(","quantity":3})";
   const std::string big_order = R"({"tableName":"T1","items":)" + items + "]}";
   ASSERT_TRUE(print.print_kot_local(job("Kitchen$1", big_order)).ok());
   received = printer.next_job(kJobWait);
@@ -216,9 +218,13 @@ TEST_F(CupsPrintingTest, JobFileAndOrderFailures) {
     const char* order;
     std::string error;
   } cases[] = {
-      {"missing temp folder", {work_ / "gone" / "zk_escpos_job.bin", std::nullopt}, kOrder,
+      {"missing temp folder",
+       {work_ / "gone" / "zk_escpos_job.bin", std::nullopt},
+       kOrder,
        "Failed to write temp file: No such file or directory"},
-      {"link planted at the job file", {work_ / "link.bin", std::nullopt}, kOrder,
+      {"link planted at the job file",
+       {work_ / "link.bin", std::nullopt},
+       kOrder,
        "Failed to write temp file: Too many levels of symbolic links"},
       {"not JSON", settings(), "{\"items\":[", "Invalid order JSON: "},
   };

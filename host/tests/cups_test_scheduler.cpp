@@ -1,13 +1,7 @@
 #include "host/tests/cups_test_scheduler.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -16,6 +10,12 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <cups/cups.h>
 
@@ -160,7 +160,8 @@ bool PrivateCupsScheduler::run_tool(const std::vector<std::string>& argv, std::s
   return true;
 }
 
-bool PrivateCupsScheduler::add_raw_queue(const std::string& name, const std::string& device_uri, std::string& error) const {
+bool PrivateCupsScheduler::add_raw_queue(const std::string& name, const std::string& device_uri,
+                                         std::string& error) const {
   return run_tool({"lpadmin", "-p", name, "-E", "-v", device_uri}, error);
 }
 

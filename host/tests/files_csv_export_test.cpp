@@ -1,11 +1,11 @@
 // save_csv_file and select_directory behind the dialog interface (no display needed).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "host/files/csv_export.h"
 #include "host/tests/test_files.h"
@@ -43,9 +43,10 @@ TEST(CsvExportTest, WritesExactlyTheContentItWasGiven) {
   struct Case {
     std::string content;
   } cases[] = {
-      {"Bill,Amount\r\n1,\xE2\x82\xB9" "120.50\n"},  // rupee sign as UTF-8, CRLF kept, no byte-order mark
-      {"short"},                                     // replaces the longer content before it
-      {""},                                          // an empty export still makes an (empty) file
+      {"Bill,Amount\r\n1,\xE2\x82\xB9"
+       "120.50\n"},  // rupee sign as UTF-8, CRLF kept, no byte-order mark
+      {"short"},     // replaces the longer content before it
+      {""},          // an empty export still makes an (empty) file
   };
   for (const Case& c : cases) {
     const CommandResult outcome = save_csv_file(dialogs, c.content, "orders_2025-03-14.csv");

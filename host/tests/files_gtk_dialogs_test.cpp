@@ -1,16 +1,16 @@
 // The real GTK save and folder dialogs on a private Xvfb display, answered the way a user would.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtk/gtk.h>
 
@@ -151,7 +151,8 @@ class UserAtTheDialog {
       self->seen_.title = gtk_window_get_title(GTK_WINDOW(dialog));
       self->seen_.action = gtk_file_chooser_get_action(chooser);
       GSList* filters = gtk_file_chooser_list_filters(chooser);
-      for (GSList* f = filters; f; f = f->next) self->seen_.filters.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+      for (GSList* f = filters; f; f = f->next)
+        self->seen_.filters.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
       g_slist_free(filters);
       if (self->seen_.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
         gchar* name = gtk_file_chooser_get_current_name(chooser);
@@ -202,13 +203,18 @@ TEST_F(GtkDialogsTest, SaveDialogWritesTheChosenFile) {
         return true;
       },
       GTK_RESPONSE_ACCEPT);
-  const CommandResult outcome = save_csv_file(dialogs_, "Bill,Total\n1,\xE2\x82\xB9" "336.00\n", "orders_2025-03-14.csv");
+  const CommandResult outcome = save_csv_file(dialogs_,
+                                              "Bill,Total\n1,\xE2\x82\xB9"
+                                              "336.00\n",
+                                              "orders_2025-03-14.csv");
   EXPECT_EQ(user.seen().title, "Save CSV Export");
   EXPECT_EQ(user.seen().action, GTK_FILE_CHOOSER_ACTION_SAVE);
   EXPECT_EQ(user.seen().filters, std::vector<std::string>{"CSV File"});
   EXPECT_EQ(user.seen().current_name, "orders_2025-03-14.csv");
   EXPECT_EQ(outcome.value(), true);
-  EXPECT_EQ(read_file(target), "Bill,Total\n1,\xE2\x82\xB9" "336.00\n");
+  EXPECT_EQ(read_file(target),
+            "Bill,Total\n1,\xE2\x82\xB9"
+            "336.00\n");
 }
 
 TEST_F(GtkDialogsTest, CancellingTheSaveDialogWritesNothing) {

@@ -33,10 +33,18 @@ TEST(OfflineJournalRules, KeysAndSizes) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"offline_sync_queue", true}, {"a", true},           {std::string(64, 'z'), true},
-      {"", false},                  {std::string(65, 'a'), false}, {"Offline", false},
-      {"queue1", false},            {"../etc", false},     {"a.json", false},
-      {"a b", false},               {"a-b", false},        {std::string("a\0b", 3), false},
+      {"offline_sync_queue", true},
+      {"a", true},
+      {std::string(64, 'z'), true},
+      {"", false},
+      {std::string(65, 'a'), false},
+      {"Offline", false},
+      {"queue1", false},
+      {"../etc", false},
+      {"a.json", false},
+      {"a b", false},
+      {"a-b", false},
+      {std::string("a\0b", 3), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -70,7 +78,8 @@ TEST(OfflineJournalRules, ProfileFolderFollowsTheWebViewsDataFolder) {
   for (const auto& c : cases) {
     EXPECT_EQ(profile_folder(c.xdg, c.home, "com.zaykora.pos"), c.folder) << (c.xdg ? c.xdg : "-");
   }
-  EXPECT_EQ(journal_document_path("/p/offline-journal", "offline_attention"), fs::path("/p/offline-journal/offline_attention.json"));
+  EXPECT_EQ(journal_document_path("/p/offline-journal", "offline_attention"),
+            fs::path("/p/offline-journal/offline_attention.json"));
 }
 
 TEST(OfflineJournalRules, DecodesArgumentsWithClearErrors) {
@@ -84,16 +93,23 @@ TEST(OfflineJournalRules, DecodesArgumentsWithClearErrors) {
       {"offline_journal_write", {{"key", "offline_sync_queue"}, {"value", "[]"}}, ""},
       {"offline_journal_write", {{"key", "k"}, {"value", ""}}, ""},
       {"offline_journal_read", {{"key", "k"}}, ""},
-      {"offline_journal_write", {{"key", "k"}},
-       "invalid args `value` for command `offline_journal_write`: command offline_journal_write missing required key value"},
-      {"offline_journal_write", {{"key", "k"}, {"value", json::array()}},
+      {"offline_journal_write",
+       {{"key", "k"}},
+       "invalid args `value` for command `offline_journal_write`: command offline_journal_write missing required key "
+       "value"},
+      {"offline_journal_write",
+       {{"key", "k"}, {"value", json::array()}},
        "invalid args `value` for command `offline_journal_write`: invalid type: sequence, expected a string"},
       {"offline_journal_read", json::object(),
        "invalid args `key` for command `offline_journal_read`: command offline_journal_read missing required key key"},
-      {"offline_journal_read", {{"key", 5}},
+      {"offline_journal_read",
+       {{"key", 5}},
        "invalid args `key` for command `offline_journal_read`: invalid type: integer `5`, expected a string"},
-      {"offline_journal_read", {{"key", "Queue"}}, "invalid journal key \"Queue\": a key is 1 to 64 characters of a-z and _"},
-      {"offline_journal_write", {{"key", "k"}, {"value", big}},
+      {"offline_journal_read",
+       {{"key", "Queue"}},
+       "invalid journal key \"Queue\": a key is 1 to 64 characters of a-z and _"},
+      {"offline_journal_write",
+       {{"key", "k"}, {"value", big}},
        "journal document too large: 16777217 bytes (the limit is 16777216 bytes, 16 MiB)"},
   };
   for (const auto& c : cases) {
@@ -156,11 +172,13 @@ TEST(OfflineJournalFiles, DispatcherAndCommandLineReachTheJournal) {
 
   std::istringstream no_input;
   std::ostringstream out2, err2;
-  EXPECT_EQ(run_cli_invoke({"offline_journal_read", R"({"key":"offline_orders_queue"})"}, handlers, no_input, out2, err2), 0);
+  EXPECT_EQ(
+      run_cli_invoke({"offline_journal_read", R"({"key":"offline_orders_queue"})"}, handlers, no_input, out2, err2), 0);
   EXPECT_EQ(out2.str(), json(document).dump() + "\n");
 
   std::ostringstream out3, err3;
-  EXPECT_EQ(run_cli_invoke({"offline_journal_read", R"({"key":"offline_attention"})"}, handlers, no_input, out3, err3), 0);
+  EXPECT_EQ(run_cli_invoke({"offline_journal_read", R"({"key":"offline_attention"})"}, handlers, no_input, out3, err3),
+            0);
   EXPECT_EQ(out3.str(), "null\n");
 
   std::istringstream broken("{\"key\":");
@@ -216,7 +234,8 @@ TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWh
   const auto started = std::chrono::steady_clock::now();
   int replaced = 0;
   int kills = 0;
-  for (int round = 0; round < kKills && std::chrono::steady_clock::now() - started < std::chrono::seconds(150); ++round) {
+  for (int round = 0; round < kKills && std::chrono::steady_clock::now() - started < std::chrono::seconds(150);
+       ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();

@@ -1,6 +1,8 @@
 // The monthly order log: file naming by UTC month, row fields, appending and its error texts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-#include <atomic>
-#include <unistd.h>
 
 #include "host/files/order_log.h"
 #include "host/printing/ticket_time.h"
@@ -32,7 +32,8 @@ std::chrono::system_clock::time_point utc(int year, int month, int day, int hour
 
 using test::read_file;
 
-const std::string kHeader = "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
+const std::string kHeader =
+    "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
 const auto kMarch = utc(2025, 3, 14, 12, 0);
 
 TEST(OrderLogTest, FileIsNamedAfterTheUtcMonth) {
@@ -40,10 +41,8 @@ TEST(OrderLogTest, FileIsNamedAfterTheUtcMonth) {
     std::chrono::system_clock::time_point when;
     const char* name;
   } cases[] = {
-      {utc(2025, 3, 31, 23, 0), "March_2025_Orders.csv"},
-      {utc(2025, 4, 1, 0, 0), "April_2025_Orders.csv"},
-      {utc(2024, 12, 31, 23, 59), "December_2024_Orders.csv"},
-      {utc(2026, 1, 1, 0, 0), "January_2026_Orders.csv"},
+      {utc(2025, 3, 31, 23, 0), "March_2025_Orders.csv"},      {utc(2025, 4, 1, 0, 0), "April_2025_Orders.csv"},
+      {utc(2024, 12, 31, 23, 59), "December_2024_Orders.csv"}, {utc(2026, 1, 1, 0, 0), "January_2026_Orders.csv"},
       {utc(2024, 2, 29, 10, 0), "February_2024_Orders.csv"},
   };
   for (const Case& c : cases) EXPECT_EQ(order_log_file_name(c.when), c.name);
@@ -83,7 +82,8 @@ TEST(OrderLogTest, RowFieldsSourcesFallbacksAndQuoting) {
       {R"({"items":[{"menu_item":{"name":"Idli"}},{"menuItemName":"Vada","quantity":2.0},{"quantity":1},{"name":"Dosa \"XL\""}]})",
        R"csv(0,"","","N/A",0,0,0,"CASH","PENDING","Idli (x1); Vada (x1); Unknown (x1); Dosa ""XL"" (x1)")csv"},
       {R"({"items":"Tea"})", R"csv(0,"","","N/A",0,0,0,"CASH","PENDING","")csv"},
-      {R"({"totalAmount":1e21,"taxAmount":1.5e-7})", R"csv(0,"","","N/A",1000000000000000000000,0.00000015,0,"CASH","PENDING","")csv"},
+      {R"({"totalAmount":1e21,"taxAmount":1.5e-7})",
+       R"csv(0,"","","N/A",1000000000000000000000,0.00000015,0,"CASH","PENDING","")csv"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(order_log_row(parse_order_json(c.order).value()), std::string(c.row) + "\n") << c.order;
@@ -101,8 +101,10 @@ TEST(OrderLogTest, FirstOrderOfTheMonthWritesTheHeaderLaterOnesAppend) {
   CommandResult second = save_order_locally(R"({"billNumber":1,"status":"COMPLETED"})", target.string(), kMarch);
   ASSERT_TRUE(second.ok()) << second.error();
 
-  EXPECT_EQ(read_file(file), kHeader + R"(1,"","","N/A",0,0,0,"CASH","PENDING","")" "\n"
-                                       R"(1,"","","N/A",0,0,0,"CASH","COMPLETED","")" "\n");
+  EXPECT_EQ(read_file(file), kHeader + R"(1,"","","N/A",0,0,0,"CASH","PENDING","")"
+                                       "\n"
+                                       R"(1,"","","N/A",0,0,0,"CASH","COMPLETED","")"
+                                       "\n");
   EXPECT_EQ(kHeader.size(), 91u);
 
   // A new UTC month starts a new file with its own header.
@@ -115,7 +117,8 @@ TEST(OrderLogTest, AnExistingEmptyFileGetsNoHeader) {
   fs::create_directories(dir.path() / "LocalOrders");
   std::ofstream(dir.path() / "LocalOrders" / "March_2025_Orders.csv").close();
   ASSERT_TRUE(save_order_locally(R"({"billNumber":5})", dir.path().string(), kMarch).ok());
-  EXPECT_EQ(read_file(dir.path() / "LocalOrders" / "March_2025_Orders.csv"), "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+  EXPECT_EQ(read_file(dir.path() / "LocalOrders" / "March_2025_Orders.csv"),
+            "5,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
 }
 
 TEST(OrderLogTest, WritersRacingToCreateTheMonthsFileWriteOneHeaderFirst) {
@@ -140,7 +143,8 @@ TEST(OrderLogTest, WritersRacingToCreateTheMonthsFileWriteOneHeaderFirst) {
     const std::string log = read_file(target / "LocalOrders" / "March_2025_Orders.csv");
     ASSERT_EQ(log.rfind(kHeader, 0), 0u) << "round " << round << ":\n" << log;
     ASSERT_EQ(log.find(kHeader, 1), std::string::npos) << "round " << round << ":\n" << log;
-    EXPECT_EQ(log.size(), kHeader.size() + kWriters * std::string("0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n").size());
+    EXPECT_EQ(log.size(),
+              kHeader.size() + kWriters * std::string("0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n").size());
     // The folder holds the month's file alone.
     EXPECT_EQ(std::distance(fs::directory_iterator(target / "LocalOrders"), fs::directory_iterator()), 1);
   }

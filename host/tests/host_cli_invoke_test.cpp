@@ -36,11 +36,12 @@ TEST(CliInvoke, PrintsTheResultOrTheErrorText) {
       {{"get_app_version", "{}"}, 0, "\"0.2.9004\"\n", ""},
       {{"list_local_printers"}, 0, "[\"Counter\"]\n", ""},
       {{"NoSuch", "{}"}, 1, "", "Command NoSuch not found\n"},
-      {{"save_csv_file", R"({"content":"x"})"}, 1, "",
+      {{"save_csv_file", R"({"content":"x"})"},
+       1,
+       "",
        "invalid args `defaultName` for command `save_csv_file`: command save_csv_file missing required key "
        "defaultName\n"},
-      {{"print_kot_local", R"({"args":{"printer_name":"P","order_json":"{}"}})"}, 1, "",
-       "Print job failed: offline\n"},
+      {{"print_kot_local", R"({"args":{"printer_name":"P","order_json":"{}"}})"}, 1, "", "Print job failed: offline\n"},
       {{"select_directory"}, 1, "", "select_directory is not available in this build\n"},
       {{"get_app_version", "{not json"}, 1, "", ""},  // error text checked below
       {{}, 2, "", "usage: zaykora invoke COMMAND [JSON-ARGS]\n"},

@@ -1,7 +1,7 @@
 // The command dispatcher: names, argument decoding, error texts, result encoding, threads and
 // the one-answer-per-invocation rule.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <atomic>
 #include <condition_variable>
@@ -64,7 +64,8 @@ struct Recorder {
 std::vector<InvocationReply> invoke_inline(CommandHandlers handlers, const std::string& command,
                                            const InvocationPayload& payload) {
   std::vector<InvocationReply> replies;
-  Dispatcher dispatcher(std::move(handlers), [](std::function<void()> task) { task(); }, nullptr);
+  Dispatcher dispatcher(
+      std::move(handlers), [](std::function<void()> task) { task(); }, nullptr);
   dispatcher.dispatch(command, payload, [&](const InvocationReply& r) { replies.push_back(r); });
   return replies;
 }
@@ -157,8 +158,7 @@ TEST(Dispatcher, AnswersEachInvocationOnceWithTheExactResultOrErrorText) {
   };
   for (const auto& c : cases) {
     Recorder recorder;
-    auto replies = invoke_inline(recorder.handlers(), c.command,
-                                 c.args ? payload(c.args) : InvocationPayload::bytes());
+    auto replies = invoke_inline(recorder.handlers(), c.command, c.args ? payload(c.args) : InvocationPayload::bytes());
     SCOPED_TRACE(std::string(c.command) + " " + (c.args ? c.args : "<bytes>"));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].ok, c.ok);
@@ -227,12 +227,11 @@ TEST(Dispatcher, DecodesTheUpiIdAndTheRoundingModeOfTheBill) {
       {R"(,"rounding_mode":null)", "", std::nullopt, RoundingMode::kNone},
       {R"(,"rounding_mode":"paisa")", prefix + "unknown variant `paisa`, expected one of `NONE`, `PAISA`, `RUPEE`",
        std::nullopt, RoundingMode::kNone},
-      {R"(,"rounding_mode":"")", prefix + "unknown variant ``, expected one of `NONE`, `PAISA`, `RUPEE`",
-       std::nullopt, RoundingMode::kNone},
+      {R"(,"rounding_mode":"")", prefix + "unknown variant ``, expected one of `NONE`, `PAISA`, `RUPEE`", std::nullopt,
+       RoundingMode::kNone},
       {R"(,"rounding_mode":2)", prefix + "invalid type: integer `2`, expected a string", std::nullopt,
        RoundingMode::kNone},
-      {R"(,"upi_id":["a@b"])", prefix + "invalid type: sequence, expected a string", std::nullopt,
-       RoundingMode::kNone},
+      {R"(,"upi_id":["a@b"])", prefix + "invalid type: sequence, expected a string", std::nullopt, RoundingMode::kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -259,8 +258,7 @@ TEST(Dispatcher, DecodesTheDayEndReportRecord) {
   const std::string prefix = "invalid args `args` for command `print_day_end_report`: ";
   const std::vector<Case> cases = {
       {"print_day_end_report", R"({"args":{"printer_name":"P","report_json":"{}"}})", true, "null"},
-      {"print_day_end_report", "{}", false,
-       prefix + "command print_day_end_report missing required key args"},
+      {"print_day_end_report", "{}", false, prefix + "command print_day_end_report missing required key args"},
       {"print_day_end_report", nullptr, false,
        prefix + "command print_day_end_report expected a value for key args but the IPC call used a bytes payload"},
       {"print_day_end_report", R"({"printer_name":"P","report_json":"{}"})", false,
@@ -355,16 +353,17 @@ TEST(Dispatcher, AnInvocationArrivingWhileAnotherRunsWaitsForIt) {
   CommandHandlers handlers;
   handlers.select_directory = [&] {
     order.push_back("select_directory starts");
-    self->dispatch("get_app_version", payload("{}"), [&](const InvocationReply&) { order.push_back("version answered"); });
+    self->dispatch("get_app_version", payload("{}"),
+                   [&](const InvocationReply&) { order.push_back("version answered"); });
     self->dispatch("NoSuch", payload("{}"), [&](const InvocationReply&) { order.push_back("NoSuch answered"); });
     order.push_back("select_directory ends");
     return CommandResult("/home/pos");
   };
-  Dispatcher dispatcher(handlers, [](std::function<void()> task) { task(); }, nullptr);
+  Dispatcher dispatcher(
+      handlers, [](std::function<void()> task) { task(); }, nullptr);
   self = &dispatcher;
-  dispatcher.dispatch("select_directory", payload("{}"), [&](const InvocationReply& r) {
-    order.push_back("select_directory answered " + r.body);
-  });
+  dispatcher.dispatch("select_directory", payload("{}"),
+                      [&](const InvocationReply& r) { order.push_back("select_directory answered " + r.body); });
   EXPECT_EQ(order, (std::vector<std::string>{"select_directory starts", "select_directory ends",
                                              "select_directory answered \"/home/pos\"", "version answered",
                                              "NoSuch answered"}));
@@ -411,9 +410,8 @@ TEST(Dispatcher, UpdateCommandsRunOnTheBackgroundPoolAndTheirEventsKeepTheirFiel
   EXPECT_NE(handler_thread, std::this_thread::get_id());
   EXPECT_TRUE(reply->ok);
   EXPECT_EQ(reply->body, "true");
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        R"(update-progress {"downloaded":512,"total":null,"percent":0.0})",
-                        R"(update-progress {"downloaded":1024,"total":2048,"percent":50.0})"}));
+  EXPECT_EQ(events, (std::vector<std::string>{R"(update-progress {"downloaded":512,"total":null,"percent":0.0})",
+                                              R"(update-progress {"downloaded":1024,"total":2048,"percent":50.0})"}));
 }
 
 TEST(Dispatcher, ABackgroundTaskThatCannotStartIsAnsweredWithAnError) {

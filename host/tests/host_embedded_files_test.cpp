@@ -4,6 +4,7 @@
 
 #include <brotli/encode.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "host/embedded_files.h"
@@ -73,27 +73,27 @@ const FixtureTable& interface_fixture() {
 
 TEST(EmbeddedFiles, ResolvesRequestPathsLikeTheServingRules) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/settings", "/index.html"},          // a client-side route: the entry document
+      {"/settings", "/index.html"},  // a client-side route: the entry document
       {"/pos/tables/12", "/index.html"},
-      {"/404", "/404.html"},                 // path + ".html"
+      {"/404", "/404.html"},  // path + ".html"
       {"/404.html", "/404.html"},
-      {"", "/index.html"},                   // the bare origin
+      {"", "/index.html"},  // the bare origin
       {"/", "/index.html"},
       {"/index.html", "/index.html"},
-      {"/docs", "/docs/index.html"},         // path + "/index.html"
-      {"/docs/", "/docs/index.html"},        // one trailing "/" dropped first
+      {"/docs", "/docs/index.html"},   // path + "/index.html"
+      {"/docs/", "/docs/index.html"},  // one trailing "/" dropped first
       {"/docs/setup", "/docs/setup.html"},
       {"/docs/setup/", "/docs/setup.html"},
       {"/logo.png/", "/logo.png"},
-      {"/logo.png//", "/index.html"},        // only one "/" is dropped
+      {"/logo.png//", "/index.html"},  // only one "/" is dropped
       {"/report%20data.txt", "/report data.txt"},
       {"/%E2%82%B9.json", "/₹.json"},
       {"/%e2%82%b9.json", "/₹.json"},
       {"/assets%2Fapp-1a2b.js", "/assets/app-1a2b.js"},
-      {"/%34%30%34", "/404.html"},            // decoded before the ".html" retry
-      {"/LOGO.PNG", "/index.html"},          // keys are case-sensitive
+      {"/%34%30%34", "/404.html"},   // decoded before the ".html" retry
+      {"/LOGO.PNG", "/index.html"},  // keys are case-sensitive
       {"/assets/missing.js", "/index.html"},
-      {"/../index.html", "/index.html"},     // nothing is read from disk; unknown keys fall back
+      {"/../index.html", "/index.html"},  // nothing is read from disk; unknown keys fall back
   };
   for (const auto& [request, key] : cases) {
     SCOPED_TRACE("request \"" + request + "\"");
@@ -106,7 +106,7 @@ TEST(EmbeddedFiles, ResolvesRequestPathsLikeTheServingRules) {
 TEST(EmbeddedFiles, PercentDecodingKeepsMalformedEscapes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"%41%62", "Ab"}, {"a%2fb", "a/b"}, {"%zz", "%zz"}, {"%4", "%4"},
-      {"100%", "100%"}, {"%%41", "%A"},   {"+", "+"},      {"%00x", std::string("\0x", 2)},
+      {"100%", "100%"}, {"%%41", "%A"},   {"+", "+"},     {"%00x", std::string("\0x", 2)},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
 }

@@ -40,8 +40,11 @@ class GtkModuleTest : public ::testing::Test {
   // Runs the program without a display, so that a loaded module cannot open a window or dialog.
   RunResult run(const fs::path& program, const std::vector<std::string>& args,
                 std::vector<std::string> extra_env = {}) {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + work_.string(), "TMPDIR=" + work_.string(),
-                                    "XDG_DATA_HOME=" + work_.string(), "XDG_CACHE_HOME=" + work_.string(),
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                    "HOME=" + work_.string(),
+                                    "TMPDIR=" + work_.string(),
+                                    "XDG_DATA_HOME=" + work_.string(),
+                                    "XDG_CACHE_HOME=" + work_.string(),
                                     "CUPS_SERVER=" + (work_ / "no-cupsd").string()};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> envp;

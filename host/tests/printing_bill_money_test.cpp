@@ -28,7 +28,8 @@ TEST(BillMoneyTest, EveryCaseOfTheSharedTableInBothModes) {
     }
     const Paise subtotal = subtotal_paise(lines);
     const Paise discount = coupon_discount(subtotal, c.at("discountPercent").get<double>());
-    for (const auto& [key, mode] : {std::pair{"paisa", RoundingMode::kPaisa}, std::pair{"rupee", RoundingMode::kRupee}}) {
+    for (const auto& [key, mode] :
+         {std::pair{"paisa", RoundingMode::kPaisa}, std::pair{"rupee", RoundingMode::kRupee}}) {
       SCOPED_TRACE(c.at("name").get<std::string>() + " / " + key);
       const json& want = c.at(key);
       const BillMoney m = bill_money(subtotal, discount, c.at("gstRate").get<double>(), mode);
@@ -50,11 +51,21 @@ TEST(BillMoneyTest, PricesBecomePaiseFromTheirShortestDecimalText) {
     double rupees;
     std::string paise;
   } cases[] = {
-      {85.5, "85.50"},  {0.01, "0.01"},   {0.005, "0.01"},     {-0.005, "-0.01"}, {0.0049, "0.00"},
+      {85.5, "85.50"},
+      {0.01, "0.01"},
+      {0.005, "0.01"},
+      {-0.005, "-0.01"},
+      {0.0049, "0.00"},
       {1.005, "1.01"},  // the double is 1.00499999999999989..., its shortest text 1.005
-      {10.195, "10.20"}, {-0.0, "0.00"}, {1e-300, "0.00"},    {99999.99, "99999.99"},
-      {1e30, "1000000000000000000000000000000.00"}, {123456789012345680000.0, "123456789012345680000.00"},
-      {5e-3, "0.01"}, {5e-4, "0.00"}, {-85.5, "-85.50"},
+      {10.195, "10.20"},
+      {-0.0, "0.00"},
+      {1e-300, "0.00"},
+      {99999.99, "99999.99"},
+      {1e30, "1000000000000000000000000000000.00"},
+      {123456789012345680000.0, "123456789012345680000.00"},
+      {5e-3, "0.01"},
+      {5e-4, "0.00"},
+      {-85.5, "-85.50"},
   };
   for (const auto& c : cases) EXPECT_EQ(text(to_paise(c.rupees)), c.paise) << c.rupees;
   EXPECT_FALSE(scaled_decimal(1e35, 2));

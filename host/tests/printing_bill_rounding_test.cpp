@@ -23,14 +23,21 @@ std::string line(const std::string& left, const std::string& right) {
 
 std::string qr(const std::string& data) {
   const std::size_t n = data.size() + 3;
-  return "\x1D(k\x04\x00" "1A2\x00"s + "\x1D(k\x03\x00" "1C\x06"s + "\x1D(k\x03\x00" "1E1"s + "\x1D(k"s +
-         char(n & 0xFF) + char(n >> 8) + "1P0" + data + "\x1D(k\x03\x00" "1Q0"s;
+  return "\x1D(k\x04\x00"
+         "1A2\x00"s +
+         "\x1D(k\x03\x00"
+         "1C\x06"s +
+         "\x1D(k\x03\x00"
+         "1E1"s +
+         "\x1D(k"s + char(n & 0xFF) + char(n >> 8) + "1P0" + data +
+         "\x1D(k\x03\x00"
+         "1Q0"s;
 }
 
-const std::string kFooter = "Thank you for visiting!\n"s + "Printed: 07/03/2025 21:45\n" + "Powered by Zaykora\n" + kLeft +
-                            kDouble + kTail;
-const std::string kColumnHeader = kSingle + kBoldOn + "ITEM" + spaces(16) + "QTY" + spaces(5) + "RATE" + spaces(7) +
-                                  "AMT\n" + kBoldOff + kSingle;
+const std::string kFooter =
+    "Thank you for visiting!\n"s + "Printed: 07/03/2025 21:45\n" + "Powered by Zaykora\n" + kLeft + kDouble + kTail;
+const std::string kColumnHeader =
+    kSingle + kBoldOn + "ITEM" + spaces(16) + "QTY" + spaces(5) + "RATE" + spaces(7) + "AMT\n" + kBoldOff + kSingle;
 
 TEST(BillRoundingTest, PaisaBillWithUpiQrCodeByteForByte) {
   PrintJobArgs args;
@@ -45,17 +52,13 @@ TEST(BillRoundingTest, PaisaBillWithUpiQrCodeByteForByte) {
       {"name":"Paneer Tikka","quantity":2,"price":120},{"name":"Lassi","quantity":1,"price":85.5}]})");
   const std::string expected =
       kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff + "12 MG Road, Pune\n" +
-      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble +
-      "BILL NO: #57" + spaces(20) + "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" +
-      "CASHIER: Ravi\n" + kColumnHeader +
-      "PANEER TIKKA" + spaces(8) + "  2" + "  " + "    120" + "  " + "     240\n" +
-      "LASSI" + spaces(15) + "  1" + "  " + "     86" + "  " + "      86\n" +  // 85.5: the tie goes to even
-      kSingle +
-      "Subtotal" + spaces(31) + "Rs.325.50\n" +
-      "CGST (2.5%)" + spaces(30) + "Rs.8.14\n" +
-      "SGST (2.5%)" + spaces(30) + "Rs.8.14\n" +
-      kDouble + kBoldOn + kWide + "NET  Rs.341.78\n" + kNormal + kBoldOff + kDouble + kCentre +
-      "Scan & pay with UPI\n" +
+      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble + "BILL NO: #57" + spaces(20) +
+      "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" + kColumnHeader +
+      "PANEER TIKKA" + spaces(8) + "  2" + "  " + "    120" + "  " + "     240\n" + "LASSI" + spaces(15) + "  1" +
+      "  " + "     86" + "  " + "      86\n" +  // 85.5: the tie goes to even
+      kSingle + "Subtotal" + spaces(31) + "Rs.325.50\n" + "CGST (2.5%)" + spaces(30) + "Rs.8.14\n" + "SGST (2.5%)" +
+      spaces(30) + "Rs.8.14\n" + kDouble + kBoldOn + kWide + "NET  Rs.341.78\n" + kNormal + kBoldOff + kDouble +
+      kCentre + "Scan & pay with UPI\n" +
       qr("upi://pay?pa=spiceroute%40okaxis&pn=Spice%20Route&am=341.78&cu=INR&tn=Bill%2057") + kFooter;
   EXPECT_EQ(hex(build_bill(order, args, kEvening)), hex(expected));
 }
@@ -67,17 +70,13 @@ TEST(BillRoundingTest, RupeeBillWithRoundOffByteForByte) {
   const Json order = parse(R"({"billNumber":"OFF-17","table":{"number":"T4"},"items":[
       {"menuItem":{"name":"Dal Makhani"},"quantity":2,"price":149.5},{"name":"Butter Naan","quantity":3,"price":35.25}]})");
   const std::string expected =
-      kInit + kCentre + kBoldOn + kTallWide + "ZAYKORA\n" + kNormal + kBoldOff + kLeft + kDouble +
-      "BILL NO: #OFF-17" + spaces(16) + "DATE: 07/03/2025\n" + "TABLE: T4" + spaces(25) + "TIME: 21:45:09\n" +
-      "CASHIER: Staff\n" + kColumnHeader +
-      "DAL MAKHANI" + spaces(9) + "  2" + "  " + "    150" + "  " + "     299\n" +
-      "BUTTER NAAN" + spaces(9) + "  3" + "  " + "     35" + "  " + "     106\n" +
-      kSingle +
-      "Subtotal" + spaces(31) + "Rs.404.75\n" +
+      kInit + kCentre + kBoldOn + kTallWide + "ZAYKORA\n" + kNormal + kBoldOff + kLeft + kDouble + "BILL NO: #OFF-17" +
+      spaces(16) + "DATE: 07/03/2025\n" + "TABLE: T4" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Staff\n" +
+      kColumnHeader + "DAL MAKHANI" + spaces(9) + "  2" + "  " + "    150" + "  " + "     299\n" + "BUTTER NAAN" +
+      spaces(9) + "  3" + "  " + "     35" + "  " + "     106\n" + kSingle + "Subtotal" + spaces(31) + "Rs.404.75\n" +
       "CGST (6.0%)" + spaces(29) + "Rs.24.29\n" +  // 24.285 rounds half away from zero
-      "SGST (6.0%)" + spaces(29) + "Rs.24.29\n" +
-      "Round Off" + spaces(31) + "-Rs.0.33\n" +
-      kDouble + kBoldOn + kWide + "NET  Rs.453.00\n" + kNormal + kBoldOff + kDouble + kCentre + kFooter;
+      "SGST (6.0%)" + spaces(29) + "Rs.24.29\n" + "Round Off" + spaces(31) + "-Rs.0.33\n" + kDouble + kBoldOn + kWide +
+      "NET  Rs.453.00\n" + kNormal + kBoldOff + kDouble + kCentre + kFooter;
   EXPECT_EQ(hex(build_bill(order, args, kEvening)), hex(expected));
 }
 
@@ -108,12 +107,17 @@ TEST(BillRoundingTest, PaiseTotalsFromTheOrdersDiscountAmount) {
       {"", RoundingMode::kPaisa, std::nullopt, totals("325.50", "", "2.5", "8.14", "", "341.78")},
       {"", RoundingMode::kRupee, std::nullopt, totals("325.50", "", "2.5", "8.14", "Rs.0.22", "342.00")},
       // 292.95 taxable: each half 7.32375 rounds to 7.32
-      {R"("discountAmount":32.55,)", RoundingMode::kPaisa, std::nullopt, totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
-      {R"("discount_amount":32.554,)", RoundingMode::kPaisa, std::nullopt, totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
+      {R"("discountAmount":32.55,)", RoundingMode::kPaisa, std::nullopt,
+       totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
+      {R"("discount_amount":32.554,)", RoundingMode::kPaisa, std::nullopt,
+       totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
       // a negative discount is a surcharge without a line of its own
-      {R"("discountAmount":-10,)", RoundingMode::kPaisa, std::nullopt, totals("325.50", "", "2.5", "8.39", "", "352.28")},
-      {R"("discountAmount":400,)", RoundingMode::kPaisa, std::nullopt, totals("325.50", "400.00", "2.5", "-1.86", "", "-78.22")},
-      {R"("discountAmount":400,)", RoundingMode::kRupee, std::nullopt, totals("325.50", "400.00", "2.5", "-1.86", "Rs.0.22", "-78.00")},
+      {R"("discountAmount":-10,)", RoundingMode::kPaisa, std::nullopt,
+       totals("325.50", "", "2.5", "8.39", "", "352.28")},
+      {R"("discountAmount":400,)", RoundingMode::kPaisa, std::nullopt,
+       totals("325.50", "400.00", "2.5", "-1.86", "", "-78.22")},
+      {R"("discountAmount":400,)", RoundingMode::kRupee, std::nullopt,
+       totals("325.50", "400.00", "2.5", "-1.86", "Rs.0.22", "-78.00")},
       {"", RoundingMode::kRupee, 0.0, totals("325.50", "", "0.0", "0.00", "Rs.0.50", "326.00")},
       {"", RoundingMode::kRupee, 18.0, totals("325.50", "", "9.0", "29.30", "-Rs.0.10", "384.00")},
       // the order's own figures are not read

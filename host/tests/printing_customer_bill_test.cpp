@@ -15,7 +15,8 @@ using namespace printing_test;
 const std::string kWide = "\x1B\x21\x20"s;
 
 const LocalDateTime kEvening{2025, 3, 7, 21, 45, 9};
-const char* kTwoItems = R"([{"menuItem":{"name":"Masala Dosa"},"quantity":2,"price":120},{"name":"Filter Coffee","quantity":1,"price":80}])";
+const char* kTwoItems =
+    R"([{"menuItem":{"name":"Masala Dosa"},"quantity":2,"price":120},{"name":"Filter Coffee","quantity":1,"price":80}])";
 
 PrintJobArgs args_with_rate(std::optional<double> rate) {
   PrintJobArgs args;
@@ -39,7 +40,9 @@ std::string item_lines(const std::string& bill) {
 
 std::string totals(const std::string& subtotal, const std::string& discount, const std::string& rate,
                    const std::string& half, const std::string& net) {
-  auto line = [](const std::string& l, const std::string& r) { return l + spaces(48 - int(l.size() + r.size())) + r + "\n"; };
+  auto line = [](const std::string& l, const std::string& r) {
+    return l + spaces(48 - int(l.size() + r.size())) + r + "\n";
+  };
   std::string s = line("Subtotal", "Rs." + subtotal);
   if (!discount.empty()) s += line("Discount", "-Rs." + discount);
   s += line("CGST (" + rate + "%)", "Rs." + half) + line("SGST (" + rate + "%)", "Rs." + half);
@@ -55,22 +58,15 @@ TEST(CustomerBillTest, WholeBillByteForByte) {
   args.staff_name = "Ravi";
   const Json order = parse(std::string(R"({"billNumber":57,"tableName":"T2","items":)") + kTwoItems + "}");
   const std::string expected =
-      kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff +
-      "12 MG Road, Pune\n" + "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" +
-      kLeft + kDouble +
-      "BILL NO: #57" + spaces(20) + "DATE: 07/03/2025\n" +
-      "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" +
-      "CASHIER: Ravi\n" +
-      kSingle + kBoldOn + "ITEM" + spaces(16) + "QTY" + spaces(2) + spaces(3) + "RATE" + spaces(2) + spaces(5) + "AMT\n" +
-      kBoldOff + kSingle +
-      "MASALA DOSA" + spaces(9) + spaces(2) + "2" + spaces(2) + spaces(4) + "120" + spaces(2) + spaces(5) + "240\n" +
-      "FILTER COFFEE" + spaces(7) + spaces(2) + "1" + spaces(2) + spaces(5) + "80" + spaces(2) + spaces(6) + "80\n" +
-      kSingle +
-      "Subtotal" + spaces(31) + "Rs.320.00\n" +
-      "CGST (2.5%)" + spaces(30) + "Rs.8.00\n" +
-      "SGST (2.5%)" + spaces(30) + "Rs.8.00\n" +
-      kDouble + kBoldOn + kWide + "NET  Rs.336.00\n" + kNormal + kBoldOff + kDouble +
-      kCentre + "Thank you for visiting!\n" + "Printed: 07/03/2025 21:45\n" + "Powered by Zaykora\n" + kLeft +
+      kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff + "12 MG Road, Pune\n" +
+      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble + "BILL NO: #57" + spaces(20) +
+      "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" + kSingle + kBoldOn +
+      "ITEM" + spaces(16) + "QTY" + spaces(2) + spaces(3) + "RATE" + spaces(2) + spaces(5) + "AMT\n" + kBoldOff +
+      kSingle + "MASALA DOSA" + spaces(9) + spaces(2) + "2" + spaces(2) + spaces(4) + "120" + spaces(2) + spaces(5) +
+      "240\n" + "FILTER COFFEE" + spaces(7) + spaces(2) + "1" + spaces(2) + spaces(5) + "80" + spaces(2) + spaces(6) +
+      "80\n" + kSingle + "Subtotal" + spaces(31) + "Rs.320.00\n" + "CGST (2.5%)" + spaces(30) + "Rs.8.00\n" +
+      "SGST (2.5%)" + spaces(30) + "Rs.8.00\n" + kDouble + kBoldOn + kWide + "NET  Rs.336.00\n" + kNormal + kBoldOff +
+      kDouble + kCentre + "Thank you for visiting!\n" + "Printed: 07/03/2025 21:45\n" + "Powered by Zaykora\n" + kLeft +
       kDouble + kTail;
   EXPECT_EQ(build_bill(order, args, kEvening), expected);
 }
@@ -87,8 +83,10 @@ TEST(CustomerBillTest, TotalsDiscountAndTaxHalves) {
       // a negative discount gets no line but still raises the taxable amount
       {R"("discountAmount":-10,)", std::nullopt, totals("320.00", "", "2.5", "8.25", "346.50")},
       {R"("discountAmount":400,)", std::nullopt, totals("320.00", "400.00", "2.5", "-2.00", "-84.00")},
-      {R"("discountAmount":"20","discount_amount":30,)", std::nullopt, totals("320.00", "30.00", "2.5", "7.25", "304.50")},
-      {R"("totalAmount":1,"taxAmount":2,"finalAmount":3,)", std::nullopt, totals("320.00", "", "2.5", "8.00", "336.00")},
+      {R"("discountAmount":"20","discount_amount":30,)", std::nullopt,
+       totals("320.00", "30.00", "2.5", "7.25", "304.50")},
+      {R"("totalAmount":1,"taxAmount":2,"finalAmount":3,)", std::nullopt,
+       totals("320.00", "", "2.5", "8.00", "336.00")},
       {"", 12.0, totals("320.00", "", "6.0", "19.20", "358.40")},
       {"", 0.0, totals("320.00", "", "0.0", "0.00", "320.00")},
       {"", 18.0, totals("320.00", "", "9.0", "28.80", "377.60")},
@@ -108,23 +106,36 @@ TEST(CustomerBillTest, ItemLines) {
     std::string subtotal;
   } cases[] = {
       {R"([{"name":"Tea","price":20}])", "TEA" + spaces(17) + "  1" + "  " + "     20" + "  " + "      20\n", "20.00"},
-      {R"([{"name":"Tea","quantity":2.0,"price":20}])", "TEA" + spaces(17) + "  1" + "  " + "     20" + "  " + "      20\n", "20.00"},
-      {R"([{"name":"Water","quantity":3}])", "WATER" + spaces(15) + "  3" + "  " + "      0" + "  " + "       0\n", "0.00"},
+      {R"([{"name":"Tea","quantity":2.0,"price":20}])",
+       "TEA" + spaces(17) + "  1" + "  " + "     20" + "  " + "      20\n", "20.00"},
+      {R"([{"name":"Water","quantity":3}])", "WATER" + spaces(15) + "  3" + "  " + "      0" + "  " + "       0\n",
+       "0.00"},
       {R"([{"name":"Tea","quantity":0,"price":20,"kotPrintedQuantity":5}])",
        "TEA" + spaces(17) + "  0" + "  " + "     20" + "  " + "       0\n", "0.00"},
       // ties of the binary value go to the even digit; the totals keep the exact price
-      {R"([{"name":"Lassi","quantity":1,"price":99.5}])", "LASSI" + spaces(15) + "  1" + "  " + "    100" + "  " + "     100\n", "99.50"},
+      {R"([{"name":"Lassi","quantity":1,"price":99.5}])",
+       "LASSI" + spaces(15) + "  1" + "  " + "    100" + "  " + "     100\n", "99.50"},
       {R"([{"name":"Chai","quantity":1,"price":12.5},{"name":"Chai","quantity":1,"price":13.5}])",
-       "CHAI" + spaces(16) + "  1" + "  " + "     12" + "  " + "      12\n" +
-       "CHAI" + spaces(16) + "  1" + "  " + "     14" + "  " + "      14\n", "26.00"},
+       "CHAI" + spaces(16) + "  1" + "  " + "     12" + "  " + "      12\n" + "CHAI" + spaces(16) + "  1" + "  " +
+           "     14" + "  " + "      14\n",
+       "26.00"},
       {R"([{"name":"Butter Chicken Special Thali","quantity":1000,"price":1}])",
-       "BUTTER CHICKEN SPECI" "1000" "  " "      1" "  " "    1000\n", "1000.00"},
+       "BUTTER CHICKEN SPECI"
+       "1000"
+       "  "
+       "      1"
+       "  "
+       "    1000\n",
+       "1000.00"},
       // cut to 20 characters after upper-casing: 20 sharp s become 40 S, of which 20 remain
       {R"([{"name":"ßßßßßßßßßßßßßßßßßßßß","quantity":1,"price":5}])",
        std::string(20, 'S') + "  1" + "  " + "      5" + "  " + "       5\n", "5.00"},
-      {R"([{"name":"Crème ₹","quantity":1,"price":5}])", "CRÈME ₹" + spaces(13) + "  1" + "  " + "      5" + "  " + "       5\n", "5.00"},
-      {R"([{"price":-3.5,"quantity":-2}])", "UNKNOWN" + spaces(13) + " -2" + "  " + "     -4" + "  " + "       7\n", "7.00"},
-      {R"([{"name":"Tea","quantity":0,"price":-5}])", "TEA" + spaces(17) + "  0" + "  " + "     -5" + "  " + "       0\n", "0.00"},
+      {R"([{"name":"Crème ₹","quantity":1,"price":5}])",
+       "CRÈME ₹" + spaces(13) + "  1" + "  " + "      5" + "  " + "       5\n", "5.00"},
+      {R"([{"price":-3.5,"quantity":-2}])", "UNKNOWN" + spaces(13) + " -2" + "  " + "     -4" + "  " + "       7\n",
+       "7.00"},
+      {R"([{"name":"Tea","quantity":0,"price":-5}])",
+       "TEA" + spaces(17) + "  0" + "  " + "     -5" + "  " + "       0\n", "0.00"},
   };
   for (const Case& c : cases) {
     const std::string bill = build_bill(parse(std::string(R"({"items":)") + c.items + "}"), {}, kEvening);
@@ -143,14 +154,23 @@ TEST(CustomerBillTest, HeaderDefaultsAndOrdersThatAreNotObjects) {
     std::string until_rule;  // everything after the size commands up to the first double rule
     std::string labels;
   } cases[] = {
-      {"all absent", {}, R"({"items":{"name":"Tea"}})", "ZAYKORA\n" + kNormal + kBoldOff + kLeft,
+      {"all absent",
+       {},
+       R"({"items":{"name":"Tea"}})",
+       "ZAYKORA\n" + kNormal + kBoldOff + kLeft,
        "BILL NO: #-" + spaces(21) + "DATE: 07/03/2025\n" + "TABLE: N/A" + spaces(24) + "TIME: 21:45:09\n" +
            "CASHIER: Staff\n"},
-      {"empty texts", {"p", "{}", "", "", "", "", std::nullopt, ""}, R"([1])",
+      {"empty texts",
+       {"p", "{}", "", "", "", "", std::nullopt, ""},
+       R"([1])",
        "\n" + kNormal + kBoldOff + kLeft,
-       "BILL NO: #-" + spaces(21) + "DATE: 07/03/2025\n" + "TABLE: N/A" + spaces(24) + "TIME: 21:45:09\n" + "CASHIER: \n"},
-      {"only a phone", {"p", "{}", "Café Ñ", std::nullopt, "98", std::nullopt, std::nullopt, std::nullopt}, "{}",
-       "CAFÉ Ñ\n" + kNormal + kBoldOff + "Tel: 98\n" + kLeft, ""},
+       "BILL NO: #-" + spaces(21) + "DATE: 07/03/2025\n" + "TABLE: N/A" + spaces(24) + "TIME: 21:45:09\n" +
+           "CASHIER: \n"},
+      {"only a phone",
+       {"p", "{}", "Café Ñ", std::nullopt, "98", std::nullopt, std::nullopt, std::nullopt},
+       "{}",
+       "CAFÉ Ñ\n" + kNormal + kBoldOff + "Tel: 98\n" + kLeft,
+       ""},
   };
   for (const Case& c : cases) {
     const std::string bill = build_bill(parse(c.order), c.args, kEvening);

@@ -21,7 +21,8 @@ std::string line(const std::string& left, const std::string& right) {
   return left + spaces(48 - int(left.size() + right.size())) + right + "\n";
 }
 
-const char* kReport = R"({"date":"2026-12-16","firstBillNumber":12,"lastBillNumber":40,"completedOrders":27,"openOrders":3,
+const char* kReport =
+    R"({"date":"2026-12-16","firstBillNumber":12,"lastBillNumber":40,"completedOrders":27,"openOrders":3,
   "grossAmount":12500.5,"discountAmount":250,"taxableAmount":12250.5,"cgstAmount":306.26,"sgstAmount":306.26,
   "taxAmount":612.52,"roundOffAmount":-0.02,"netAmount":12863,
   "byPaymentMethod":[{"method":"CARD","count":7,"amount":4100},{"method":"CASH","count":12,"amount":5263},
@@ -38,25 +39,20 @@ TEST(DayEndReportTest, WholeReportByteForByte) {
   args.gst_number = "27ABCDE1234F1Z5";
   const std::string expected =
       kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff + "12 MG Road, Pune\n" +
-      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble +
-      kCentre + kBoldOn + kTall + "DAY-END REPORT\n" + kNormal + kBoldOff + kLeft + kDouble +
-      line("Date", "16/12/2026") + line("Bills", "#12 - #40") + line("Completed orders", "27") +
-      line("Open orders", "3") + kSingle +
+      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble + kCentre + kBoldOn + kTall +
+      "DAY-END REPORT\n" + kNormal + kBoldOff + kLeft + kDouble + line("Date", "16/12/2026") +
+      line("Bills", "#12 - #40") + line("Completed orders", "27") + line("Open orders", "3") + kSingle +
       line("Gross", "Rs.12500.50") + line("Discount", "-Rs.250.00") + line("Taxable", "Rs.12250.50") +
       line("CGST", "Rs.306.26") + line("SGST", "Rs.306.26") + line("Total Tax", "Rs.612.52") +
-      line("Round Off", "-Rs.0.02") +
-      kDouble + kBoldOn + kWide + "NET  Rs.12863.00\n" + kNormal + kBoldOff + kDouble +
-      kBoldOn + "PAYMENT METHODS\n" + kBoldOff + kSingle +
-      kBoldOn + "METHOD" + spaces(21) + "COUNT" + spaces(10) + "AMOUNT\n" + kBoldOff + kSingle +
-      "CARD" + spaces(27) + "7" + spaces(6) + "Rs.4100.00\n" +
-      "CASH" + spaces(26) + "12" + spaces(6) + "Rs.5263.00\n" +
-      "UPI" + spaces(28) + "8" + spaces(6) + "Rs.3500.00\n" + kSingle +
-      kBoldOn + "CATEGORIES\n" + kBoldOff + kSingle +
-      kBoldOn + "CATEGORY" + spaces(21) + "QTY" + spaces(10) + "AMOUNT\n" + kBoldOff + kSingle +
+      line("Round Off", "-Rs.0.02") + kDouble + kBoldOn + kWide + "NET  Rs.12863.00\n" + kNormal + kBoldOff + kDouble +
+      kBoldOn + "PAYMENT METHODS\n" + kBoldOff + kSingle + kBoldOn + "METHOD" + spaces(21) + "COUNT" + spaces(10) +
+      "AMOUNT\n" + kBoldOff + kSingle + "CARD" + spaces(27) + "7" + spaces(6) + "Rs.4100.00\n" + "CASH" + spaces(26) +
+      "12" + spaces(6) + "Rs.5263.00\n" + "UPI" + spaces(28) + "8" + spaces(6) + "Rs.3500.00\n" + kSingle + kBoldOn +
+      "CATEGORIES\n" + kBoldOff + kSingle + kBoldOn + "CATEGORY" + spaces(21) + "QTY" + spaces(10) + "AMOUNT\n" +
+      kBoldOff + kSingle +
       // cut to 25 characters so that a space stays before the quantity
-      "Main Course and Regional" + spaces(6) + "40" + spaces(6) + "Rs.8000.50\n" +
-      "Starters" + spaces(22) + "14" + spaces(6) + "Rs.2100.00\n" +
-      "पेय पदार्थ" + spaces(20) + "30" + spaces(6) + "Rs.2400.00\n" +  // 10 code points
+      "Main Course and Regional" + spaces(6) + "40" + spaces(6) + "Rs.8000.50\n" + "Starters" + spaces(22) + "14" +
+      spaces(6) + "Rs.2100.00\n" + "पेय पदार्थ" + spaces(20) + "30" + spaces(6) + "Rs.2400.00\n" +  // 10 code points
       kDouble + kCentre + "Printed: 16/12/2026 23:05\n" + "Powered by Zaykora\n" + kLeft + kDouble + kTail;
   EXPECT_EQ(hex(build_day_end_report(parse(kReport), args, kClosing)), hex(expected));
 }
@@ -68,9 +64,9 @@ std::string between(const std::string& report, const std::string& from, const st
 }
 
 TEST(DayEndReportTest, AbsentAndUnusualMembers) {
-  const std::string zero_figures = line("Gross", "Rs.0.00") + line("Discount", "Rs.0.00") +
-                                   line("Taxable", "Rs.0.00") + line("CGST", "Rs.0.00") + line("SGST", "Rs.0.00") +
-                                   line("Total Tax", "Rs.0.00") + line("Round Off", "Rs.0.00") + kDouble;
+  const std::string zero_figures = line("Gross", "Rs.0.00") + line("Discount", "Rs.0.00") + line("Taxable", "Rs.0.00") +
+                                   line("CGST", "Rs.0.00") + line("SGST", "Rs.0.00") + line("Total Tax", "Rs.0.00") +
+                                   line("Round Off", "Rs.0.00") + kDouble;
   const struct {
     const char* name;
     const char* report;
@@ -83,15 +79,14 @@ TEST(DayEndReportTest, AbsentAndUnusualMembers) {
        line("Date", "17/12/2026") + line("Bills", "-") + line("Completed orders", "0") + line("Open orders", "0"),
        zero_figures, "None\n"},
       {"nothing at all", "{}",
-       line("Date", "-") + line("Bills", "-") + line("Completed orders", "0") + line("Open orders", "0"),
-       zero_figures, "None\n"},
+       line("Date", "-") + line("Bills", "-") + line("Completed orders", "0") + line("Open orders", "0"), zero_figures,
+       "None\n"},
       {"mistyped members and a date in another form",
        R"({"date":"16 Dec 2026","firstBillNumber":"12","lastBillNumber":40,"completedOrders":"27",
         "grossAmount":"5","discountAmount":-10,"roundOffAmount":0.5,"byPaymentMethod":[{"count":2},"CASH"]})",
        line("Date", "16 Dec 2026") + line("Bills", "-") + line("Completed orders", "0") + line("Open orders", "0"),
-       line("Gross", "Rs.0.00") + line("Discount", "Rs.10.00") + line("Taxable", "Rs.0.00") +
-           line("CGST", "Rs.0.00") + line("SGST", "Rs.0.00") + line("Total Tax", "Rs.0.00") +
-           line("Round Off", "Rs.0.50") + kDouble,
+       line("Gross", "Rs.0.00") + line("Discount", "Rs.10.00") + line("Taxable", "Rs.0.00") + line("CGST", "Rs.0.00") +
+           line("SGST", "Rs.0.00") + line("Total Tax", "Rs.0.00") + line("Round Off", "Rs.0.50") + kDouble,
        "-" + spaces(30) + "2" + spaces(9) + "Rs.0.00\n" + "-" + spaces(30) + "0" + spaces(9) + "Rs.0.00\n"},
   };
   for (const auto& c : cases) {

@@ -37,19 +37,13 @@ TEST(KitchenTicketTest, WholeTicketByteForByte) {
       {"menuItem": {"name": "Paneer Tikka", "price": 250}, "quantity": 2, "kotPrintedQuantity": 0},
       {"name": "Weißbier", "quantity": 1}
     ]})");
-  const std::string expected =
-      kInit + kCentre + kBoldOn + kTallWide + "KOT\n" + kNormal + kBoldOff +
-      spaces(11) + "** KITCHEN ORDER TICKET **\n" +
-      kLeft + kDouble +
-      "TABLE  : T4" + spaces(23) + "BILL NO: #1024\n" +
-      "DATE   : 07/03/2025" + spaces(18) + "TIME: 09:05\n" +
-      "CASHIER: Asha\n" +
-      kSingle + kBoldOn + "ITEM" + spaces(41) + "QTY\n" + kBoldOff + kSingle +
-      "PANEER TIKKA" + spaces(34) + "x2\n" +
-      "WEISSBIER" + spaces(37) + "x1\n" +
-      kDouble +
-      kCentre + kBoldOn + kTall + "*** NEW ORDER ***\n" + kNormal + kBoldOff + kLeft +
-      kDouble + kTail;
+  const std::string expected = kInit + kCentre + kBoldOn + kTallWide + "KOT\n" + kNormal + kBoldOff + spaces(11) +
+                               "** KITCHEN ORDER TICKET **\n" + kLeft + kDouble + "TABLE  : T4" + spaces(23) +
+                               "BILL NO: #1024\n" + "DATE   : 07/03/2025" + spaces(18) + "TIME: 09:05\n" +
+                               "CASHIER: Asha\n" + kSingle + kBoldOn + "ITEM" + spaces(41) + "QTY\n" + kBoldOff +
+                               kSingle + "PANEER TIKKA" + spaces(34) + "x2\n" + "WEISSBIER" + spaces(37) + "x1\n" +
+                               kDouble + kCentre + kBoldOn + kTall + "*** NEW ORDER ***\n" + kNormal + kBoldOff +
+                               kLeft + kDouble + kTail;
   EXPECT_EQ(build_kot(order, std::string("Asha"), kMorning), expected);
 }
 
@@ -71,8 +65,8 @@ TEST(KitchenTicketTest, PrintsOnlyWhatTheKitchenHasNotSeenElseEverything) {
       {"reprint leaves out zero and negative quantities",
        R"([{"name":"Tea","quantity":0},{"name":"Coffee","quantity":-1},{"name":"Idli","quantity":1,"kotPrintedQuantity":1}])",
        "IDLI" + spaces(42) + "x1\n"},
-      {"printed quantity as text counts as 0",
-       R"([{"name":"Tea","quantity":2,"kotPrintedQuantity":"2"}])", "TEA" + spaces(43) + "x2\n"},
+      {"printed quantity as text counts as 0", R"([{"name":"Tea","quantity":2,"kotPrintedQuantity":"2"}])",
+       "TEA" + spaces(43) + "x2\n"},
       {"60-character name keeps 44 characters and one space",
        R"([{"name":"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij","quantity":10}])",
        "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD x10\n"},
@@ -132,9 +126,9 @@ TEST(KitchenTicketTest, KotQuantities) {
 }
 
 TEST(KitchenTicketTest, HugePendingQuantityPrintsExactly) {
-  const std::string ticket = build_kot(
-      parse(R"({"items":[{"name":"Tea","quantity":9223372036854775807,"kotPrintedQuantity":-1}]})"), std::nullopt,
-      kMorning);
+  const std::string ticket =
+      build_kot(parse(R"({"items":[{"name":"Tea","quantity":9223372036854775807,"kotPrintedQuantity":-1}]})"),
+                std::nullopt, kMorning);
   EXPECT_EQ(item_lines(ticket), "TEA" + spaces(25) + "x9223372036854775808\n");
 }
 

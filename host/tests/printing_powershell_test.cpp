@@ -57,7 +57,8 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(PowerShellPrintingTest, ArgumentsReachPowerShellIntact) {
-  const std::string script = raw_print_script("Kitchen \"Main\" \\\\srv\\", "C:\\Users\\O'Brien\\AppData\\Local\\Temp\\zk_escpos_job.bin");
+  const std::string script =
+      raw_print_script("Kitchen \"Main\" \\\\srv\\", "C:\\Users\\O'Brien\\AppData\\Local\\Temp\\zk_escpos_job.bin");
   const std::vector<std::vector<std::string>> argument_lists = {
       powershell_arguments(kListPrintersCommand),
       powershell_arguments(script),
@@ -135,7 +136,8 @@ TEST(PowerShellPrintingTest, FailedJobReportsTheWholeStandardErrorUntrimmed) {
 
 TEST(PowerShellPrintingTest, RunOutcomes) {
   PowerShellRun not_started{false, "The system cannot find the file specified.", 0, "", ""};
-  EXPECT_EQ(printer_listing_from_run(not_started).error(), "Failed to run PowerShell: The system cannot find the file specified.");
+  EXPECT_EQ(printer_listing_from_run(not_started).error(),
+            "Failed to run PowerShell: The system cannot find the file specified.");
   EXPECT_EQ(raw_job_outcome(not_started).error(), "PowerShell exec failed: The system cannot find the file specified.");
 
   // A listing run that failed but printed names still answers the names; one with no output, none.

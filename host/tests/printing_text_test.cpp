@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "host/text/decimal_text.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"
+#include "host/text/decimal_text.h"
 #include "host/text/unicode_text.h"
 
 namespace zk {
@@ -56,11 +56,11 @@ TEST(UnicodeTextTest, CountsCutsAndUpperCasesByCodePoint) {
   EXPECT_EQ(first_code_points("ab", 0), "");
 
   EXPECT_EQ(upper_case("Paneer Tikka"), "PANEER TIKKA");
-  EXPECT_EQ(upper_case("Weißbier"), "WEISSBIER");    // one character becomes two
-  EXPECT_EQ(upper_case("ﬁsh"), "FISH");              // ligature fi
+  EXPECT_EQ(upper_case("Weißbier"), "WEISSBIER");  // one character becomes two
+  EXPECT_EQ(upper_case("ﬁsh"), "FISH");            // ligature fi
   EXPECT_EQ(upper_case("crème brûlée"), "CRÈME BRÛLÉE");
-  EXPECT_EQ(upper_case("istanbul"), "ISTANBUL");     // no Turkish dotted I, whatever the locale
-  EXPECT_EQ(upper_case("पनीर"), "पनीर");              // scripts without case stay as they are
+  EXPECT_EQ(upper_case("istanbul"), "ISTANBUL");  // no Turkish dotted I, whatever the locale
+  EXPECT_EQ(upper_case("पनीर"), "पनीर");          // scripts without case stay as they are
 }
 
 TEST(UnicodeTextTest, LossyDecodingReplacesEachIllFormedPart) {
@@ -69,11 +69,13 @@ TEST(UnicodeTextTest, LossyDecodingReplacesEachIllFormedPart) {
     std::string in, out;
   } cases[] = {
       {"plain ₹", "plain ₹"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC3\x28", r + "("},            // lead byte without its continuation
-      {"\xF0\x9F\x98", r},              // truncated four-byte sequence: one replacement
-      {"\xED\xA0\x80", r + r + r},      // encoded surrogate
-      {"\xC0\xAF", r + r},              // overlong form
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3\x28", r + "("},        // lead byte without its continuation
+      {"\xF0\x9F\x98", r},          // truncated four-byte sequence: one replacement
+      {"\xED\xA0\x80", r + r + r},  // encoded surrogate
+      {"\xC0\xAF", r + r},          // overlong form
       {"x\0y"s, "x\0y"s},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
@@ -98,7 +100,7 @@ TEST(TextColumnsTest, TwoColumnLineKeepsTheRightPartWhole) {
       {std::string(30, 'x') + repeat("é", 20), "Q", std::string(30, 'x') + repeat("é", 16) + " Q\n"},
       {"", "", std::string(48, ' ') + "\n"},
       {"L", std::string(47, 'R'), std::string(" ") + std::string(47, 'R') + "\n"},  // left cut to nothing, one space
-      {"L", std::string(48, 'R'), std::string(48, 'R') + "\n"},       // right part printed alone
+      {"L", std::string(48, 'R'), std::string(48, 'R') + "\n"},                     // right part printed alone
       {"L", std::string(50, 'R'), std::string(50, 'R') + "\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(two_column_line(c.left, c.right), c.line) << c.left << "|" << c.right;
@@ -121,11 +123,25 @@ TEST(DecimalTextTest, FixedDecimalsRoundTiesOfTheBinaryValueToEven) {
     int decimals;
     const char* text;
   } cases[] = {
-      {12.5, 0, "12"},   {13.5, 0, "14"},    {99.5, 0, "100"},   {0.5, 0, "0"},       {1.5, 0, "2"},
-      {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.675, 2, "2.67"},  // 2.675 is just below the tie in binary
-      {1.005, 2, "1.00"},  {320, 2, "320.00"}, {7.5, 2, "7.50"},    {2.5, 1, "2.5"},    {6, 1, "6.0"},
-      {-12.5, 0, "-12"},  {-3.15, 2, "-3.15"}, {-0.004, 2, "-0.00"}, {1234567.891, 2, "1234567.89"},
-      {-0.0, 2, "0.00"},  {-0.0, 0, "0"},     // a negative zero is zero, printed without a sign
+      {12.5, 0, "12"},
+      {13.5, 0, "14"},
+      {99.5, 0, "100"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {2.675, 2, "2.67"},  // 2.675 is just below the tie in binary
+      {1.005, 2, "1.00"},
+      {320, 2, "320.00"},
+      {7.5, 2, "7.50"},
+      {2.5, 1, "2.5"},
+      {6, 1, "6.0"},
+      {-12.5, 0, "-12"},
+      {-3.15, 2, "-3.15"},
+      {-0.004, 2, "-0.00"},
+      {1234567.891, 2, "1234567.89"},
+      {-0.0, 2, "0.00"},
+      {-0.0, 0, "0"},  // a negative zero is zero, printed without a sign
       {1e21, 0, "1000000000000000000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixed_decimals(c.value, c.decimals), c.text) << c.value;
@@ -136,8 +152,15 @@ TEST(DecimalTextTest, ShortestDecimalNeverUsesAnExponent) {
     double value;
     const char* text;
   } cases[] = {
-      {150.0, "150"}, {157.5, "157.5"}, {0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"}, {-42.25, "-42.25"},
-      {0, "0"},       {1e21, "1000000000000000000000"}, {1.5e-7, "0.00000015"}, {-0.0, "0"},
+      {150.0, "150"},
+      {157.5, "157.5"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-42.25, "-42.25"},
+      {0, "0"},
+      {1e21, "1000000000000000000000"},
+      {1.5e-7, "0.00000015"},
+      {-0.0, "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(shortest_decimal(c.value), c.text) << c.value;
 }

@@ -23,8 +23,7 @@ TEST(UpiPaymentTest, PercentEncodingKeepsOnlyUnreservedCharacters) {
       {"a b&c=d", "a%20b%26c%3Dd"},
       {"!*'()+/?#@%,;:$[]", "%21%2A%27%28%29%2B%2F%3F%23%40%25%2C%3B%3A%24%5B%5D"},
       {"Café Ñandú", "Caf%C3%A9%20%C3%91and%C3%BA"},
-      {"ज़ायका ढाबा",
-       "%E0%A4%9C%E0%A4%BC%E0%A4%BE%E0%A4%AF%E0%A4%95%E0%A4%BE%20%E0%A4%A2%E0%A4%BE%E0%A4%AC%E0%A4%BE"},
+      {"ज़ायका ढाबा", "%E0%A4%9C%E0%A4%BC%E0%A4%BE%E0%A4%AF%E0%A4%95%E0%A4%BE%20%E0%A4%A2%E0%A4%BE%E0%A4%AC%E0%A4%BE"},
       {"₹\n\x7F", "%E2%82%B9%0A%7F"},
   };
   for (const auto& c : cases) EXPECT_EQ(percent_encode(c.text), c.encoded) << c.text;
@@ -39,8 +38,15 @@ TEST(UpiPaymentTest, PaymentAddressEncodesEveryValue) {
 
 // GS ( k: model 2, module size 6, error correction M, then store and print.
 std::string qr_bytes(const std::string& stored_length, const std::string& data) {
-  return "\x1D(k\x04\x00" "1A2\x00"s + "\x1D(k\x03\x00" "1C\x06"s + "\x1D(k\x03\x00" "1E1"s + "\x1D(k"s +
-         stored_length + "1P0"s + data + "\x1D(k\x03\x00" "1Q0"s;
+  return "\x1D(k\x04\x00"
+         "1A2\x00"s +
+         "\x1D(k\x03\x00"
+         "1C\x06"s +
+         "\x1D(k\x03\x00"
+         "1E1"s +
+         "\x1D(k"s + stored_length + "1P0"s + data +
+         "\x1D(k\x03\x00"
+         "1Q0"s;
 }
 
 TEST(TicketWriterQrTest, StoresTheDataWithItsLengthAndRefusesWhatCannotFit) {

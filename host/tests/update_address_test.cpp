@@ -17,8 +17,8 @@ std::string base64(std::string_view data) {
 }
 
 // A well-formed key setting: a comment line and "Ed" + key id + 32 key bytes.
-const std::string kKeySetting =
-    base64("untrusted comment: minisign public key\n" + base64("Ed" + std::string(8, '\x01') + std::string(32, '\x02')) + "\n");
+const std::string kKeySetting = base64("untrusted comment: minisign public key\n" +
+                                       base64("Ed" + std::string(8, '\x01') + std::string(32, '\x02')) + "\n");
 
 UpdaterSettings settings_with(std::string base_url, std::string version = "0.2.9004") {
   UpdaterSettings s;
@@ -69,7 +69,8 @@ TEST(UpdateAddress, PlainHttpOnlyToLoopback) {
   for (const auto& c : cases) {
     EXPECT_EQ(check_transport(c.url, "the address", true).ok(), c.allowed) << c.url;
     // With an endpoint that is not on loopback, plain HTTP goes nowhere.
-    const bool https = std::string_view(c.url).substr(0, 6) == "https:" || std::string_view(c.url).substr(0, 6) == "HTTPS:";
+    const bool https =
+        std::string_view(c.url).substr(0, 6) == "https:" || std::string_view(c.url).substr(0, 6) == "HTTPS:";
     EXPECT_EQ(check_transport(c.url, "the address", false).ok(), c.allowed && https) << c.url;
   }
   EXPECT_EQ(check_transport("http://updates.example.com/x", "the address", true).error(),

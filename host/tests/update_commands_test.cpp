@@ -130,7 +130,8 @@ TEST_F(UpdateCommands, CheckAnswers) {
        Route{200, R"({"version":"0.3.0","notes":"Faster printing","url":"https://x/p","signature":"s"})"},
        R"(ok {"notes":"Faster printing","version":"0.3.0"})", ""},
       {"newer pre-release, no notes",
-       Route{200, R"({"version":"0.2.9005-beta.1","platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})"},
+       Route{200,
+             R"({"version":"0.2.9005-beta.1","platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})"},
        R"(ok {"notes":null,"version":"0.2.9005-beta.1"})", ""},
   };
   for (const auto& c : cases) {
@@ -283,9 +284,9 @@ TEST_F(UpdateCommands, StalledTransfersEndWithTheNetworkFailureText) {
   // The download stops half way.
   test::StallingServer halfway("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(1000, 'x'));
   offer(halfway.url("/files/pkg.bin"), test::base64(prehashed_));
-  EXPECT_EQ(describe(check_for_updates(settings(), quick, launcher, events.emitter())),
-            "error Network error during download. Please check your internet connection and try again.\nDetail: " +
-                stalled);
+  EXPECT_EQ(
+      describe(check_for_updates(settings(), quick, launcher, events.emitter())),
+      "error Network error during download. Please check your internet connection and try again.\nDetail: " + stalled);
   ASSERT_FALSE(events.payloads.empty());
   EXPECT_EQ(events.payloads.back()["downloaded"], 1000);
   EXPECT_TRUE(launcher.packages.empty());
@@ -314,8 +315,7 @@ TEST_F(UpdateCommands, ManifestInputsAreBoundedBeforeTheyAreRead) {
   for (const auto& c : cases) {
     server_.route(kCheckPath, c.check);
     RecordingLauncher launcher;
-    EXPECT_EQ(describe(check_update_available(settings(), http_)), "error " + kAvailabilityFailed + c.detail)
-        << c.name;
+    EXPECT_EQ(describe(check_update_available(settings(), http_)), "error " + kAvailabilityFailed + c.detail) << c.name;
     EXPECT_EQ(describe(check_for_updates(settings(), http_, launcher, {})), "error " + kInstallCheckFailed + c.detail)
         << c.name;
   }
@@ -327,8 +327,9 @@ TEST_F(UpdateCommands, ThePublicKeyIsDecodedBeforeAnyRequest) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "no release public key is configured"},
       {"not base64!", "invalid public key for signature verification: the setting is not base64 text"},
-      {test::base64("just one line"), "invalid public key for signature verification: expected a comment line and "
-                                      "a key line"},
+      {test::base64("just one line"),
+       "invalid public key for signature verification: expected a comment line and "
+       "a key line"},
       {test::base64("untrusted comment: minisign public key\nRWQ=\n"),
        "invalid public key for signature verification: the key line is not base64 of an Ed25519 key"},
   };

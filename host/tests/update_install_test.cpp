@@ -38,9 +38,12 @@ class UpdateInstall : public ::testing::Test {
   std::string recording_script() const {
     std::string rec = record_.string();
     return "#!/bin/sh\n"
-           "cat \"$0\" > '" + rec + ".content'\n"
+           "cat \"$0\" > '" +
+           rec +
+           ".content'\n"
            "if (printf x >> \"$0\") 2>/dev/null; then w=writable; else w=sealed; fi\n"
-           "{ printf '%s\\n' \"$0\" \"$@\"; read -r _ _ _ _ _ sid _ < /proc/$$/stat; echo \"sid=$sid\"; echo \"$w\"; } > '" +
+           "{ printf '%s\\n' \"$0\" \"$@\"; read -r _ _ _ _ _ sid _ < /proc/$$/stat; echo \"sid=$sid\"; echo \"$w\"; } "
+           "> '" +
            rec + ".tmp' && mv '" + rec + ".tmp' '" + rec + "'\n";
   }
 
@@ -116,7 +119,8 @@ TEST_F(UpdateInstall, GoodPackageStartsTheInstallerDetachedAndTheProgramExitsZer
     // Started from its open file, never from a name in a folder.
     EXPECT_EQ(record[0].rfind("/dev/fd/", 0), 0u) << record[0];
     EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end() - 2), expected) << c.name;
-    EXPECT_NE(record[record.size() - 2], "sid=" + std::to_string(getsid(0))) << "the installer shares the test's session";
+    EXPECT_NE(record[record.size() - 2], "sid=" + std::to_string(getsid(0)))
+        << "the installer shares the test's session";
     if (!c.temp_file_only) {
       EXPECT_EQ(record.back(), "sealed");
     }
@@ -130,7 +134,7 @@ TEST_F(UpdateInstall, AFolderThatMayNotRunProgramsGetsAClearText) {
   const fs::path noexec = dir_.path() / "noexec";
   fs::create_directory(noexec);
   const std::vector<std::string> in_noexec_mount = {
-      "unshare", "-m", "sh", "-c", "mount -t tmpfs -o noexec,mode=0700 zk-noexec \"$0\" && exec \"$@\"",
+      "unshare",      "-m", "sh", "-c", "mount -t tmpfs -o noexec,mode=0700 zk-noexec \"$0\" && exec \"$@\"",
       noexec.string()};
   std::vector<std::string> probe_mount = in_noexec_mount;
   probe_mount.push_back("true");
@@ -144,7 +148,8 @@ TEST_F(UpdateInstall, AFolderThatMayNotRunProgramsGetsAClearText) {
   EXPECT_EQ(std::vector<std::string>(run.stderr_lines.end() - 2, run.stderr_lines.end()),
             (std::vector<std::string>{"Update installation failed.",
                                       "Detail: cannot start the installer: this system does not allow programs to "
-                                      "run from the temporary folder " + noexec.string() + " (Permission denied)"}));
+                                      "run from the temporary folder " +
+                                          noexec.string() + " (Permission denied)"}));
   EXPECT_FALSE(fs::exists(record_));
 }
 
@@ -161,16 +166,24 @@ TEST_F(UpdateInstall, FailuresStartNothingAndKeepTheProgramRunning) {
     bool temp_file_only = false;
   };
   const Case cases[] = {
-      {"tampered", script, tampered, install_dir_,
+      {"tampered",
+       script,
+       tampered,
+       install_dir_,
        {"Signature verification failed \u2014 the downloaded file may be corrupted or tampered with. Try again or "
         "contact support.",
         "Detail: The signature verification failed"}},
-      {"not a program", "plain data\n", "plain data\n", install_dir_,
+      {"not a program",
+       "plain data\n",
+       "plain data\n",
+       install_dir_,
        {"Update installation failed.", "Detail: cannot start the installer: Exec format error"}},
-      {"temp folder missing, no memory file", script, script, dir_.path() / "missing",
-       {"Update installation failed.",
-        "Detail: cannot create the installer file in " + (dir_.path() / "missing").string() +
-            ": No such file or directory"},
+      {"temp folder missing, no memory file",
+       script,
+       script,
+       dir_.path() / "missing",
+       {"Update installation failed.", "Detail: cannot create the installer file in " +
+                                           (dir_.path() / "missing").string() + ": No such file or directory"},
        true},
   };
   for (const auto& c : cases) {

@@ -37,7 +37,8 @@ TEST(UpdateManifest, SelectsThisPlatformsPackage) {
       {R"({"version":"1.0.0","url":"https://a/top"})", kLinux, "select: missing field `signature`"},
       // the installer-specific entry is the second choice
       {R"({"version":"1.0.0","platforms":{"windows-x86_64-nsis":{"url":"https://a/n","signature":"N"}}})",
-       {"windows-x86_64", "windows-x86_64-nsis"}, "https://a/n|N"},
+       {"windows-x86_64", "windows-x86_64-nsis"},
+       "https://a/n|N"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://a/l"}}})", kLinux,
        "select: missing field `platforms.linux-x86_64.signature`"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://a/l","signature":7}}})", kLinux,

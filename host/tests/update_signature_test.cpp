@@ -99,8 +99,7 @@ TEST_F(UpdateSignature, UndecodableInputsNameTheSignature) {
        "the update signature could not be decoded: expected four lines: untrusted comment, signature, trusted "
        "comment, global signature"},
   };
-  for (const auto& [sig, expected] : bad_signatures)
-    EXPECT_EQ(refusal(package_, sig, key), expected) << sig;
+  for (const auto& [sig, expected] : bad_signatures) EXPECT_EQ(refusal(package_, sig, key), expected) << sig;
 
   const std::pair<std::string, std::string> bad_keys[] = {
       {"", "invalid public key for signature verification: expected a comment line and a key line"},

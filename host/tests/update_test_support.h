@@ -80,7 +80,8 @@ struct MinisignKeys {
   // The signature file's text for `file`: default prehashed "ED", or legacy "Ed".
   std::string sign(const fs::path& file, bool legacy) const {
     fs::path sig = file.string() + (legacy ? ".legacy.minisig" : ".minisig");
-    std::vector<std::string> args{"minisign", "-S", "-s", secret_file.string(), "-m", file.string(), "-x", sig.string()};
+    std::vector<std::string> args{"minisign", "-S",          "-s", secret_file.string(),
+                                  "-m",       file.string(), "-x", sig.string()};
     if (legacy) args.push_back("-l");
     if (run_program(args) != 0) throw std::runtime_error("minisign -S failed");
     return read_file(sig);

@@ -12,8 +12,8 @@ namespace zk {
 std::string fixed_decimals(double value, int decimals) {
   if (value == 0) value = 0.0;
   std::array<char, 400> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) throw std::length_error("fixed_decimals: value too long");
   return std::string(buffer.data(), result.ptr);
 }
@@ -21,8 +21,7 @@ std::string fixed_decimals(double value, int decimals) {
 std::string shortest_decimal(double value) {
   if (value == 0) value = 0.0;
   std::array<char, 400> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (result.ec != std::errc()) throw std::length_error("shortest_decimal: value too long");
   return std::string(buffer.data(), result.ptr);
 }

@@ -32,7 +32,8 @@ std::string first_code_points(std::string_view utf8, std::size_t count) {
 }
 
 std::string upper_case(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   text.toUpper(icu::Locale::getRoot());
   std::string out;
   text.toUTF8String(out);

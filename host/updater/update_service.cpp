@@ -87,8 +87,7 @@ Result<void> download_and_install(const UpdaterSettings& settings, const Availab
 CommandResult check_update_available(const UpdaterSettings& settings, HttpClient& http) {
   auto result = check_for_release(settings, http);
   if (auto* f = std::get_if<SetupFailure>(&result)) return failure(init_error_text(f->description));
-  if (auto* f = std::get_if<CheckFailure>(&result))
-    return failure(availability_check_failed_text(f->description));
+  if (auto* f = std::get_if<CheckFailure>(&result)) return failure(availability_check_failed_text(f->description));
   if (std::holds_alternative<NoUpdate>(result)) return nullptr;
   const auto& update = std::get<AvailableUpdate>(result);
   nlohmann::json info;
@@ -101,8 +100,7 @@ CommandResult check_for_updates(const UpdaterSettings& settings, HttpClient& htt
                                 const EventEmitter& emit) {
   auto result = check_for_release(settings, http);
   if (auto* f = std::get_if<SetupFailure>(&result)) return failure(init_error_text(f->description));
-  if (auto* f = std::get_if<CheckFailure>(&result))
-    return failure(install_check_failed_text(f->description));
+  if (auto* f = std::get_if<CheckFailure>(&result)) return failure(install_check_failed_text(f->description));
   if (std::holds_alternative<NoUpdate>(result)) return false;
   auto installed = download_and_install(settings, std::get<AvailableUpdate>(result), http, launcher, emit);
   if (!installed) return failure(install_failure_text(installed.error()));

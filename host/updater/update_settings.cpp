@@ -31,7 +31,7 @@ constexpr const char* kArch =
 #elif defined(__arm__)
     "armv7";
 #else
-    "";
+        "";
 #endif
 
 }  // namespace

@@ -86,8 +86,8 @@ Result<MinisignSignature> decode_signature_file(std::string_view text) {
 }
 
 bool ed25519_ok(const std::uint8_t* signature, std::string_view message, const MinisignPublicKey& key) {
-  return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
-                                     message.size(), key.key.data()) == 0;
+  return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     key.key.data()) == 0;
 }
 
 }  // namespace

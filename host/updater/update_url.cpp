@@ -8,9 +8,7 @@
 #include "host/text/ascii_text.h"
 
 namespace zk::updater {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string percent_encode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -86,8 +84,9 @@ Result<void> check_transport(std::string_view url, std::string_view what, bool l
     return failure(named + " must use HTTPS: plain HTTP is allowed only to loopback addresses");
   }
   if (!loopback_http_allowed) {
-    return failure(named + " must use HTTPS: plain HTTP to a loopback address is allowed only when the update "
-                           "endpoint is itself on loopback");
+    return failure(named +
+                   " must use HTTPS: plain HTTP to a loopback address is allowed only when the update "
+                   "endpoint is itself on loopback");
   }
   return {};
 }

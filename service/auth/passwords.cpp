@@ -99,9 +99,8 @@ std::string hash_password(const std::string& password) {
 }
 
 bool verify_password(const std::string& password, const std::string& stored_hash) {
-  return hash_queue().run_job<bool>([&] {
-    return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
-  });
+  return hash_queue().run_job<bool>(
+      [&] { return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0; });
 }
 
 void verify_password_decoy(const std::string& password) { (void)verify_password(password, decoy_hash()); }
@@ -116,8 +115,8 @@ std::string new_token() {
 
 std::string token_hash(const std::string& token) {
   unsigned char digest[32];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                     nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
+                     0);
   char hex[65];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
   return hex;

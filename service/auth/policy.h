@@ -55,8 +55,7 @@ void require(const Principal& p, Rule rule, const std::string& restaurant_id);
 class PolicyRoutes {
  public:
   PolicyRoutes(Router& router, AppContext& app) : router_(router), app_(app) {}
-  void add(const std::string& method, const std::string& pattern, Policy policy, Handler handler,
-           BodyRule body = {});
+  void add(const std::string& method, const std::string& pattern, Policy policy, Handler handler, BodyRule body = {});
 
  private:
   Router& router_;

@@ -32,9 +32,12 @@ UserRow UserRow::from_row(const db::Row& r) {
 }
 
 json user_json(const UserRow& u) {
-  json j{{"id", u.id},        {"name", u.name},
-         {"email", u.email}, {"role", to_text(u.role)},
-         {"createdAt", iso_utc(u.created_at)}, {"updatedAt", iso_utc(u.updated_at)}};
+  json j{{"id", u.id},
+         {"name", u.name},
+         {"email", u.email},
+         {"role", to_text(u.role)},
+         {"createdAt", iso_utc(u.created_at)},
+         {"updatedAt", iso_utc(u.updated_at)}};
   if (u.restaurant_id) j["restaurantId"] = *u.restaurant_id;
   return j;
 }
@@ -157,7 +160,8 @@ json login(AppContext& app, const std::string& email, const std::string& passwor
     if (randombytes_uniform(64) == 0)
       tx.execute("DELETE FROM login_throttle WHERE window_start <= $1", {v(now - kFailureWindowMs)});
   });
-  if (by_address.attempts > kMaxFailuresPerAddress) blocked.block(address_key, by_address.window_start + kFailureWindowMs);
+  if (by_address.attempts > kMaxFailuresPerAddress)
+    blocked.block(address_key, by_address.window_start + kFailureWindowMs);
   if (by_address.attempts > kMaxFailuresPerAddress || by_account.attempts > kMaxFailuresPerAccount) throw throttled();
 
   auto rows = app.db.conn().query(

@@ -12,8 +12,7 @@ constexpr int kRatePlaces = 4;  // percents and rates: up to 4 decimal places
 constexpr std::int64_t kRateScale = 10'000;
 
 std::optional<std::int64_t> fits_i64(WideInt x) {
-  if (x > std::numeric_limits<std::int64_t>::max() || x < std::numeric_limits<std::int64_t>::min())
-    return std::nullopt;
+  if (x > std::numeric_limits<std::int64_t>::max() || x < std::numeric_limits<std::int64_t>::min()) return std::nullopt;
   return static_cast<std::int64_t>(x);
 }
 
@@ -28,9 +27,12 @@ std::optional<RoundingMode> parse_rounding_mode(std::string_view text) {
 
 const char* rounding_mode_name(RoundingMode mode) {
   switch (mode) {
-    case RoundingMode::paisa: return "PAISA";
-    case RoundingMode::rupee: return "RUPEE";
-    default: return "NONE";
+    case RoundingMode::paisa:
+      return "PAISA";
+    case RoundingMode::rupee:
+      return "RUPEE";
+    default:
+      return "NONE";
   }
 }
 
@@ -49,7 +51,7 @@ std::optional<std::int64_t> scaled_decimal(double value, int places) {
     if (++int_digits > 20) return std::nullopt;
     magnitude = magnitude * 10 + (*p - '0');
   }
-  if (p < end) ++p;  // the point
+  if (p < end) ++p;    // the point
   int next_digit = 0;  // the first digit dropped decides the rounding
   for (int i = 0; i <= places; ++i) {
     int digit = p < end ? *p++ - '0' : 0;

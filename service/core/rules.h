@@ -15,11 +15,11 @@ struct PricedLine {
 };
 
 struct OrderTotals {
-  double subtotal = 0;   // totalAmount
-  double discount = 0;   // discountAmount
-  double tax = 0;        // taxAmount
-  double total = 0;      // finalAmount
-  double gst_rate = 0;   // the rate applied, in percent
+  double subtotal = 0;  // totalAmount
+  double discount = 0;  // discountAmount
+  double tax = 0;       // taxAmount
+  double total = 0;     // finalAmount
+  double gst_rate = 0;  // the rate applied, in percent
 };
 
 // GST rate of a restaurant: its configured rate; 5 only when no rate is set. A configured 0 stays 0

@@ -73,8 +73,7 @@ static bool digits(const std::string& s, size_t pos, size_t n, int& out) {
 
 std::optional<CivilDate> parse_date(const std::string& t) {
   int y, m, d;
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !digits(t, 0, 4, y) || !digits(t, 5, 2, m) ||
-      !digits(t, 8, 2, d))
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !digits(t, 0, 4, y) || !digits(t, 5, 2, m) || !digits(t, 8, 2, d))
     return std::nullopt;
   if (m < 1 || m > 12 || d < 1 || static_cast<unsigned>(d) > days_in_month(y, static_cast<unsigned>(m)))
     return std::nullopt;

@@ -46,7 +46,7 @@ struct UploadedFile {
 
 struct ApiRequest {
   std::string method;
-  std::string path;  // below /api, e.g. "/orders/abc"
+  std::string path;                           // below /api, e.g. "/orders/abc"
   std::map<std::string, std::string> params;  // path parameters
   std::multimap<std::string, std::string> query;
   std::string body;
@@ -98,9 +98,7 @@ class ApiError : public std::runtime_error {
 
 inline ApiError bad_request(const std::string& m) { return ApiError(400, m); }
 inline ApiError unauthorized(const std::string& m = "Unauthorized") { return ApiError(401, m); }
-inline ApiError forbidden(const std::string& m = "You do not have access to this resource") {
-  return ApiError(403, m);
-}
+inline ApiError forbidden(const std::string& m = "You do not have access to this resource") { return ApiError(403, m); }
 inline ApiError not_found(const std::string& m) { return ApiError(404, m); }
 inline ApiError conflict(const std::string& m) { return ApiError(409, m); }
 

@@ -123,7 +123,7 @@ struct Exchange {
   fs::path upload_dir;
   std::optional<Principal> principal;
   std::optional<Answer> answer;
-  std::uint64_t length = 0;        // the announced Content-Length
+  std::uint64_t length = 0;           // the announced Content-Length
   std::optional<Answer> after_drain;  // a refusal sent once the (short) body has been dropped
 
   std::string header(const char* lower_name) const {
@@ -225,8 +225,7 @@ struct HttpServer::Impl {
         releases_dir(std::move(rel)),
         trusted_proxies(a.settings.trusted_proxies.begin(), a.settings.trusted_proxies.end()),
         pool(static_cast<std::size_t>(a.settings.workers), static_cast<std::size_t>(a.settings.queue_limit)),
-        guard(a.settings.per_address_connections, std::chrono::seconds(a.settings.header_timeout_s),
-              trusted_proxies) {}
+        guard(a.settings.per_address_connections, std::chrono::seconds(a.settings.header_timeout_s), trusted_proxies) {}
 
   // ---- answers ----
 
@@ -372,8 +371,9 @@ struct HttpServer::Impl {
     ex.length = length;
     // Two framings at once is how requests are smuggled past proxies: refused, and the connection closed.
     if (has_length && has_encoding)
-      return queue(ex, ex.api ? api_error(ex, 400, "A request may not carry both Content-Length and Transfer-Encoding", true)
-                              : close_after(Answer::error(400, "Bad Request")));
+      return queue(
+          ex, ex.api ? api_error(ex, 400, "A request may not carry both Content-Length and Transfer-Encoding", true)
+                     : close_after(Answer::error(400, "Bad Request")));
     if (has_length && ex.header("content-length").find(',') != std::string::npos)  // sent twice
       return queue(ex, ex.api ? api_error(ex, 400, "A request may carry one Content-Length only", true)
                               : close_after(Answer::error(400, "Bad Request")));
@@ -411,10 +411,9 @@ struct HttpServer::Impl {
         return refuse_later(ex, std::move(a));
       }
     }
-    const bool read_after_auth = ex.match.access == Access::signed_in &&
-                                 (rule.file_upload || has_encoding || length > kReadBeforeAuthLimit);
-    if (read_after_auth)
-      return hand_off(ex, Exchange::Phase::authorising, [this](Exchange& e) { authorise(e); });
+    const bool read_after_auth =
+        ex.match.access == Access::signed_in && (rule.file_upload || has_encoding || length > kReadBeforeAuthLimit);
+    if (read_after_auth) return hand_off(ex, Exchange::Phase::authorising, [this](Exchange& e) { authorise(e); });
     return start_body(ex);
   }
 
@@ -472,8 +471,8 @@ struct HttpServer::Impl {
 
   // ---- the body ----
 
-  static MHD_Result form_part(void* cls, MHD_ValueKind, const char* key, const char* filename, const char*,
-                              const char*, const char* data, uint64_t, size_t size) {
+  static MHD_Result form_part(void* cls, MHD_ValueKind, const char* key, const char* filename, const char*, const char*,
+                              const char* data, uint64_t, size_t size) {
     auto& ex = *static_cast<Exchange*>(cls);
     if (!key) return MHD_YES;
     if (filename) {
@@ -517,8 +516,9 @@ struct HttpServer::Impl {
     if (ex.received > ex.cap) return refuse_mid_body(ex, 413, "The request body is too large");
     if (ex.form) {
       if (MHD_post_process(ex.form, data, size) != MHD_YES)
-        return refuse_mid_body(ex, ex.form_error.empty() ? 400 : 500,
-                               ex.form_error.empty() ? "The upload is not a well-formed multipart form" : ex.form_error);
+        return refuse_mid_body(
+            ex, ex.form_error.empty() ? 400 : 500,
+            ex.form_error.empty() ? "The upload is not a well-formed multipart form" : ex.form_error);
       return MHD_YES;
     }
     if (body_bytes.fetch_add(size) + size > kBodyMemoryBudget) {
@@ -592,7 +592,7 @@ struct HttpServer::Impl {
 
   Answer file_answer(const fs::path& file, bool long_cache) const {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd >= 0) ::close(fd);
       return Answer::error(404, "Not Found");
@@ -774,17 +774,12 @@ int HttpServer::bind() {
   auto* impl = impl_.get();
   impl->daemon = MHD_start_daemon(
       flags, static_cast<uint16_t>(st.listen_port), &Callbacks::accept, impl, &Callbacks::request, impl,
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&where),
-      MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection, impl,
-      MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, impl,
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(st.max_connections),
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(st.idle_timeout_s),
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024),
-      MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
-      MHD_OPTION_STRICT_FOR_CLIENT, 1,
-      MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::quiet, nullptr,
-      MHD_OPTION_END);
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&where), MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection,
+      impl, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, impl, MHD_OPTION_CONNECTION_LIMIT,
+      static_cast<unsigned>(st.max_connections), MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(st.idle_timeout_s), MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024),
+      MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::quiet, nullptr, MHD_OPTION_END);
   if (!impl->daemon) return -1;
   impl->guard.start_sweeper();
   impl->delayer = std::thread([impl] { impl->run_delayer(); });

@@ -27,7 +27,7 @@ class HttpServer {
   // "Connection: close"), then closes every connection and ends the workers. Answers whether all finished in time.
   bool shutdown(std::chrono::milliseconds grace);
 
- struct Impl;  // public for the library's callbacks only
+  struct Impl;  // public for the library's callbacks only
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -1,7 +1,7 @@
 #include "service/http/json_input.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "service/core/rules.h"

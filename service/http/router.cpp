@@ -17,8 +17,7 @@ std::vector<std::string> split_path(const std::string& path) {
   return out;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Access access, Handler handler,
-                 BodyRule body) {
+void Router::add(const std::string& method, const std::string& pattern, Access access, Handler handler, BodyRule body) {
   Route r{method, split_path(pattern), access, std::move(handler), 0, std::move(body)};
   for (auto& s : r.segments)
     if (s.empty() || s[0] != ':') ++r.literal_count;

@@ -31,8 +31,7 @@ struct BodyRule {
 
 class Router {
  public:
-  void add(const std::string& method, const std::string& pattern, Access access, Handler handler,
-           BodyRule body = {});
+  void add(const std::string& method, const std::string& pattern, Access access, Handler handler, BodyRule body = {});
 
   struct Match {
     const Handler* handler = nullptr;

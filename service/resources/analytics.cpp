@@ -74,8 +74,9 @@ RecentOrders recent_orders(db::Connection& c, const std::string& rid, std::int64
 }
 
 std::int64_t count_orders(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to) {
-  return c.query("SELECT COUNT(*) FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3",
-                 {v(rid), v(from), v(to)})[0]
+  return c
+      .query("SELECT COUNT(*) FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3",
+             {v(rid), v(from), v(to)})[0]
       .i64(0);
 }
 
@@ -222,21 +223,18 @@ void register_routes(Router& router, AppContext& app) {
     json out;
     db::read_tx(app.db, [&](db::Connection& c) {
       require_restaurant(c, rid);
-      auto sums = c.query("SELECT COUNT(*), SUM(final_amount) FROM orders WHERE restaurant_id = $1 "
-                          "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED'",
-                          {v(rid), v(from), v(to)});
+      auto sums = c.query(
+          "SELECT COUNT(*), SUM(final_amount) FROM orders WHERE restaurant_id = $1 "
+          "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED'",
+          {v(rid), v(from), v(to)});
       auto tables = c.query("SELECT COUNT(*) FROM dining_tables WHERE restaurant_id = $1", {v(rid)});
       const std::int64_t all_today = count_orders(c, rid, from, to);
       auto recent = recent_orders(c, rid, from, to, true, after, limit);
       // todayOrders counts what recentOrders lists: every order created today, open or paid.
-      out = json{{"todayRevenue", sums[0].f64(1)},
-                 {"todayOrders", all_today},
-                 {"todayCompletedOrders", sums[0].i64(0)},
-                 {"todayOpenOrders", all_today - sums[0].i64(0)},
-                 {"totalTables", tables[0].i64(0)},
-                 {"activeTables", occupied_tables(c, rid)},
-                 {"recentOrders", std::move(recent.orders)},
-                 {"nextCursor", std::move(recent.next_cursor)}};
+      out = json{{"todayRevenue", sums[0].f64(1)},           {"todayOrders", all_today},
+                 {"todayCompletedOrders", sums[0].i64(0)},   {"todayOpenOrders", all_today - sums[0].i64(0)},
+                 {"totalTables", tables[0].i64(0)},          {"activeTables", occupied_tables(c, rid)},
+                 {"recentOrders", std::move(recent.orders)}, {"nextCursor", std::move(recent.next_cursor)}};
     });
     return ApiResponse::ok(std::move(out));
   });
@@ -289,7 +287,8 @@ void register_routes(Router& router, AppContext& app) {
       }
       json yearly = json::array();
       for (unsigned m = 1; m <= 12; ++m)
-        yearly.push_back({{"name", month_abbrev(m)}, {"total", months[m - 1].revenue}, {"orders", months[m - 1].orders}});
+        yearly.push_back(
+            {{"name", month_abbrev(m)}, {"total", months[m - 1].revenue}, {"orders", months[m - 1].orders}});
       out = json{{"calendarData", calendar},
                  {"yearlyData", yearly},
                  {"stats", {{"totalRevenue", total.revenue}, {"totalOrders", total.orders}, {"year", now_date.year}}}};
@@ -307,11 +306,11 @@ void register_routes(Router& router, AppContext& app) {
       json breakdown = json::array();
       double revenue = 0;
       std::int64_t orders = 0;
-      for (const auto& r : c.query(
-               "SELECT r.id, r.name, COALESCE(SUM(s.orders), 0), COALESCE(SUM(s.revenue), 0) FROM restaurants r "
-               "LEFT JOIN daily_sales s ON s.restaurant_id = r.id AND s.day >= $1 AND s.day <= $2 "
-               "GROUP BY r.id, r.name, r.created_at ORDER BY r.created_at, r.id",
-               {v(first), v(last)})) {
+      for (const auto& r :
+           c.query("SELECT r.id, r.name, COALESCE(SUM(s.orders), 0), COALESCE(SUM(s.revenue), 0) FROM restaurants r "
+                   "LEFT JOIN daily_sales s ON s.restaurant_id = r.id AND s.day >= $1 AND s.day <= $2 "
+                   "GROUP BY r.id, r.name, r.created_at ORDER BY r.created_at, r.id",
+                   {v(first), v(last)})) {
         breakdown.push_back(
             {{"id", r.text(0)}, {"name", r.text(1)}, {"totalRevenue", r.f64(3)}, {"orderCount", r.i64(2)}});
         revenue += r.f64(3);

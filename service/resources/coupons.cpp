@@ -1,6 +1,6 @@
 // Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100.
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -29,8 +29,8 @@ void register_routes(Router& router, AppContext& app) {
   routes.add("GET", "/coupons", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
     const auto& rid = req.restaurant_id;
     json out = json::array();
-    for (const auto& r : app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id",
-                                             {v(rid)}))
+    for (const auto& r :
+         app.db.conn().query(coupon_select() + "WHERE k.restaurant_id = $1 ORDER BY k.created_at DESC, k.id", {v(rid)}))
       out.push_back(views::coupon_json(CouponRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
@@ -74,11 +74,12 @@ void register_routes(Router& router, AppContext& app) {
 
   routes.add("DELETE", "/coupons/:id", {Rule::manager, Scope::record("coupons", "Coupon not found")},
              [&app](ApiRequest& req) {
-    db::write_tx(app.db, [&](db::Connection& c) {
-      c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2", {v(req.restaurant_id), v(req.param("id"))});
-    });
-    return ApiResponse::no_content();
-  });
+               db::write_tx(app.db, [&](db::Connection& c) {
+                 c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2",
+                           {v(req.restaurant_id), v(req.param("id"))});
+               });
+               return ApiResponse::no_content();
+             });
 }
 
 }  // namespace zk::service::coupons

@@ -42,13 +42,13 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
   std::int64_t open = 0;
   std::optional<std::int64_t> first_bill, last_bill;
   std::map<std::string, Sums> by_method;
-  for (const auto& row : c.query(
-           "SELECT status, payment_method, COUNT(*), MIN(bill_number), MAX(bill_number), SUM(total_amount), "
-           "SUM(discount_amount), SUM(COALESCE(cgst_amount, tax_amount / 2)), "
-           "SUM(COALESCE(sgst_amount, tax_amount / 2)), SUM(tax_amount), SUM(round_off_amount), SUM(final_amount) "
-           "FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3 "
-           "GROUP BY status, payment_method",
-           {v(rid), v(from), v(to)})) {
+  for (const auto& row :
+       c.query("SELECT status, payment_method, COUNT(*), MIN(bill_number), MAX(bill_number), SUM(total_amount), "
+               "SUM(discount_amount), SUM(COALESCE(cgst_amount, tax_amount / 2)), "
+               "SUM(COALESCE(sgst_amount, tax_amount / 2)), SUM(tax_amount), SUM(round_off_amount), SUM(final_amount) "
+               "FROM orders WHERE restaurant_id = $1 AND created_at >= $2 AND created_at < $3 "
+               "GROUP BY status, payment_method",
+               {v(rid), v(from), v(to)})) {
     db::Cells r(row);
     const auto status = parse_order_status(r.text());
     const std::string method = r.text();
@@ -83,12 +83,12 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
     double amount;
   };
   std::vector<Category> categories;
-  for (const auto& r : c.query(
-           "SELECT i.category_name, SUM(i.quantity), SUM(i.price * i.quantity) FROM orders o "
-           "JOIN order_items i ON i.restaurant_id = o.restaurant_id AND i.order_id = o.id "
-           "WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 AND o.status = 'COMPLETED' "
-           "GROUP BY i.category_name",
-           {v(rid), v(from), v(to)})) {
+  for (const auto& r :
+       c.query("SELECT i.category_name, SUM(i.quantity), SUM(i.price * i.quantity) FROM orders o "
+               "JOIN order_items i ON i.restaurant_id = o.restaurant_id AND i.order_id = o.id "
+               "WHERE o.restaurant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 AND o.status = 'COMPLETED' "
+               "GROUP BY i.category_name",
+               {v(rid), v(from), v(to)})) {
     db::Cells cells(r);
     Category k;
     k.name = cells.text();

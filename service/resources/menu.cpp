@@ -4,8 +4,8 @@
 #include <map>
 
 #include "service/auth/access.h"
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -83,9 +83,10 @@ void register_routes(Router& router, AppContext& app) {
   routes.add("GET", "/categories", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
     const auto& rid = req.restaurant_id;
     json out = json::array();
-    for (const auto& r : app.db.conn().query(std::string("SELECT ") + CategoryRow::kColumns +
-                                                 " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
-                                             {v(rid)}))
+    for (const auto& r :
+         app.db.conn().query(std::string("SELECT ") + CategoryRow::kColumns +
+                                 " FROM categories c WHERE c.restaurant_id = $1 ORDER BY c.created_at, c.id",
+                             {v(rid)}))
       out.push_back(views::category_json(CategoryRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
@@ -108,26 +109,27 @@ void register_routes(Router& router, AppContext& app) {
     return ApiResponse::created(std::move(out));
   });
 
-  routes.add("DELETE", "/categories/:id", {Rule::manager, Scope::record("categories", "Category not found")},
-             [&app](ApiRequest& req) {
-    db::write_tx(app.db, [&](db::Connection& c) {
-      auto category = category_row(c, req.param("id"));
-      const std::string& rid = category.restaurant_id;
-      remember_prices(c, "m.category_id = $2", rid, category.id);
-      c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(rid), v(category.id)});
-      c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category.id)});
-    });
-    return ApiResponse::no_content();
-  });
+  routes.add(
+      "DELETE", "/categories/:id", {Rule::manager, Scope::record("categories", "Category not found")},
+      [&app](ApiRequest& req) {
+        db::write_tx(app.db, [&](db::Connection& c) {
+          auto category = category_row(c, req.param("id"));
+          const std::string& rid = category.restaurant_id;
+          remember_prices(c, "m.category_id = $2", rid, category.id);
+          c.execute("DELETE FROM menu_items WHERE restaurant_id = $1 AND category_id = $2", {v(rid), v(category.id)});
+          c.execute("DELETE FROM categories WHERE restaurant_id = $1 AND id = $2", {v(rid), v(category.id)});
+        });
+        return ApiResponse::no_content();
+      });
 
   routes.add("GET", "/menu-items", {Rule::member, Scope::query()}, [&app](ApiRequest& req) {
     const auto& rid = req.restaurant_id;
     auto category = in::optional_query(req, "categoryId");
     json out = json::array();
-    for (const auto& r : app.db.conn().query(item_select() +
-                                                 "WHERE m.restaurant_id = $1 AND ($2 = '' OR m.category_id = $2) "
-                                                 "ORDER BY m.created_at, m.id",
-                                             {v(rid), v(category.value_or(""))}))
+    for (const auto& r :
+         app.db.conn().query(item_select() + "WHERE m.restaurant_id = $1 AND ($2 = '' OR m.category_id = $2) "
+                                             "ORDER BY m.created_at, m.id",
+                             {v(rid), v(category.value_or(""))}))
       out.push_back(views::menu_item_json(MenuItemRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
@@ -246,8 +248,7 @@ void register_routes(Router& router, AppContext& app) {
         r.category = trim_copy(in::optional_text(it, "category", kMaxNameChars).value_or(""));
         if (r.category.empty()) r.category = "General";
         r.image = image_or_default(in::optional_text(it, "image", kMaxImageChars), kDefaultImage);
-        r.description =
-            trim_copy(in::optional_multiline_text(it, "description", kMaxDescriptionChars).value_or(""));
+        r.description = trim_copy(in::optional_multiline_text(it, "description", kMaxDescriptionChars).value_or(""));
         r.available = in::optional_bool(it, "isAvailable").value_or(true);
         rows.push_back(std::move(r));
       } catch (const ApiError& e) {
@@ -258,8 +259,8 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       if (c.query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) throw not_found("Restaurant not found");
       std::map<std::string, std::string> categories;  // trimmed lower-case name -> id
-      for (const auto& r : c.query("SELECT id, name FROM categories WHERE restaurant_id = $1 ORDER BY created_at, id",
-                                   {v(rid)}))
+      for (const auto& r :
+           c.query("SELECT id, name FROM categories WHERE restaurant_id = $1 ORDER BY created_at, id", {v(rid)}))
         categories.emplace(category_key(r.text(1)), r.text(0));
       // Each new record a millisecond apart, so lists keep the file's order.
       std::int64_t tick = now_ms();
@@ -276,12 +277,13 @@ void register_routes(Router& router, AppContext& app) {
         c.execute(
             "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, description, is_available, "
             "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9)",
-            {v(rid), v(new_uuid()), v(it->second), v(r.name), v(r.price), v(r.image), v(r.description),
-             v(r.available), v(tick++)});
+            {v(rid), v(new_uuid()), v(it->second), v(r.name), v(r.price), v(r.image), v(r.description), v(r.available),
+             v(tick++)});
         ++count;
       }
     });
-    return ApiResponse::created(json{{"count", count}, {"message", "Imported " + std::to_string(count) + " menu items"}});
+    return ApiResponse::created(
+        json{{"count", count}, {"message", "Imported " + std::to_string(count) + " menu items"}});
   });
 }
 

@@ -5,18 +5,42 @@
 #include "service/http/router.h"
 
 namespace zk::service {
-namespace auth_routes { void register_routes(Router& router, AppContext& app); }
-namespace restaurants { void register_routes(Router& router, AppContext& app); }
-namespace users { void register_routes(Router& router, AppContext& app); }
-namespace tables { void register_routes(Router& router, AppContext& app); }
-namespace menu { void register_routes(Router& router, AppContext& app); }
-namespace orders { void register_routes(Router& router, AppContext& app); }
-namespace coupons { void register_routes(Router& router, AppContext& app); }
-namespace analytics { void register_routes(Router& router, AppContext& app); }
-namespace day_end { void register_routes(Router& router, AppContext& app); }
-namespace system_settings { void register_routes(Router& router, AppContext& app); }
-namespace updater { void register_routes(Router& router, AppContext& app); }
-namespace openapi_document { void register_routes(Router& router); }
+namespace auth_routes {
+void register_routes(Router& router, AppContext& app);
+}
+namespace restaurants {
+void register_routes(Router& router, AppContext& app);
+}
+namespace users {
+void register_routes(Router& router, AppContext& app);
+}
+namespace tables {
+void register_routes(Router& router, AppContext& app);
+}
+namespace menu {
+void register_routes(Router& router, AppContext& app);
+}
+namespace orders {
+void register_routes(Router& router, AppContext& app);
+}
+namespace coupons {
+void register_routes(Router& router, AppContext& app);
+}
+namespace analytics {
+void register_routes(Router& router, AppContext& app);
+}
+namespace day_end {
+void register_routes(Router& router, AppContext& app);
+}
+namespace system_settings {
+void register_routes(Router& router, AppContext& app);
+}
+namespace updater {
+void register_routes(Router& router, AppContext& app);
+}
+namespace openapi_document {
+void register_routes(Router& router);
+}
 
 // Every route of the service.
 inline void register_all_routes(Router& router, AppContext& app) {

@@ -8,8 +8,9 @@ void register_routes(Router& router) {
   BodyRule instant;
   instant.max_body = 0;
   instant.instant = true;
-  router.add("GET", "/openapi.json", Access::open,
-             [](ApiRequest&) { return ApiResponse::ok_text(std::string(kOpenApiJson)); }, std::move(instant));
+  router.add(
+      "GET", "/openapi.json", Access::open, [](ApiRequest&) { return ApiResponse::ok_text(std::string(kOpenApiJson)); },
+      std::move(instant));
 }
 
 }  // namespace zk::service::openapi_document

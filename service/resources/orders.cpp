@@ -3,8 +3,8 @@
 #include <cctype>
 #include <map>
 
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/core/money.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -50,7 +50,6 @@ void check_base_revision(db::Connection& c, const std::string& id, OrderStatus s
   if (status != OrderStatus::pending) throw order_conflict(c, id, "This order is already paid.", "ORDER_CLOSED");
   if (revision != base) throw order_conflict(c, id, "This order was changed on another terminal.", "REVISION_CONFLICT");
 }
-
 
 // Change ids: 1 to 64 of [A-Za-z0-9-].
 std::optional<std::string> change_id_of(const json& body) {
@@ -114,7 +113,8 @@ OrderRow lock_table_then_order(db::Connection& c, const std::string& id) {
   c.execute(kOrderLock, {v(id)});
   auto order = views::load_order_row(c, id);
   // Moved by a transfer in between (PostgreSQL only): start over.
-  if (order.table_id != before.table_id) throw db::DbError(db::DbError::Kind::retryable, "order moved during the change");
+  if (order.table_id != before.table_id)
+    throw db::DbError(db::DbError::Kind::retryable, "order moved during the change");
   return order;
 }
 
@@ -207,9 +207,10 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         return trimmed.empty() ? std::string(fallback) : trimmed;
       };
       snap = {given(l.name, kDeletedItemName), given(l.image, kDeletedItemImage), "", given(l.category, ""), 0.0};
-      auto last = rc.query("SELECT price FROM menu_price_history WHERE restaurant_id = $1 AND menu_item_id = $2 "
-                           "ORDER BY until DESC LIMIT 1",
-                           {v(rid), v(l.menu_item_id)});
+      auto last = rc.query(
+          "SELECT price FROM menu_price_history WHERE restaurant_id = $1 AND menu_item_id = $2 "
+          "ORDER BY until DESC LIMIT 1",
+          {v(rid), v(l.menu_item_id)});
       if (!last.empty()) reference = last[0].f64(0);
     }
     double price;
@@ -280,9 +281,9 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         std::optional<std::string> occupied_table;  // the table to mark as holding the order
         if (input.id) {
           // Locked before it is read; a deleted order never comes back under its id.
-          auto found = c.query(
-              "UPDATE orders SET revision = revision WHERE id = $1 RETURNING restaurant_id, status, revision",
-              {v(*input.id)});
+          auto found =
+              c.query("UPDATE orders SET revision = revision WHERE id = $1 RETURNING restaurant_id, status, revision",
+                      {v(*input.id)});
           if (found.empty()) {
             if (!c.query("SELECT 1 FROM deleted_orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(*input.id)})
                      .empty())
@@ -380,8 +381,8 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
               "category_name, price, quantity, kot_printed_quantity) "
               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
               {v(rid), v(new_uuid()), v(order_id), v(static_cast<std::int64_t>(i)), v(l.menu_item_id), v(menu[i].name),
-               v(menu[i].image), v(menu[i].category_id), v(menu[i].category_name), v(priced[i].price),
-               v(l.quantity), v(kept)});
+               v(menu[i].image), v(menu[i].category_id), v(menu[i].category_name), v(priced[i].price), v(l.quantity),
+               v(kept)});
         }
         if (occupied_table)
           c.execute(
@@ -397,8 +398,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   return result;
 }
 
-void complete(AppContext& app, const std::string& order_id, PaymentMethod method,
-              std::optional<std::int64_t> at) {
+void complete(AppContext& app, const std::string& order_id, PaymentMethod method, std::optional<std::int64_t> at) {
   db::write_tx(app.db, [&](db::Connection& c) {
     auto order = lock_table_then_order(c, order_id);
     const std::string& rid = order.restaurant_id;
@@ -468,10 +468,11 @@ void register_routes(Router& router, AppContext& app) {
         page = views::page_orders(c, rid, today, today + kMsPerDay, status, after, limit);
         // Open orders of earlier days follow today's (all older, so the order of the list holds).
         if (!page.next_cursor && status.value_or(OrderStatus::pending) == OrderStatus::pending) {
-          auto open = views::order_rows(c.query(std::string("SELECT ") + OrderRow::kColumns +
-                                                    " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
-                                                    "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
-                                                {v(rid), v(today)}));
+          auto open =
+              views::order_rows(c.query(std::string("SELECT ") + OrderRow::kColumns +
+                                            " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
+                                            "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
+                                        {v(rid), v(today)}));
           const std::size_t room = limit - page.rows.size();
           if (room == 0) {
             bool more = false;
@@ -512,7 +513,8 @@ void register_routes(Router& router, AppContext& app) {
     input.items = parse_lines(body);
     input.coupon_code = in::optional_text(body, "couponCode");
     input.base_revision = in::optional_integer(body, "baseRevision");
-    if (input.base_revision && *input.base_revision < 0) throw bad_request("baseRevision must be a whole number from 0");
+    if (input.base_revision && *input.base_revision < 0)
+      throw bad_request("baseRevision must be a whole number from 0");
     input.change_id = change_id_of(body);
     auto r = place(app, input);
     return order_answer(app, r.order_id, r.created ? 201 : 200);
@@ -555,9 +557,10 @@ void register_routes(Router& router, AppContext& app) {
             {v(rid), v(order_id)});
       } else {
         auto left = *covered;
-        for (const auto& line : c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity FROM order_items "
-                                        "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
-                                        {v(rid), v(order_id)})) {
+        for (const auto& line :
+             c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity FROM order_items "
+                     "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
+                     {v(rid), v(order_id)})) {
           auto it = left.find(line.text(1));
           if (it == left.end()) continue;
           const std::int64_t take = std::min(line.i64(2), it->second);
@@ -593,14 +596,16 @@ void register_routes(Router& router, AppContext& app) {
       if (needs_row_locks(c)) {
         c.execute(kOrderLock, {v(order_id)});
         order = views::load_order_row(c, order_id);
-        if (order.table_id != old_table) throw db::DbError(db::DbError::Kind::retryable, "order moved during the transfer");
+        if (order.table_id != old_table)
+          throw db::DbError(db::DbError::Kind::retryable, "order moved during the transfer");
       }
       if (order.status != OrderStatus::pending) throw conflict("Only an open order can be transferred");
       if (new_table == old_table) throw conflict("The order is already on this table");
       bool busy = !c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
                            {v(rid), v(new_table)})
                        .empty();
-      if (parse_table_status(target[0].text(1)) != TableStatus::empty || busy) throw conflict("The target table is not empty");
+      if (parse_table_status(target[0].text(1)) != TableStatus::empty || busy)
+        throw conflict("The target table is not empty");
       const std::int64_t now = now_ms();
       c.execute(
           "UPDATE orders SET table_id = $3, table_number = $4, updated_at = $5, revision = revision + 1 "
@@ -621,7 +626,8 @@ void register_routes(Router& router, AppContext& app) {
       auto order = lock_table_then_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();
-      if (order.status == OrderStatus::completed) ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
+      if (order.status == OrderStatus::completed)
+        ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
       c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(order_id)});
       // Remembered, so that a terminal replaying a change of it does not bring it back.
       c.execute(

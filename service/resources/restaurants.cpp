@@ -1,7 +1,7 @@
 // Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
 // data, monthly purge of orders.
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/auth/sessions.h"
 #include "service/core/money.h"
 #include "service/core/rules.h"
@@ -20,8 +20,8 @@ namespace in = input;
 namespace {
 
 views::RestaurantRow restaurant_row(db::Connection& c, const std::string& id) {
-  auto rows = c.query(std::string("SELECT ") + views::RestaurantRow::kColumns + " FROM restaurants r WHERE r.id = $1",
-                      {v(id)});
+  auto rows =
+      c.query(std::string("SELECT ") + views::RestaurantRow::kColumns + " FROM restaurants r WHERE r.id = $1", {v(id)});
   if (rows.empty()) throw not_found("Restaurant not found");
   return views::RestaurantRow::from_row(rows[0]);
 }
@@ -82,7 +82,8 @@ bool valid_upi_id(const std::string& id) {
 UpiField upi_field(const json& body) {
   if (!body.contains("upiId")) return {};
   const auto& value = body.at("upiId");
-  if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return {true, std::nullopt};
+  if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty()))
+    return {true, std::nullopt};
   if (!value.is_string() || !valid_upi_id(value.get<std::string>()))
     throw bad_request("UPI ID must look like name@bank");
   return {true, value.get<std::string>()};
@@ -151,7 +152,8 @@ void register_routes(Router& router, AppContext& app) {
         throw conflict("duplicate: a restaurant with this id already exists");
       auto now = now_ms();
       c.execute(
-          "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, created_at, "
+          "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, "
+          "created_at, "
           "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
           {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
       create_user(c, id, admin_name, admin_email, Role::admin, hash);

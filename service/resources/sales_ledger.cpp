@@ -9,9 +9,9 @@ namespace zk::service::ledger {
 using db::v;
 
 void record_sale(db::Connection& c, const std::string& rid, const std::string& order_id, int sign, int offset) {
-  auto orders = c.query(
-      "SELECT created_at, total_amount, final_amount FROM orders WHERE restaurant_id = $1 AND id = $2",
-      {v(rid), v(order_id)});
+  auto orders =
+      c.query("SELECT created_at, total_amount, final_amount FROM orders WHERE restaurant_id = $1 AND id = $2",
+              {v(rid), v(order_id)});
   if (orders.empty()) return;
   std::int64_t day = local_day(orders[0].i64(0), offset);
   double subtotal = orders[0].f64(1), final_amount = orders[0].f64(2);
@@ -36,10 +36,9 @@ void record_sale(db::Connection& c, const std::string& rid, const std::string& o
         {v(rid), v(day), v(category), v(sign * revenue)});
   }
   if (sign < 0) {
-    auto gone = c.execute("DELETE FROM daily_sales WHERE restaurant_id = $1 AND day = $2 AND orders <= 0",
-                          {v(rid), v(day)});
-    if (gone > 0)
-      c.execute("DELETE FROM daily_category_sales WHERE restaurant_id = $1 AND day = $2", {v(rid), v(day)});
+    auto gone =
+        c.execute("DELETE FROM daily_sales WHERE restaurant_id = $1 AND day = $2 AND orders <= 0", {v(rid), v(day)});
+    if (gone > 0) c.execute("DELETE FROM daily_category_sales WHERE restaurant_id = $1 AND day = $2", {v(rid), v(day)});
   }
 }
 
@@ -68,8 +67,7 @@ void rebuild(db::Connection& c, int offset) {
       "GROUP BY o.restaurant_id, (o.created_at + $1) / 86400000, i.category_name",
       {v(shift)});
   c.execute("DELETE FROM service_meta WHERE key = 'sales_offset_minutes'");
-  c.execute("INSERT INTO service_meta (key, value) VALUES ('sales_offset_minutes', $1)",
-            {v(std::to_string(offset))});
+  c.execute("INSERT INTO service_meta (key, value) VALUES ('sales_offset_minutes', $1)", {v(std::to_string(offset))});
 }
 
 void rebuild_if_needed(db::Database& db, int offset) {

@@ -2,10 +2,10 @@
 // by the super-administrator. PUT merges the keys sent; only the known keys are kept, so nothing private can
 // be published by mistake.
 
-#include "service/auth/access.h"
-#include "service/auth/policy.h"
-#include "service/auth/passwords.h"
 #include "common/semver.h"
+#include "service/auth/access.h"
+#include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -49,31 +49,33 @@ namespace system_settings {
 
 void register_routes(Router& router, AppContext& app) {
   access::PolicyRoutes routes(router, app);
-  routes.add("GET", "/system-settings", {access::Rule::open}, [&app](ApiRequest&) {
-    return ApiResponse::ok(settings_store::load_all(app.db.conn()));
-  });
+  routes.add("GET", "/system-settings", {access::Rule::open},
+             [&app](ApiRequest&) { return ApiResponse::ok(settings_store::load_all(app.db.conn())); });
 
-  routes.add("PUT", "/system-settings", {access::Rule::super}, [&app](ApiRequest& req) {
-    const auto& body = in::object_body(req);
-    const json& settings = body.contains("settings") ? body.at("settings") : body;
-    if (!settings.is_object()) throw bad_request("settings must be an object");
-    for (const auto& [key, value] : settings.items()) {
-      if (key == "supportNumber") {
-        if (!value.is_string()) throw bad_request("supportNumber must be a text");
-        if (value.get<std::string>().size() > 100) throw bad_request("supportNumber is too long");
-      } else if (key == "updaterConfig" || key == "downloadExeConfig") {
-        if (!value.is_object()) throw bad_request(key + " must be an object");
-      } else {
-        throw bad_request("Unknown setting: " + key);
-      }
-    }
-    json out;
-    db::write_tx(app.db, [&](db::Connection& c) {
-      for (const auto& [key, value] : settings.items()) settings_store::put(c, key, value);
-      out = settings_store::load_all(c);
-    });
-    return ApiResponse::ok(std::move(out));
-  }, BodyRule{1024 * 1024, false, {}, false, {}});
+  routes.add(
+      "PUT", "/system-settings", {access::Rule::super},
+      [&app](ApiRequest& req) {
+        const auto& body = in::object_body(req);
+        const json& settings = body.contains("settings") ? body.at("settings") : body;
+        if (!settings.is_object()) throw bad_request("settings must be an object");
+        for (const auto& [key, value] : settings.items()) {
+          if (key == "supportNumber") {
+            if (!value.is_string()) throw bad_request("supportNumber must be a text");
+            if (value.get<std::string>().size() > 100) throw bad_request("supportNumber is too long");
+          } else if (key == "updaterConfig" || key == "downloadExeConfig") {
+            if (!value.is_object()) throw bad_request(key + " must be an object");
+          } else {
+            throw bad_request("Unknown setting: " + key);
+          }
+        }
+        json out;
+        db::write_tx(app.db, [&](db::Connection& c) {
+          for (const auto& [key, value] : settings.items()) settings_store::put(c, key, value);
+          out = settings_store::load_all(c);
+        });
+        return ApiResponse::ok(std::move(out));
+      },
+      BodyRule{1024 * 1024, false, {}, false, {}});
 }
 
 }  // namespace system_settings

@@ -1,6 +1,6 @@
 // Dining tables: listed by every member of the restaurant; created, changed and deleted by its managers.
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
@@ -87,8 +87,10 @@ void register_routes(Router& router, AppContext& app) {
     }
     bool sets_current = body.contains("currentOrderId") || body.contains("current_order_id");
     std::optional<std::string> current;
-    if (body.contains("currentOrderId")) current = in::optional_id(body, "currentOrderId");
-    else if (body.contains("current_order_id")) current = in::optional_id(body, "current_order_id");
+    if (body.contains("currentOrderId"))
+      current = in::optional_id(body, "currentOrderId");
+    else if (body.contains("current_order_id"))
+      current = in::optional_id(body, "current_order_id");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {
       auto table = table_row(c, req.param("id"));
@@ -105,8 +107,8 @@ void register_routes(Router& router, AppContext& app) {
       c.execute(
           "UPDATE dining_tables SET number = $2, capacity = $3, status = $4, current_order_id = $5, updated_at = $6 "
           "WHERE id = $1",
-          {v(id), v(number.empty() ? table.number : number), v(capacity.value_or(table.capacity)), v(to_text(new_status)),
-           v(new_current), v(now_ms())});
+          {v(id), v(number.empty() ? table.number : number), v(capacity.value_or(table.capacity)),
+           v(to_text(new_status)), v(new_current), v(now_ms())});
       out = views::table_json(table_row(c, id));
     });
     return ApiResponse::ok(std::move(out));
@@ -117,7 +119,8 @@ void register_routes(Router& router, AppContext& app) {
       auto table = table_row(c, req.param("id"));
       const std::string rid = table.restaurant_id, id = table.id;
       // Locked first, so that an order placed on it meanwhile is seen below.
-      c.execute("UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2", {v(rid), v(id)});
+      c.execute("UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2",
+                {v(rid), v(id)});
       if (!c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING'",
                    {v(rid), v(id)})
                .empty())

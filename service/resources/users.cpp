@@ -2,8 +2,8 @@
 // that end the account's other sessions, deletion (never of oneself; an ADMIN deletes STAFF only; a restaurant
 // keeps at least one ADMIN).
 #include "service/auth/access.h"
-#include "service/auth/policy.h"
 #include "service/auth/passwords.h"
+#include "service/auth/policy.h"
 #include "service/auth/sessions.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"
@@ -71,18 +71,21 @@ using access::Scope;
 void register_routes(Router& router, AppContext& app) {
   access::PolicyRoutes routes(router, app);
 
-  routes.add("POST", "/auth/login", {Rule::open}, [&app](ApiRequest& req) {
-    // Whatever is wrong with the credentials, the answer is the same.
-    const json& body = req.body_json();
-    auto text = [&](const char* key) -> std::string {
-      if (!body.is_object() || !body.contains(key) || !body.at(key).is_string()) return "";
-      return body.at(key).get<std::string>();
-    };
-    const std::string email = text("email"), password = text("password");
-    if (email.empty() || password.empty() || email.size() > 320 || password.size() > kMaxPassword)
-      throw unauthorized("Invalid email or password");
-    return ApiResponse::ok(sessions::login(app, email, password, req.client_address));
-  }, BodyRule{16 * 1024, false, {}, false, &sessions::screen_sign_in});
+  routes.add(
+      "POST", "/auth/login", {Rule::open},
+      [&app](ApiRequest& req) {
+        // Whatever is wrong with the credentials, the answer is the same.
+        const json& body = req.body_json();
+        auto text = [&](const char* key) -> std::string {
+          if (!body.is_object() || !body.contains(key) || !body.at(key).is_string()) return "";
+          return body.at(key).get<std::string>();
+        };
+        const std::string email = text("email"), password = text("password");
+        if (email.empty() || password.empty() || email.size() > 320 || password.size() > kMaxPassword)
+          throw unauthorized("Invalid email or password");
+        return ApiResponse::ok(sessions::login(app, email, password, req.client_address));
+      },
+      BodyRule{16 * 1024, false, {}, false, &sessions::screen_sign_in});
 
   routes.add("POST", "/auth/logout", {Rule::signed_in}, [&app](ApiRequest& req) {
     app.db.conn().execute("DELETE FROM sessions WHERE token_hash = $1", {v(req.caller().token_hash)});
@@ -113,7 +116,8 @@ void register_routes(Router& router, AppContext& app) {
     if (req.restaurant_id.empty())  // the super-administrator, naming no restaurant
       rows = app.db.conn().query(sql + "ORDER BY u.created_at, u.id");
     else
-      rows = app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(req.restaurant_id)});
+      rows =
+          app.db.conn().query(sql + "WHERE u.restaurant_id = $1 ORDER BY u.created_at, u.id", {v(req.restaurant_id)});
     for (const auto& r : rows) out.push_back(sessions::user_json(UserRow::from_row(r)));
     return ApiResponse::ok(std::move(out));
   });
@@ -177,7 +181,8 @@ void register_routes(Router& router, AppContext& app) {
       auto user = user_row(c, req.param("id"));
       bool self = user.id == p.user_id;
       may_set(user);
-      c.execute("UPDATE users SET password_hash = $2, updated_at = $3 WHERE id = $1", {v(user.id), v(hash), v(now_ms())});
+      c.execute("UPDATE users SET password_hash = $2, updated_at = $3 WHERE id = $1",
+                {v(user.id), v(hash), v(now_ms())});
       // Every other session of the account ends; the caller keeps the one it is using.
       sessions::revoke_all(c, user.id, self ? p.token_hash : "");
     });

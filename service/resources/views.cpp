@@ -33,9 +33,14 @@ RestaurantRow RestaurantRow::from_row(const db::Row& row) {
 }
 
 json restaurant_json(const RestaurantRow& r) {
-  json j{{"id", r.id},          {"name", r.name},       {"address", r.address},
-         {"phone", r.phone},       {"gstNumber", r.gst_number},  {"gst_number", r.gst_number},
-         {"createdAt", iso_utc(r.created_at)}, {"updatedAt", iso_utc(r.updated_at)}};
+  json j{{"id", r.id},
+         {"name", r.name},
+         {"address", r.address},
+         {"phone", r.phone},
+         {"gstNumber", r.gst_number},
+         {"gst_number", r.gst_number},
+         {"createdAt", iso_utc(r.created_at)},
+         {"updatedAt", iso_utc(r.updated_at)}};
   if (r.gst_percentage) {
     j["gstPercentage"] = *r.gst_percentage;
     j["gst_percentage"] = *r.gst_percentage;
@@ -214,11 +219,21 @@ class JsonWriter {
     out_ += '"';
     for (unsigned char c : s) {
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
         default:
           if (c < 0x20) {
             char buf[8];
@@ -426,7 +441,9 @@ std::optional<OrderCursor> parse_cursor(const std::string& text) {
   return c;
 }
 
-std::string cursor_text(const OrderCursor& c) { return std::to_string(c.created_at) + "." + std::to_string(c.bill_number); }
+std::string cursor_text(const OrderCursor& c) {
+  return std::to_string(c.created_at) + "." + std::to_string(c.bill_number);
+}
 
 bool comes_after(const OrderRow& o, const OrderCursor& c) {
   return o.created_at < c.created_at || (o.created_at == c.created_at && o.bill_number < c.bill_number);

@@ -24,7 +24,9 @@ void ensure_superadmin(AppContext& app, std::ostream& out) {
   bool generated = !app.settings.superadmin_password;
   std::string password = generated ? random_password(16) : *app.settings.superadmin_password;
   auto hash = hash_password(password);
-  db::write_tx(app.db, [&](db::Connection& tx) { create_user(tx, std::nullopt, "Super Admin", email, Role::super_admin, hash); });
+  db::write_tx(app.db, [&](db::Connection& tx) {
+    create_user(tx, std::nullopt, "Super Admin", email, Role::super_admin, hash);
+  });
   out << "Super-administrator created: " << email << "\n";
   if (generated) out << "  Its generated password (shown only now): " << password << "\n";
   out.flush();
@@ -45,10 +47,14 @@ struct DemoCategory {
 const std::vector<DemoCategory>& demo_menu() {
   static const std::vector<DemoCategory> menu = {
       {"Starters",
-       {{"Paneer Tikka", "🧀", 249}, {"Veg Samosa (2 pcs)", "🥟", 60}, {"Chicken 65", "🍗", 279},
+       {{"Paneer Tikka", "🧀", 249},
+        {"Veg Samosa (2 pcs)", "🥟", 60},
+        {"Chicken 65", "🍗", 279},
         {"Hara Bhara Kebab", "🥙", 199}}},
       {"Main Course",
-       {{"Butter Chicken", "🍛", 349}, {"Dal Makhani", "🍲", 229}, {"Palak Paneer", "🥬", 259},
+       {{"Butter Chicken", "🍛", 349},
+        {"Dal Makhani", "🍲", 229},
+        {"Palak Paneer", "🥬", 259},
         {"Chole Bhature", "🫓", 189}}},
       {"Biryani & Rice",
        {{"Hyderabadi Chicken Biryani", "🍚", 329}, {"Veg Dum Biryani", "🥘", 249}, {"Jeera Rice", "🍙", 149}}},

@@ -203,8 +203,8 @@ void write_tx(Database& db, const std::function<void(Connection&)>& fn, bool ret
       return;
     } catch (const DbError& e) {
       rollback_quietly(c);
-      bool retry = e.kind() == DbError::Kind::retryable ||
-                   (retry_unique && e.kind() == DbError::Kind::unique_violation);
+      bool retry =
+          e.kind() == DbError::Kind::retryable || (retry_unique && e.kind() == DbError::Kind::unique_violation);
       if (!retry || attempt >= 20) throw;
       std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
     } catch (...) {

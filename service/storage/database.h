@@ -36,9 +36,9 @@ class Row {
   explicit Row(std::vector<Value> cells) : cells_(std::move(cells)) {}
   size_t size() const { return cells_.size(); }
   bool is_null(size_t i) const;
-  std::string text(size_t i) const;       // "" for NULL
-  std::int64_t i64(size_t i) const;       // 0 for NULL
-  double f64(size_t i) const;             // 0 for NULL
+  std::string text(size_t i) const;  // "" for NULL
+  std::int64_t i64(size_t i) const;  // 0 for NULL
+  double f64(size_t i) const;        // 0 for NULL
   std::optional<std::string> opt_text(size_t i) const;
   std::optional<double> opt_f64(size_t i) const;
 

@@ -41,7 +41,8 @@ class PgConnection final : public Connection {
       conn_ = nullptr;
       throw DbError(DbError::Kind::other, "cannot connect to PostgreSQL: " + msg);
     }
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     execute_script("SET client_min_messages = warning");
   }
   ~PgConnection() override { PQfinish(conn_); }
@@ -95,8 +96,14 @@ class PgConnection final : public Connection {
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw error_from(res, conn_, sql);
   }
 
-  void begin_write() override { ensure_connected(); execute_script("BEGIN"); }
-  void begin_read() override { ensure_connected(); execute_script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+  void begin_write() override {
+    ensure_connected();
+    execute_script("BEGIN");
+  }
+  void begin_read() override {
+    ensure_connected();
+    execute_script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
   void commit() override { execute_script("COMMIT"); }
   void rollback() override {
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) execute_script("ROLLBACK");
@@ -138,8 +145,8 @@ class PgConnection final : public Connection {
       }
       values[i] = std::holds_alternative<std::monostate>(p) ? nullptr : texts[i].c_str();
     }
-    PGresult* res = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                   nullptr, nullptr, 0);
+    PGresult* res =
+        PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
     auto st = PQresultStatus(res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
       auto err = error_from(res, conn_, sql);

@@ -40,8 +40,8 @@ DbError error_from(sqlite3* db, int rc, std::string_view sql) {
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -73,9 +73,15 @@ class SqliteConnection final : public Connection {
         cells.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
           switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i))); break;
-            case SQLITE_FLOAT: cells.emplace_back(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: cells.emplace_back(std::monostate{}); break;
+            case SQLITE_INTEGER:
+              cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+              break;
+            case SQLITE_FLOAT:
+              cells.emplace_back(sqlite3_column_double(stmt, i));
+              break;
+            case SQLITE_NULL:
+              cells.emplace_back(std::monostate{});
+              break;
             default: {
               auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
               cells.emplace_back(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))));
@@ -137,8 +143,8 @@ class SqliteConnection final : public Connection {
     sqlite3_stmt* stmt;
     if (it == cache_.end()) {
       std::string rewritten = rewrite_placeholders(sql);
-      int rc = sqlite3_prepare_v3(db_, rewritten.c_str(), static_cast<int>(rewritten.size()),
-                                  SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      int rc = sqlite3_prepare_v3(db_, rewritten.c_str(), static_cast<int>(rewritten.size()), SQLITE_PREPARE_PERSISTENT,
+                                  &stmt, nullptr);
       if (rc != SQLITE_OK) throw error_from(db_, rc, sql);
       cache_.emplace(std::move(key), stmt);
     } else {

@@ -11,20 +11,20 @@
 #include "host/command_args.h"
 #include "host/dispatcher.h"
 #include "host/files/order_log.h"
-#include "host/printing/customer_bill.h"
-#include "host/printing/kitchen_ticket.h"
-#include "host/printing/day_end_report.h"
 #include "host/order/order_reader.h"
+#include "host/printing/customer_bill.h"
+#include "host/printing/day_end_report.h"
+#include "host/printing/kitchen_ticket.h"
 #include "host/updater/update_manifest.h"
 
 namespace {
 
 using zk::CommandResult;
 
-const char* const kCommands[] = {"print_kot_local",  "print_bill_local",       "list_local_printers",
-                                 "save_order_locally", "save_csv_file",        "select_directory",
-                                 "get_app_version",  "check_update_available", "check_for_updates",
-                                 "print_day_end_report", "offline_journal_write", "offline_journal_read",
+const char* const kCommands[] = {"print_kot_local",      "print_bill_local",       "list_local_printers",
+                                 "save_order_locally",   "save_csv_file",          "select_directory",
+                                 "get_app_version",      "check_update_available", "check_for_updates",
+                                 "print_day_end_report", "offline_journal_write",  "offline_journal_read",
                                  "no_such_command"};
 
 // Handlers that accept whatever was decoded, so that every decoding path runs to its end.
@@ -67,8 +67,7 @@ void dispatch(std::uint8_t command, std::string_view text) {
   auto parsed = zk::parse_invocation_arguments(text);
   if (!parsed.ok()) return;
   static zk::Dispatcher dispatcher(
-      accepting_handlers(), [](std::function<void()> task) { task(); },
-      [](const std::string&, const std::string&) {});
+      accepting_handlers(), [](std::function<void()> task) { task(); }, [](const std::string&, const std::string&) {});
   int answers = 0;
   dispatcher.dispatch(kCommands[command % std::size(kCommands)],
                       zk::InvocationPayload::from_json(std::move(parsed).value()),
@@ -102,9 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   switch (data[0] % 3) {
-    case 0: dispatch(data[1], text); break;
-    case 1: read_order(text); break;
-    case 2: read_manifest(text); break;
+    case 0:
+      dispatch(data[1], text);
+      break;
+    case 1:
+      read_order(text);
+      break;
+    case 2:
+      read_manifest(text);
+      break;
   }
   return 0;
 }

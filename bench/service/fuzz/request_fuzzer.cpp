@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "service/core/enums.h"
 #include "service/app_context.h"
 #include "service/auth/passwords.h"
+#include "service/core/enums.h"
 #include "service/http/router.h"
 #include "service/resources/modules.h"
 #include "service/storage/database.h"
@@ -52,20 +52,29 @@ World& world() {
     // One restaurant with a menu and two tables, under fixed ids the corpus uses.
     zk::db::write_tx(*w->db, [](zk::db::Connection& c) {
       using zk::db::v;
-      c.execute("INSERT INTO restaurants (id, name, gst_percentage, last_bill_number, created_at, updated_at) "
-                "VALUES ('r1', 'Fuzz Dhaba', 5, 0, 0, 0)");
+      c.execute(
+          "INSERT INTO restaurants (id, name, gst_percentage, last_bill_number, created_at, updated_at) "
+          "VALUES ('r1', 'Fuzz Dhaba', 5, 0, 0, 0)");
       for (const char* u : {"u-super", "u-admin", "u-staff"})
-        c.execute("INSERT INTO users (id, restaurant_id, name, email, email_key, role, password_hash, created_at, "
-                  "updated_at) VALUES ($1, $2, 'Fuzz', $1, $1, $3, 'x', 0, 0)",
-                  {v(u), std::string(u) == "u-super" ? zk::db::kNull : v("r1"),
-                   v(std::string(u) == "u-super" ? "SUPER_ADMIN" : std::string(u) == "u-admin" ? "ADMIN" : "STAFF")});
-      c.execute("INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ('r1', 'c1', 'Mains', 0, 0)");
-      c.execute("INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
-                "VALUES ('r1', 'm1', 'c1', 'Dal', 100, 'x', 0, 0), ('r1', 'm2', 'c1', 'Biryani', 250, 'x', 0, 0)");
-      c.execute("INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) "
-                "VALUES ('r1', 't1', '1', 4, 'EMPTY', 0, 0), ('r1', 't2', '2', 4, 'EMPTY', 0, 0)");
-      c.execute("INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
-                "VALUES ('r1', 'k1', 'TEN', 10, 1, 0, 0)");
+        c.execute(
+            "INSERT INTO users (id, restaurant_id, name, email, email_key, role, password_hash, created_at, "
+            "updated_at) VALUES ($1, $2, 'Fuzz', $1, $1, $3, 'x', 0, 0)",
+            {v(u), std::string(u) == "u-super" ? zk::db::kNull : v("r1"),
+             v(std::string(u) == "u-super"   ? "SUPER_ADMIN"
+               : std::string(u) == "u-admin" ? "ADMIN"
+                                             : "STAFF")});
+      c.execute(
+          "INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES ('r1', 'c1', 'Mains', 0, "
+          "0)");
+      c.execute(
+          "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
+          "VALUES ('r1', 'm1', 'c1', 'Dal', 100, 'x', 0, 0), ('r1', 'm2', 'c1', 'Biryani', 250, 'x', 0, 0)");
+      c.execute(
+          "INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) "
+          "VALUES ('r1', 't1', '1', 4, 'EMPTY', 0, 0), ('r1', 't2', '2', 4, 'EMPTY', 0, 0)");
+      c.execute(
+          "INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
+          "VALUES ('r1', 'k1', 'TEN', 10, 1, 0, 0)");
     });
     w->super = principal("u-super", "SUPER_ADMIN", std::nullopt);
     w->admin = principal("u-admin", "ADMIN", "r1");
@@ -111,10 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   req.client_address = "127.0.0.1";
   switch (data[0] % 4) {
-    case 0: req.principal = w.super; break;
-    case 1: req.principal = w.admin; break;
-    case 2: req.principal = w.staff; break;
-    default: break;
+    case 0:
+      req.principal = w.super;
+      break;
+    case 1:
+      req.principal = w.admin;
+      break;
+    case 2:
+      req.principal = w.staff;
+      break;
+    default:
+      break;
   }
   auto match = w.router.find(req);
   if (!match.handler || spends_a_hash_or_a_file(req.method, req.path)) return 0;

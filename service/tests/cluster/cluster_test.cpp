@@ -163,7 +163,8 @@ TEST_F(ClusterTest, KillingOneInstanceMidBurstLosesNothingAcknowledged) {
   for (int w = 0; w < kWorkers; ++w)
     workers.emplace_back([&, w] {
       for (int round = 0; round < 3000 && !stop; ++round) {
-        auto r = v.staff.post("/orders", {{"restaurantId", v.id}, {"tableId", tables[static_cast<size_t>(w)]},
+        auto r = v.staff.post("/orders", {{"restaurantId", v.id},
+                                          {"tableId", tables[static_cast<size_t>(w)]},
                                           {"items", line(v.item_ids[0], 1 + w)}});
         if (r.status != 201 && r.status != 200) continue;  // cut off with the instance: not acknowledged
         const std::string id = r.body["id"];
@@ -184,7 +185,8 @@ TEST_F(ClusterTest, KillingOneInstanceMidBurstLosesNothingAcknowledged) {
       }
     });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (placed < 60 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (placed < 60 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   cluster.a.crash();
   killed = true;
   while (after_kill < 40 && std::chrono::steady_clock::now() < deadline)
@@ -213,8 +215,10 @@ TEST_F(ClusterTest, WrongPasswordsOverBothInstancesLockTheAccountAsOne) {
   for (int attempt = 1; attempt <= 40 && refused_at == 0; ++attempt) {
     int port = attempt % 2 ? cluster.a.port() : cluster.b.port();
     auto r = Api(port).post("/auth/login", {{"email", v.admin_email}, {"password", "wrong-pass"}});
-    if (r.status == 429) refused_at = attempt;
-    else ASSERT_EQ(r.status, 401) << r.raw;
+    if (r.status == 429)
+      refused_at = attempt;
+    else
+      ASSERT_EQ(r.status, 401) << r.raw;
   }
   ASSERT_GT(refused_at, 1) << "no throttle within 40 attempts";
   // Both instances now refuse the right password too: the count is one.

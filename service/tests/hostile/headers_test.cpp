@@ -70,7 +70,8 @@ TEST_F(Headers, UploadedFilesAreDownloadsAndNamesAreNotOverwrittenUnasked) {
   EXPECT_EQ(anon().raw("GET", "/releases/x.html", "").raw, "new bytes");
   // No temporary file is left behind by either.
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(service().data_dir() / "releases")) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(service().data_dir() / "releases"))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
 

@@ -35,7 +35,8 @@ RawConnection::~RawConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-RawConnection::RawConnection(RawConnection&& o) noexcept : fd_(o.fd_), in_(std::move(o.in_)), peer_closed_(o.peer_closed_) {
+RawConnection::RawConnection(RawConnection&& o) noexcept
+    : fd_(o.fd_), in_(std::move(o.in_)), peer_closed_(o.peer_closed_) {
   o.fd_ = -1;
 }
 

@@ -38,12 +38,8 @@ TEST_F(Tampering, LinePricesMustBeTheMenusAndRefusedOrdersLeaveNoTrace) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"zero for a 250 dish", 0.0, 400},
-      {"a rupee off", 249.0, 400},
-      {"more than the menu", 2500.0, 400},
-      {"the menu price", 250.0, 201},
-      {"within a paisa", 250.004, 200},
-      {"no price: the menu's", std::nullopt, 200},
+      {"zero for a 250 dish", 0.0, 400}, {"a rupee off", 249.0, 400},      {"more than the menu", 2500.0, 400},
+      {"the menu price", 250.0, 201},    {"within a paisa", 250.004, 200}, {"no price: the menu's", std::nullopt, 200},
   };
   for (const auto& c : cases) {
     auto r = v.staff.post("/orders", order_on(v, v.table_ids[0], {line(v.item_ids[1], 1, c.price)}));
@@ -55,7 +51,8 @@ TEST_F(Tampering, LinePricesMustBeTheMenusAndRefusedOrdersLeaveNoTrace) {
     }
   }
   // One bad line refuses the whole order, and a refused first order leaves the table empty.
-  auto mixed = v.staff.post("/orders", order_on(v, v.table_ids[1], {line(v.item_ids[0], 1, 100), line(v.item_ids[1], 1, 0)}));
+  auto mixed =
+      v.staff.post("/orders", order_on(v, v.table_ids[1], {line(v.item_ids[0], 1, 100), line(v.item_ids[1], 1, 0)}));
   EXPECT_EQ(mixed.status, 400);
   auto tables = v.staff.get("/tables?restaurantId=" + v.id);
   for (const auto& t : tables.body)
@@ -87,8 +84,8 @@ TEST_F(Tampering, PricesOfTheLastDayAndPricesAlreadyOnTheOrderStillPass) {
 
 TEST_F(Tampering, LinesOfDeletedItemsKeepTheirLastPrice) {
   auto v = make_venue(super(), "Gone Dishes");
-  auto vada = v.admin.post("/menu-items", {{"name", "Vada"}, {"price", 40}, {"categoryId", v.category_id},
-                                           {"restaurantId", v.id}});
+  auto vada = v.admin.post("/menu-items",
+                           {{"name", "Vada"}, {"price", 40}, {"categoryId", v.category_id}, {"restaurantId", v.id}});
   ASSERT_EQ(vada.status, 201);
   const std::string vada_id = vada.body["id"];
   ASSERT_EQ(v.admin.del("/menu-items/" + vada_id).status, 204);
@@ -120,8 +117,11 @@ TEST_F(Tampering, LinesOfDeletedItemsKeepTheirLastPrice) {
 
 TEST_F(Tampering, AdministratorsDeleteStaffOnlyAndTheLastAdministratorStays) {
   auto v = make_venue(super(), "Admin Keep");
-  auto second = super().post("/users", {{"name", "Co-owner"}, {"email", "co@adminkeep.test"}, {"password", "co-owner-pass"},
-                                        {"restaurantId", v.id}, {"role", "ADMIN"}});
+  auto second = super().post("/users", {{"name", "Co-owner"},
+                                        {"email", "co@adminkeep.test"},
+                                        {"password", "co-owner-pass"},
+                                        {"restaurantId", v.id},
+                                        {"role", "ADMIN"}});
   ASSERT_EQ(second.status, 201) << second.raw;
   const std::string first_id = v.admin.get("/auth/me").body["id"];
   const std::string second_id = second.body["id"];
@@ -144,7 +144,8 @@ TEST_F(Tampering, TextFieldsHaveLimitsAndNoControlCharacters) {
     return b;
   };
   auto staff = [&](const std::string& prefix) {
-    return json{{"name", "Crew"}, {"email", prefix}, {"password", "crew-pass"}, {"restaurantId", v.id}, {"role", "STAFF"}};
+    return json{
+        {"name", "Crew"}, {"email", prefix}, {"password", "crew-pass"}, {"restaurantId", v.id}, {"role", "STAFF"}};
   };
   struct Case {
     std::string what, method, path;
@@ -154,13 +155,16 @@ TEST_F(Tampering, TextFieldsHaveLimitsAndNoControlCharacters) {
   };
   const std::vector<Case> cases = {
       {"item name of 121", "POST", "/menu-items", item({{"name", n121}}), 400, "name must be at most 120 characters"},
-      {"item name of 120 emoji", "POST", "/menu-items", item({{"name", [] {
-                                                                std::string s;
-                                                                for (int i = 0; i < 120; ++i) s += "🍛";
-                                                                return s;
-                                                              }()}}),
+      {"item name of 120 emoji", "POST", "/menu-items",
+       item({{"name",
+              [] {
+                std::string s;
+                for (int i = 0; i < 120; ++i) s += "🍛";
+                return s;
+              }()}}),
        201, ""},
-      {"item name with NUL", "POST", "/menu-items", item({{"name", nul}}), 400, "name must not contain control characters"},
+      {"item name with NUL", "POST", "/menu-items", item({{"name", nul}}), 400,
+       "name must not contain control characters"},
       {"item name with a newline", "POST", "/menu-items", item({{"name", "Dal\nFry"}}), 400,
        "name must not contain control characters"},
       {"description of 1001", "POST", "/menu-items", item({{"description", std::string(1001, 'd')}}), 400,
@@ -170,21 +174,41 @@ TEST_F(Tampering, TextFieldsHaveLimitsAndNoControlCharacters) {
        "image must be at most 2048 characters"},
       {"image as a URL", "POST", "/menu-items", item({{"image", "https://img.example/" + std::string(2000, 'a')}}), 201,
        ""},
-      {"category name of 121", "POST", "/categories", {{"name", n121}, {"restaurantId", v.id}}, 400,
+      {"category name of 121",
+       "POST",
+       "/categories",
+       {{"name", n121}, {"restaurantId", v.id}},
+       400,
        "name must be at most 120 characters"},
-      {"bulk item with a 7 MB description", "POST", "/menu-items/bulk",
+      {"bulk item with a 7 MB description",
+       "POST",
+       "/menu-items/bulk",
        {{"restaurantId", v.id}, {"items", {{{"name", "Big"}, {"price", 1}, {"description", std::string(7000, 'x')}}}}},
-       400, "Row 1: description must be at most 1000 characters"},
-      {"user name of 121", "POST", "/users", [&] { auto b = staff("crew1"); b["name"] = n121; return b; }(), 400,
-       "name must be at most 120 characters"},
+       400,
+       "Row 1: description must be at most 1000 characters"},
+      {"user name of 121", "POST", "/users",
+       [&] {
+         auto b = staff("crew1");
+         b["name"] = n121;
+         return b;
+       }(),
+       400, "name must be at most 120 characters"},
       {"prefix with a space", "POST", "/users", staff("bad prefix"), 400, ""},
       {"prefix with a quote", "POST", "/users", staff("o'brien"), 400, ""},
       {"prefix with a newline", "POST", "/users", staff("a\nb"), 400, ""},
       {"prefix of 33", "POST", "/users", staff(std::string(33, 'p')), 400, ""},
       {"prefix as typed", "POST", "/users", staff("  Ravi.K_2-x@Elsewhere.com"), 201, ""},
-      {"table label with NUL", "POST", "/tables", {{"number", nul}, {"restaurantId", v.id}}, 400,
+      {"table label with NUL",
+       "POST",
+       "/tables",
+       {{"number", nul}, {"restaurantId", v.id}},
+       400,
        "number must not contain control characters"},
-      {"restaurant name of 121", "PATCH", "/restaurants/" + v.id + "/settings", {{"name", n121}}, 400,
+      {"restaurant name of 121",
+       "PATCH",
+       "/restaurants/" + v.id + "/settings",
+       {{"name", n121}},
+       400,
        "name must be at most 120 characters"},
   };
   for (const auto& c : cases) {

@@ -29,9 +29,9 @@ bool healthy(int port, const std::string& source = "127.0.0.1") {
 TEST_F(Transport, ContentLengthWithTransferEncodingIsRefusedAndTheConnectionClosed) {
   for (const std::string path : {"/api/auth/login", "/api/health", "/index.html"}) {
     RawConnection c(service().port());
-    ASSERT_TRUE(c.send(head("POST", path,
-                            "Content-Type: application/json\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n") +
-                       "2\r\n{}\r\n0\r\n\r\nGET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(c.send(
+        head("POST", path, "Content-Type: application/json\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n") +
+        "2\r\n{}\r\n0\r\n\r\nGET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"));
     auto answer = c.read_answer(20s);
     EXPECT_EQ(status_of(answer), 400) << path << ": " << answer;
     EXPECT_TRUE(c.closed_within(20s)) << path;
@@ -41,7 +41,8 @@ TEST_F(Transport, ContentLengthWithTransferEncodingIsRefusedAndTheConnectionClos
 }
 
 TEST_F(Transport, AmbiguousFramingIsRefused) {
-  for (const std::string framing : {"Content-Length: 2\r\nContent-Length: 40\r\n", "Transfer-Encoding: gzip, chunked\r\n"}) {
+  for (const std::string framing :
+       {"Content-Length: 2\r\nContent-Length: 40\r\n", "Transfer-Encoding: gzip, chunked\r\n"}) {
     RawConnection c(service().port());
     ASSERT_TRUE(c.send(head("POST", "/api/auth/login", "Content-Type: application/json\r\n" + framing) + "{}"));
     auto answer = c.read_answer(20s);
@@ -53,7 +54,8 @@ TEST_F(Transport, AmbiguousFramingIsRefused) {
 TEST_F(Transport, ChunkedBodiesStopAtTheJsonCap) {
   const long rss_before = resident_kib(service().pid());
   RawConnection c(service().port(), "127.0.0.3");
-  ASSERT_TRUE(c.send(head("POST", "/api/auth/login", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n")));
+  ASSERT_TRUE(
+      c.send(head("POST", "/api/auth/login", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n")));
   const std::string chunk(1 << 20, 'x');
   char size_line[32];
   std::snprintf(size_line, sizeof size_line, "%zx\r\n", chunk.size());
@@ -160,7 +162,8 @@ TEST_F(Crowd, IdleAndSlowConnectionsFromOneAddressLeaveOtherAddressesServed) {
   // The address may connect again once the service has let its connections go (it counts them down as it
   // closes them, which may be just after the client saw them end).
   bool served_again = false;
-  for (auto until = std::chrono::steady_clock::now() + 20s; !served_again && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !served_again && std::chrono::steady_clock::now() < until;) {
     served_again = healthy(service().port(), "127.0.0.2");
     if (!served_again) std::this_thread::sleep_for(20ms);
   }
@@ -186,9 +189,10 @@ TEST_F(FullQueue, ABurstBeyondTheQueueIsAnswered503AtOnce) {
   const std::string body = R"({"email":"nobody@nowhere.test","password":"wrong-password"})";
   for (int i = 0; i < 40; ++i) {
     burst.emplace_back(service().port(), "127.0.5." + std::to_string(i + 1));
-    burst.back().send(head("POST", "/api/auth/login",
-                           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
-                      body);
+    burst.back().send(
+        head("POST", "/api/auth/login",
+             "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
+        body);
   }
   std::map<int, int> statuses;
   for (auto& c : burst) ++statuses[status_of(c.read_answer(60s))];

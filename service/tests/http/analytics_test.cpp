@@ -13,8 +13,8 @@
 namespace zk::test {
 namespace {
 
-using service::CivilDate;
 using service::civil_from_days;
+using service::CivilDate;
 using service::days_from_civil;
 using service::kMsPerDay;
 using service::local_day;
@@ -23,7 +23,7 @@ using service::local_day_start;
 constexpr int kOffset = 330;  // +05:30
 
 struct FixtureOrder {
-  std::int64_t at;                          // creation instant
+  std::int64_t at;  // creation instant
   bool completed;
   std::map<std::string, double> by_category;  // its revenue per category (known by hand)
   double revenue;
@@ -47,17 +47,22 @@ class Analytics : public ::testing::Test {
     today_ = local_day(now_, kOffset);
     const std::int64_t midnight = local_day_start(today_, kOffset);
     auto& c = db_->conn();
-    c.execute("INSERT INTO restaurants (id, name, gst_percentage, created_at, updated_at) VALUES ('r1', 'Known', 5, 0, 0)");
+    c.execute(
+        "INSERT INTO restaurants (id, name, gst_percentage, created_at, updated_at) VALUES ('r1', 'Known', 5, 0, 0)");
     c.execute("INSERT INTO restaurants (id, name, created_at, updated_at) VALUES ('r2', 'Quiet', 1, 1)");
-    c.execute("INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES "
-              "('r1', 'mains', 'Mains', 0, 0), ('r1', 'rice', 'Rice', 1, 1)");
-    c.execute("INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
-              "VALUES ('r1', 'dal', 'mains', 'Dal', 100, 'x', 0, 0), ('r1', 'biryani', 'rice', 'Biryani', 250, 'x', 1, 1)");
-    c.execute("INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) VALUES "
-              "('r1', 't1', '1', 4, 'EMPTY', 0, 0), ('r1', 't2', '2', 4, 'EMPTY', 1, 1), "
-              "('r1', 't3', '3', 4, 'EMPTY', 2, 2)");
-    c.execute("INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
-              "VALUES ('r1', 'k1', 'TEN', 10, 1, 0, 0)");
+    c.execute(
+        "INSERT INTO categories (restaurant_id, id, name, created_at, updated_at) VALUES "
+        "('r1', 'mains', 'Mains', 0, 0), ('r1', 'rice', 'Rice', 1, 1)");
+    c.execute(
+        "INSERT INTO menu_items (restaurant_id, id, category_id, name, price, image, created_at, updated_at) "
+        "VALUES ('r1', 'dal', 'mains', 'Dal', 100, 'x', 0, 0), ('r1', 'biryani', 'rice', 'Biryani', 250, 'x', 1, 1)");
+    c.execute(
+        "INSERT INTO dining_tables (restaurant_id, id, number, capacity, status, created_at, updated_at) VALUES "
+        "('r1', 't1', '1', 4, 'EMPTY', 0, 0), ('r1', 't2', '2', 4, 'EMPTY', 1, 1), "
+        "('r1', 't3', '3', 4, 'EMPTY', 2, 2)");
+    c.execute(
+        "INSERT INTO coupons (restaurant_id, id, code, discount_percentage, is_active, created_at, updated_at) "
+        "VALUES ('r1', 'k1', 'TEN', 10, 1, 0, 0)");
 
     const std::int64_t a_at = midnight + (now_ - midnight) * 2 / 3, b_at = midnight + (now_ - midnight) / 3;
     // B: 250 + 100 with 10 % off = 315, GST 15.75: 330.75, shared 250:100 between Rice and Mains.
@@ -205,13 +210,15 @@ TEST_F(Analytics, KnownAnswersForEveryTimeframe) {
   EXPECT_EQ(year[0]["name"], "Jan");
   EXPECT_EQ(year[11]["name"], "Dec");
   // A custom range of local days.
-  auto from = service::format_date(civil_from_days(today_ - 10)), to = service::format_date(civil_from_days(today_ - 1));
+  auto from = service::format_date(civil_from_days(today_ - 10)),
+       to = service::format_date(civil_from_days(today_ - 1));
   auto custom = admin.get("/restaurants/r1/analytics/detailed?timeframe=custom&startDate=" + from + "&endDate=" + to);
   ASSERT_EQ(custom.status, 200) << custom.raw;
   EXPECT_NEAR(custom.body["overview"]["totalRevenue"].get<double>(), 840, 1e-9);
   EXPECT_EQ(custom.body["salesData"].size(), 10u);
-  EXPECT_EQ(admin.get("/restaurants/r1/analytics/detailed?timeframe=custom&startDate=" + to + "&endDate=" + from).status,
-            400);
+  EXPECT_EQ(
+      admin.get("/restaurants/r1/analytics/detailed?timeframe=custom&startDate=" + to + "&endDate=" + from).status,
+      400);
   EXPECT_EQ(admin.get("/restaurants/r1/analytics/detailed?timeframe=custom").status, 400);
 
   // The super-administrator's views: this month's calendar, this year's months, every restaurant this month.

@@ -44,7 +44,8 @@ TEST_F(Auth, EveryFailureReadsTheSame) {
     EXPECT_EQ(r.body["message"], "Invalid email or password") << body.dump();
   }
   // E-mail look-up ignores case and surrounding blanks; the password is exact.
-  EXPECT_EQ(anon().post("/auth/login", {{"email", "  OWNER@loginDHABA.test "}, {"password", "owner-pass"}}).status, 200);
+  EXPECT_EQ(anon().post("/auth/login", {{"email", "  OWNER@loginDHABA.test "}, {"password", "owner-pass"}}).status,
+            200);
   EXPECT_EQ(anon().post("/auth/login", {{"email", v.admin_email}, {"password", "OWNER-PASS"}}).status, 401);
 }
 
@@ -136,7 +137,7 @@ TEST_F(Auth, PasswordRules) {
       {&v.admin, other_staff, "cross-tenant", 403},  // another restaurant's staff
       {&other.admin, admin_id, "cross-admin", 403},  // another restaurant's admin
       {&v.admin, "no-such-user", "whatever-1", 404},
-      {&super(), admin_id, "super-reset-1", 200},    // the super-administrator for anyone
+      {&super(), admin_id, "super-reset-1", 200},  // the super-administrator for anyone
   };
   for (const auto& c : cases) {
     auto r = c.who->patch("/users/" + c.user_id + "/password", {{"password", c.password}});

@@ -62,7 +62,8 @@ TEST(Backup, TakenDuringABurstRestoresEveryAcknowledgedOrder) {
   for (int w = 0; w < kWorkers; ++w)
     workers.emplace_back([&, w] {
       for (int round = 0; round < 2000 && !stop; ++round) {
-        json body{{"restaurantId", v.id}, {"tableId", tables[static_cast<size_t>(w)]},
+        json body{{"restaurantId", v.id},
+                  {"tableId", tables[static_cast<size_t>(w)]},
                   {"items", {{{"menuItemId", v.item_ids[1]}, {"quantity", 1 + w}, {"price", 250}}}}};
         auto r = v.staff.post("/orders", body);
         if (r.status != 201) {
@@ -73,8 +74,8 @@ TEST(Backup, TakenDuringABurstRestoresEveryAcknowledgedOrder) {
           std::lock_guard<std::mutex> g(m);
           acknowledged.push_back(r.body["id"]);
         }
-        if (v.staff.post("/orders/" + r.body["id"].get<std::string>() + "/complete-payment",
-                         {{"paymentMethod", "UPI"}}).status != 200) {
+        if (v.staff.post("/orders/" + r.body["id"].get<std::string>() + "/complete-payment", {{"paymentMethod", "UPI"}})
+                .status != 200) {
           ++failures;
           return;
         }
@@ -147,13 +148,14 @@ TEST(Backup, RefusalsSayWhatToDo) {
   } cases[] = {
       {{"backup", "--db", "postgresql://127.0.0.1/zaykora", "--to", (dir / "b").string()}, 2, "pg_dump"},
       {{"restore", "--from", (dir / "b").string(), "--db", "postgres://127.0.0.1/zaykora"}, 2, "pg_restore"},
-      {{"backup", "--db", "sqlite:" + (dir / "missing.db").string(), "--to", (dir / "b").string()}, 1,
+      {{"backup", "--db", "sqlite:" + (dir / "missing.db").string(), "--to", (dir / "b").string()},
+       1,
        "no database file"},
       {{"backup", "--db", "sqlite:" + (dir / "x.db").string()}, 2, "--to is required"},
-      {{"restore", "--from", (dir / "absent.db").string(), "--db", "sqlite:" + target.string()}, 1,
-       "no database file"},
+      {{"restore", "--from", (dir / "absent.db").string(), "--db", "sqlite:" + target.string()}, 1, "no database file"},
       {{"restore", "--from", junk.string(), "--db", "sqlite:" + target.string()}, 1, "not a readable"},
-      {{"restore", "--from", junk.string(), "--db", "sqlite:" + target.string(), "--force", "yes"}, 2,
+      {{"restore", "--from", junk.string(), "--db", "sqlite:" + target.string(), "--force", "yes"},
+       2,
        "unknown option --force"},
   };
   for (const auto& c : cases) {

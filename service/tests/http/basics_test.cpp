@@ -53,8 +53,11 @@ TEST_F(Basics, WrongTypesAndMissingFieldsAreBadRequestsNeverServerErrors) {
       {"POST", "/menu-items", {{"name", 5}, {"price", 1}, {"categoryId", v.category_id}, {"restaurantId", v.id}}},
       {"POST", "/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]}, {"items", "dal"}}},
       {"POST", "/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]}, {"items", {{{"quantity", 1}}}}}},
-      {"POST", "/orders",
-       {{"restaurantId", v.id}, {"tableId", v.table_ids[0]}, {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1.5}}}}}},
+      {"POST",
+       "/orders",
+       {{"restaurantId", v.id},
+        {"tableId", v.table_ids[0]},
+        {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1.5}}}}}},
       {"POST", "/orders", {{"restaurantId", 7}, {"tableId", v.table_ids[0]}, {"items", json::array()}}},
       {"POST", "/coupons", {{"code", "X"}, {"discountPercentage", true}, {"restaurantId", v.id}}},
       {"PATCH", "/restaurants/" + v.id + "/settings", {{"gstPercentage", "five"}}},
@@ -72,8 +75,10 @@ TEST_F(Basics, WrongTypesAndMissingFieldsAreBadRequestsNeverServerErrors) {
 
 TEST_F(Basics, OversizedBodiesAreRefusedBeforeTheyAreRead) {
   // Announces 9 MiB and sends a few bytes: the answer comes from the headers alone.
-  std::string head = "POST /api/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Authorization: Bearer " + super().token() + "\r\nContent-Length: 9437184\r\n\r\n{\"name\":";
+  std::string head =
+      "POST /api/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Authorization: Bearer " +
+      super().token() + "\r\nContent-Length: 9437184\r\n\r\n{\"name\":";
   auto answer = raw_exchange(service().port(), head);
   EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
   EXPECT_NE(answer.find(R"("statusCode":413)"), std::string::npos) << answer;

@@ -27,8 +27,9 @@ json order_body(const Venue& v, size_t table, json items, json coupon = nullptr)
 }
 
 std::string add_item(const Venue& v, const std::string& category_id, const std::string& name, double price) {
-  auto m = v.admin.post("/menu-items", {{"name", name}, {"price", price}, {"categoryId", category_id},
-                                        {"image", "🍛"}, {"restaurantId", v.id}});
+  auto m = v.admin.post(
+      "/menu-items",
+      {{"name", name}, {"price", price}, {"categoryId", category_id}, {"image", "🍛"}, {"restaurantId", v.id}});
   EXPECT_EQ(m.status, 201) << m.raw;
   return m.body.value("id", "");
 }
@@ -58,8 +59,8 @@ TEST_F(Billing, UpiIdAndRoundingModeSettings) {
   struct Case {
     json body;
     int status;
-    json upi;     // expected upiId after the call
-    json mode;    // expected roundingMode after the call
+    json upi;   // expected upiId after the call
+    json mode;  // expected roundingMode after the call
     std::string message;
   };
   const std::string long_name(256, 'a'), long_bank = "b" + std::string(63, '1');
@@ -169,7 +170,8 @@ TEST_F(Billing, DayEndReportOfABusinessDay) {
   const auto lassi = add_item(v, add_category(v, "Drinks"), "Lassi", 85.5);
   const auto& dal = v.item_ids[0];      // Mains, 100
   const auto& biryani = v.item_ids[1];  // Mains, 250
-  ASSERT_EQ(v.admin.post("/coupons", {{"code", "TEN"}, {"discountPercentage", 10}, {"restaurantId", v.id}}).status, 201);
+  ASSERT_EQ(v.admin.post("/coupons", {{"code", "TEN"}, {"discountPercentage", 10}, {"restaurantId", v.id}}).status,
+            201);
 
   auto pay = [&](const json& body, const char* method) {
     auto placed = v.staff.post("/orders", body);
@@ -185,8 +187,8 @@ TEST_F(Billing, DayEndReportOfABusinessDay) {
   const auto first = pay(order_body(v, 0, {line(paneer, 2, 120), line(lassi, 1, 85.5)}), "CASH");  // 342.00
   set_mode(v, "PAISA");
   const auto coupon = pay(order_body(v, 0, {line(biryani, 1, 250), line(dal, 1, 100)}, "ten"), "UPI");  // 330.76
-  const auto last = pay(order_body(v, 0, {line(dal, 1, 100)}), "CASH");  // 105.00
-  const auto after = pay(order_body(v, 0, {line(biryani, 1, 250)}), "CASH");  // bill 5: today
+  const auto last = pay(order_body(v, 0, {line(dal, 1, 100)}), "CASH");                                 // 105.00
+  const auto after = pay(order_body(v, 0, {line(biryani, 1, 250)}), "CASH");                            // bill 5: today
   auto open = v.staff.post("/orders", order_body(v, 1, {line(dal, 1, 100)}));  // bill 6, still open
   ASSERT_EQ(open.status, 201) << open.raw;
 
@@ -195,8 +197,8 @@ TEST_F(Billing, DayEndReportOfABusinessDay) {
   {
     auto db = db::Database::open(service().db_url());
     const std::vector<std::pair<std::string, std::int64_t>> moves = {
-        {before, d_start - 1},          {first, d_start},  {coupon, d_start + 12 * 3600000LL},
-        {last, d_end - 1},              {after, d_end},    {open.body["id"], d_start + 15 * 3600000LL}};
+        {before, d_start - 1}, {first, d_start}, {coupon, d_start + 12 * 3600000LL},
+        {last, d_end - 1},     {after, d_end},   {open.body["id"], d_start + 15 * 3600000LL}};
     db::write_tx(*db, [&](db::Connection& c) {
       for (const auto& [id, at] : moves)
         c.execute("UPDATE orders SET created_at = $2 WHERE id = $1", {db::v(id), db::v(at)});
@@ -266,8 +268,8 @@ TEST_F(Billing, DayEndAccessAndDates) {
   EXPECT_EQ(anon().get("/analytics/day-end").status, 401);
   EXPECT_EQ(anon().get("/analytics/day-end?restaurantId=" + v.id).status, 401);
   EXPECT_EQ(super().get("/analytics/day-end?restaurantId=no-such-restaurant").status, 404);
-  for (const char* bad : {"2026-13-01", "2026-02-30", "16-12-2026", "2026-1-5", "yesterday", "2026-12-16T00:00:00Z",
-                          "%27%3B--"}) {
+  for (const char* bad :
+       {"2026-13-01", "2026-02-30", "16-12-2026", "2026-1-5", "yesterday", "2026-12-16T00:00:00Z", "%27%3B--"}) {
     auto r = v.staff.get(std::string("/analytics/day-end?date=") + bad);
     EXPECT_EQ(r.status, 400) << bad << " " << r.raw;
     EXPECT_EQ(r.body["message"], "Invalid date") << bad;
@@ -287,11 +289,10 @@ TEST(BillingUpgrade, OrdersKeptFromBeforeShowHalfTheTaxEach) {
     // Back to the schema of the release before.
     auto db = db::Database::open(first.db_url());
     db::write_tx(*db, [](db::Connection& c) {
-      for (const char* sql : {"ALTER TABLE orders DROP COLUMN cgst_amount", "ALTER TABLE orders DROP COLUMN sgst_amount",
-                              "ALTER TABLE orders DROP COLUMN round_off_amount",
-                              "ALTER TABLE restaurants DROP COLUMN upi_id",
-                              "ALTER TABLE restaurants DROP COLUMN rounding_mode",
-                              "DELETE FROM schema_migrations WHERE version = 6"})
+      for (const char* sql :
+           {"ALTER TABLE orders DROP COLUMN cgst_amount", "ALTER TABLE orders DROP COLUMN sgst_amount",
+            "ALTER TABLE orders DROP COLUMN round_off_amount", "ALTER TABLE restaurants DROP COLUMN upi_id",
+            "ALTER TABLE restaurants DROP COLUMN rounding_mode", "DELETE FROM schema_migrations WHERE version = 6"})
         c.execute_script(sql);
     });
   }

@@ -27,7 +27,8 @@ TEST(CrashSafety, AcknowledgedOrdersSurviveAKill) {
   for (int w = 0; w < kWorkers; ++w)
     workers.emplace_back([&, w] {
       while (!stop) {
-        json body{{"restaurantId", v.id}, {"tableId", tables[static_cast<size_t>(w)]},
+        json body{{"restaurantId", v.id},
+                  {"tableId", tables[static_cast<size_t>(w)]},
                   {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1 + w}, {"price", 100}}}}};
         auto r = v.staff.post("/orders", body);
         if (r.status != 201) break;
@@ -70,8 +71,9 @@ TEST(CrashSafety, AcknowledgedOrdersSurviveAKill) {
   auto all = admin.get("/orders?restaurantId=" + v.id);
   long highest = 0;
   for (auto& o : all.body) highest = std::max(highest, o["billNumber"].get<long>());
-  auto fresh = admin.post("/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]},
-                                     {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
+  auto fresh = admin.post("/orders", {{"restaurantId", v.id},
+                                      {"tableId", v.table_ids[0]},
+                                      {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
   ASSERT_EQ(fresh.status, 201) << fresh.raw;
   EXPECT_EQ(fresh.body["billNumber"], highest + 1);
   if (!using_postgres()) {

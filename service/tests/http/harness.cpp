@@ -1,19 +1,19 @@
 #include "service/tests/http/harness.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <libpq-fe.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -62,8 +62,8 @@ bool using_postgres() {
 
 static fs::path new_scratch() {
   static std::atomic<int> counter{0};
-  auto dir = fs::temp_directory_path() /
-             ("zk-service-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  auto dir =
+      fs::temp_directory_path() / ("zk-service-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -168,8 +168,7 @@ void ServiceProcess::start(Options o) {
       auto pos = out->find("listening on http://127.0.0.1:");
       if (pos != std::string::npos && *port_found == 0) {
         auto end = out->find('\n', pos);
-        if (end != std::string::npos)
-          *port_found = std::stoi(out->substr(pos + 30, end - pos - 30));
+        if (end != std::string::npos) *port_found = std::stoi(out->substr(pos + 30, end - pos - 30));
       }
     }
     close(fd);
@@ -182,7 +181,8 @@ void ServiceProcess::start(Options o) {
       pid_ = -1;
       throw std::runtime_error("zaykora-cloud exited at start:\n" + output());
     }
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("zaykora-cloud did not start:\n" + output());
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("zaykora-cloud did not start:\n" + output());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   port_ = *port_found;
@@ -251,8 +251,11 @@ static void record_answer(const std::string& method, const std::string& path, co
   static const char* file = std::getenv("ZK_RECORD_RESPONSES");
   if (!file || !*file) return;
   static std::mutex m;
-  json line{{"method", method}, {"path", path}, {"status", r.status},
-            {"contentType", r.get_header_value("Content-Type")}, {"body", r.body}};
+  json line{{"method", method},
+            {"path", path},
+            {"status", r.status},
+            {"contentType", r.get_header_value("Content-Type")},
+            {"body", r.body}};
   std::lock_guard<std::mutex> g(m);
   std::ofstream(file, std::ios::app) << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
 }
@@ -352,15 +355,19 @@ Venue make_venue(const Api& super, const std::string& name, std::optional<double
   for (char c : name)
     if (std::isalnum(static_cast<unsigned char>(c))) slug += static_cast<char>(std::tolower(c));
   v.admin_email = "owner@" + slug + ".test";
-  json body{{"name", name}, {"address", "1 Test Street"}, {"adminEmail", v.admin_email},
-            {"adminPassword", "owner-pass"}, {"adminName", "Owner"}};
+  json body{{"name", name},
+            {"address", "1 Test Street"},
+            {"adminEmail", v.admin_email},
+            {"adminPassword", "owner-pass"},
+            {"adminName", "Owner"}};
   if (gst) body["gstPercentage"] = *gst;
   auto r = super.post("/restaurants", body);
   EXPECT_EQ(r.status, 201) << r.raw;
   v.id = r.body["id"].get<std::string>();
   v.admin = sign_in(super.port(), v.admin_email, "owner-pass");
-  auto s = v.admin.post("/users", {{"name", "Waiter"}, {"email", "waiter"}, {"password", "staff-pass"},
-                                   {"restaurantId", v.id}, {"role", "STAFF"}});
+  auto s = v.admin.post(
+      "/users",
+      {{"name", "Waiter"}, {"email", "waiter"}, {"password", "staff-pass"}, {"restaurantId", v.id}, {"role", "STAFF"}});
   EXPECT_EQ(s.status, 201) << s.raw;
   v.staff_email = s.body["email"].get<std::string>();
   v.staff = sign_in(super.port(), v.staff_email, "staff-pass");
@@ -368,8 +375,12 @@ Venue make_venue(const Api& super, const std::string& name, std::optional<double
   EXPECT_EQ(c.status, 201) << c.raw;
   v.category_id = c.body["id"].get<std::string>();
   for (auto [item, price] : {std::pair{"Dal", 100.0}, std::pair{"Biryani", 250.0}}) {
-    auto m = v.admin.post("/menu-items", {{"name", item}, {"price", price}, {"categoryId", v.category_id},
-                                          {"image", "🍛"}, {"isAvailable", true}, {"restaurantId", v.id}});
+    auto m = v.admin.post("/menu-items", {{"name", item},
+                                          {"price", price},
+                                          {"categoryId", v.category_id},
+                                          {"image", "🍛"},
+                                          {"isAvailable", true},
+                                          {"restaurantId", v.id}});
     EXPECT_EQ(m.status, 201) << m.raw;
     v.item_ids.push_back(m.body["id"].get<std::string>());
   }

@@ -28,7 +28,7 @@ class ServiceProcess {
  public:
   struct Options {
     std::vector<std::string> extra_args;
-    std::string db_url;  // empty: a fresh one
+    std::string db_url;              // empty: a fresh one
     std::filesystem::path data_dir;  // empty: a fresh one
   };
   ServiceProcess() = default;
@@ -102,8 +102,8 @@ struct Venue {
   std::string admin_email, staff_email;
   Api admin{0}, staff{0};
   std::string category_id;
-  std::vector<std::string> item_ids;     // prices 100 and 250
-  std::vector<std::string> table_ids;    // tables "1" and "2"
+  std::vector<std::string> item_ids;   // prices 100 and 250
+  std::vector<std::string> table_ids;  // tables "1" and "2"
 };
 Venue make_venue(const Api& super, const std::string& name, std::optional<double> gst_percentage = 5.0);
 

@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 constexpr auto kStopLimit = 15s;
 
 json order_body(const Venue& v, const std::string& table, int quantity = 1) {
-  return {{"restaurantId", v.id}, {"tableId", table},
+  return {{"restaurantId", v.id},
+          {"tableId", table},
           {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", quantity}, {"price", 100}}}}};
 }
 
@@ -120,16 +121,18 @@ TEST(GracefulStop, RequestInProgressIsAnsweredAfterSigint) {
   const std::string body = order_body(v, v.table_ids[0], 3).dump();
   int fd = connect_to(first.port());
   ASSERT_GE(fd, 0);
-  const std::string head = "POST /api/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + v.staff.token() +
-                           "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n";
+  const std::string head =
+      "POST /api/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + v.staff.token() +
+      "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n";
   ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
   ASSERT_NE(read_until(fd, "\r\n\r\n").find("100 Continue"), std::string::npos);
 
   ASSERT_EQ(kill(first.pid(), SIGINT), 0);
   // New connections are refused from now on.
   bool refused = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !refused && std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       !refused && std::chrono::steady_clock::now() < deadline;) {
     int probe = connect_to(first.port());
     refused = probe < 0;
     if (!refused) {

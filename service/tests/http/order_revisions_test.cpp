@@ -39,7 +39,8 @@ json table_of(const Venue& v, const std::string& table_id) {
 
 std::vector<std::pair<int, int>> quantities_and_printed(const json& order) {
   std::vector<std::pair<int, int>> out;
-  for (const auto& it : order["items"]) out.emplace_back(it["quantity"].get<int>(), it["kotPrintedQuantity"].get<int>());
+  for (const auto& it : order["items"])
+    out.emplace_back(it["quantity"].get<int>(), it["kotPrintedQuantity"].get<int>());
   return out;
 }
 
@@ -69,12 +70,30 @@ TEST_F(OrderRevisions, EveryChangeRaisesTheRevisionOnce) {
       {"kitchen ticket", [&] { return v.staff.post(base + "/kot-printed"); }, 200, 4},
       {"ticket printing nothing new", [&] { return v.staff.post(base + "/kot-printed"); }, 200, 4},
       {"partial ticket already covered",
-       [&] { return v.staff.post(base + "/kot-printed", {{"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}}}}}); },
+       [&] {
+         return v.staff.post(base + "/kot-printed", {{"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}}}}});
+       },
        200, 4},
-      {"transfer", [&] { return v.staff.post(base + "/transfer", {{"newTableId", t2}}); }, 200, 5},
-      {"refused transfer", [&] { return v.staff.post(base + "/transfer", {{"newTableId", t2}}); }, 409, 5},
-      {"payment", [&] { return v.staff.post(base + "/complete-payment", {{"paymentMethod", "UPI"}}); }, 200, 6},
-      {"second payment", [&] { return v.staff.post(base + "/complete-payment", {{"paymentMethod", "CASH"}}); }, 200, 6},
+      {"transfer",
+       [&] {
+         return v.staff.post(base + "/transfer", {{"newTableId", t2}});
+       },
+       200, 5},
+      {"refused transfer",
+       [&] {
+         return v.staff.post(base + "/transfer", {{"newTableId", t2}});
+       },
+       409, 5},
+      {"payment",
+       [&] {
+         return v.staff.post(base + "/complete-payment", {{"paymentMethod", "UPI"}});
+       },
+       200, 6},
+      {"second payment",
+       [&] {
+         return v.staff.post(base + "/complete-payment", {{"paymentMethod", "CASH"}});
+       },
+       200, 6},
   };
   for (const auto& step : steps) {
     auto r = step.run();
@@ -115,8 +134,8 @@ TEST_F(OrderRevisions, AChangeMadeOnAnOldRevisionIsRefusedWithTheCurrentOrder) {
   EXPECT_EQ(quantities_and_printed(current), (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
   EXPECT_DOUBLE_EQ(current["totalAmount"].get<double>(), 600);
   // Merged on the current revision it applies; a tableId that differs is ignored for an update by id.
-  auto merged = v.staff.post("/orders", change(v, v.table_ids[1], id, 2,
-                                               {line(v.item_ids[0], 4, 100), line(v.item_ids[1], 2, 250)}));
+  auto merged = v.staff.post(
+      "/orders", change(v, v.table_ids[1], id, 2, {line(v.item_ids[0], 4, 100), line(v.item_ids[1], 2, 250)}));
   ASSERT_EQ(merged.status, 200) << merged.raw;
   EXPECT_EQ(merged.body["revision"], 3);
   EXPECT_EQ(merged.body["tableId"], t1);
@@ -169,8 +188,7 @@ TEST_F(OrderRevisions, ADeletedOrderNeverComesBack) {
     if (!c.base) body.erase("baseRevision");
     auto r = v.staff.post("/orders", body);
     EXPECT_EQ(r.status, 409) << c.what;
-    EXPECT_EQ(r.raw,
-              R"({"statusCode":409,"message":"This order was deleted.","error":"Conflict","code":"ORDER_GONE"})")
+    EXPECT_EQ(r.raw, R"({"statusCode":409,"message":"This order was deleted.","error":"Conflict","code":"ORDER_GONE"})")
         << c.what;
   }
   EXPECT_EQ(v.staff.get("/orders/" + id).status, 404);
@@ -240,7 +258,8 @@ TEST_F(OrderRevisions, ARetriedChangeAppliesOnce) {
   burst["changeId"] = "c-burst-5";
   std::vector<Reply> replies(8);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < replies.size(); ++i) threads.emplace_back([&, i] { replies[i] = v.staff.post("/orders", burst); });
+  for (size_t i = 0; i < replies.size(); ++i)
+    threads.emplace_back([&, i] { replies[i] = v.staff.post("/orders", burst); });
   for (auto& t : threads) t.join();
   int created = 0;
   std::set<std::string> ids;
@@ -268,7 +287,7 @@ TEST_F(OrderRevisions, ARetriedChangeAppliesOnce) {
 TEST_F(OrderRevisions, MalformedRevisionsAndChangeIdsAreRefused) {
   auto v = make_venue(super(), "Strict Sweets");
   const std::vector<std::pair<const char*, json>> bad = {
-      {"baseRevision", -1}, {"baseRevision", 1.5}, {"baseRevision", "one"}, {"baseRevision", json::array()},
+      {"baseRevision", -1}, {"baseRevision", 1.5},     {"baseRevision", "one"},     {"baseRevision", json::array()},
       {"changeId", ""},     {"changeId", "has space"}, {"changeId", "under_score"}, {"changeId", std::string(65, 'a')},
       {"changeId", 12},
   };
@@ -291,8 +310,8 @@ TEST_F(OrderRevisions, ConcurrentChangesOnOneRevisionHaveOneWinner) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < replies.size(); ++i)
     threads.emplace_back([&, i] {
-      replies[i] = v.staff.post("/orders", change(v, v.table_ids[0], id, 1,
-                                                  {line(v.item_ids[0], static_cast<int>(i) + 2, 100)}));
+      replies[i] = v.staff.post("/orders",
+                                change(v, v.table_ids[0], id, 1, {line(v.item_ids[0], static_cast<int>(i) + 2, 100)}));
     });
   for (auto& t : threads) t.join();
   int won = 0;
@@ -315,8 +334,9 @@ TEST_F(OrderRevisions, ConcurrentChangesOnOneRevisionHaveOneWinner) {
 
 TEST_F(OrderRevisions, LinesOfDeletedMenuItemsAreKept) {
   auto v = make_venue(super(), "Vanished Vada");
-  auto gone = v.admin.post("/menu-items", {{"name", "Vada"}, {"price", 40}, {"categoryId", v.category_id},
-                                           {"image", "🥯"}, {"restaurantId", v.id}});
+  auto gone = v.admin.post(
+      "/menu-items",
+      {{"name", "Vada"}, {"price", 40}, {"categoryId", v.category_id}, {"image", "🥯"}, {"restaurantId", v.id}});
   ASSERT_EQ(gone.status, 201);
   const std::string gone_id = gone.body["id"];
   ASSERT_EQ(v.admin.del("/menu-items/" + gone_id).status, 204);
@@ -394,8 +414,8 @@ TEST_F(OrderRevisions, OrdersOnADeletedTableWaitForATransfer) {
   EXPECT_EQ(v.staff.get("/orders/" + id).body, r.body);
   EXPECT_TRUE(table_of(v, lost).is_null());  // not brought back
   // A second terminal's order for the same table meets the first, as on any table.
-  auto other = v.admin.post("/orders", change(v, lost, "5c1d6a3e-0000-4000-8000-000000000010", 0,
-                                              {line(v.item_ids[1], 1, 250)}));
+  auto other = v.admin.post("/orders",
+                            change(v, lost, "5c1d6a3e-0000-4000-8000-000000000010", 0, {line(v.item_ids[1], 1, 250)}));
   ASSERT_EQ(other.status, 409) << other.raw;
   EXPECT_EQ(other.body["code"], "REVISION_CONFLICT");
   EXPECT_EQ(other.body["order"]["id"], id);
@@ -419,8 +439,8 @@ TEST_F(OrderRevisions, OrdersOnADeletedTableWaitForATransfer) {
   auto late = v.staff.post("/orders", order_body(v, lost, {line(v.item_ids[0], 1, 100)}));
   ASSERT_EQ(late.status, 201);
   EXPECT_EQ(late.body["needsTable"], true);
-  auto paid = v.staff.post("/orders/" + late.body["id"].get<std::string>() + "/complete-payment",
-                           {{"paymentMethod", "CASH"}});
+  auto paid =
+      v.staff.post("/orders/" + late.body["id"].get<std::string>() + "/complete-payment", {{"paymentMethod", "CASH"}});
   ASSERT_EQ(paid.status, 200);
   EXPECT_FALSE(paid.body.contains("needsTable"));
   // A table that never existed, or another restaurant's, is still unknown.
@@ -462,8 +482,8 @@ TEST_F(OrderRevisions, KitchenTicketsMarkTheQuantitiesTheyCovered) {
       {"a second ticket adds the rest", {ticket({{dal, 3}}), std::nullopt}, {3, 2, 2}, 3},
   };
   for (const auto& c : cases) {
-    auto placed = v.staff.post("/orders", order_body(v, v.table_ids[0],
-                                                     {line(dal, 3, 100), line(biryani, 2, 250), line(dal, 2, 100)}));
+    auto placed = v.staff.post(
+        "/orders", order_body(v, v.table_ids[0], {line(dal, 3, 100), line(biryani, 2, 250), line(dal, 2, 100)}));
     ASSERT_EQ(placed.status, 201) << placed.raw;
     const std::string id = placed.body["id"];
     Reply last;
@@ -508,9 +528,9 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
     // Back to the schema of the release before revisions.
     auto db = db::Database::open(first.db_url());
     db::write_tx(*db, [](db::Connection& c) {
-      for (const char* sql : {"ALTER TABLE orders DROP COLUMN revision", "DROP TABLE deleted_orders",
-                              "DROP TABLE deleted_tables", "DROP TABLE applied_changes",
-                              "DELETE FROM schema_migrations WHERE version = 3"})
+      for (const char* sql :
+           {"ALTER TABLE orders DROP COLUMN revision", "DROP TABLE deleted_orders", "DROP TABLE deleted_tables",
+            "DROP TABLE applied_changes", "DELETE FROM schema_migrations WHERE version = 3"})
         c.execute_script(sql);
     });
   }

@@ -69,8 +69,8 @@ TEST_F(Orders, PlacingCreatesAPendingOrderAndOccupiesTheTable) {
 TEST_F(Orders, NamesWithQuotesBackslashesAndEmojiSurviveTheRoundTrip) {
   auto v = make_venue(super(), "Escape Eatery");
   const std::string name = "Chef's \"special\" \\ naan / 🍛 </script>";
-  auto item = v.admin.post("/menu-items", {{"name", name}, {"price", 10}, {"categoryId", v.category_id},
-                                           {"restaurantId", v.id}});
+  auto item = v.admin.post("/menu-items",
+                           {{"name", name}, {"price", 10}, {"categoryId", v.category_id}, {"restaurantId", v.id}});
   ASSERT_EQ(item.status, 201) << item.raw;
   auto o = v.staff.post("/orders", order_body(v, 0, {line(item.body["id"], 1, 10)}));
   ASSERT_EQ(o.status, 201) << o.raw;
@@ -90,23 +90,28 @@ TEST_F(Orders, TotalsFollowTheCouponAndTheRestaurantRate) {
   const std::vector<Case> cases = {
       {5.0, "", 0, 10, 210, ""},
       {5.0, " save10 ", 20, 9, 189, "SAVE10"},  // trimmed and upper-cased
-      {std::nullopt, "", 0, 10, 210, ""},        // no rate set: 5 %
-      {0.0, "", 0, 0, 200, ""},                  // a configured 0 % is billed at 0 %
+      {std::nullopt, "", 0, 10, 210, ""},       // no rate set: 5 %
+      {0.0, "", 0, 0, 200, ""},                 // a configured 0 % is billed at 0 %
       {18.0, "SAVE10", 20, 32.4, 212.4, "SAVE10"},
       {5.0, "OLD", 0, 10, 210, ""},   // inactive coupon left off
       {5.0, "NOPE", 0, 10, 210, ""},  // unknown coupon left off
   };
   auto v = make_venue(super(), "Rate House");
-  ASSERT_EQ(v.admin.post("/coupons", {{"code", "save10"}, {"discountPercentage", 10}, {"restaurantId", v.id}}).status, 201);
-  ASSERT_EQ(v.admin.post("/coupons", {{"code", "OLD"}, {"discountPercentage", 50}, {"isActive", false},
-                                      {"restaurantId", v.id}}).status, 201);
+  ASSERT_EQ(v.admin.post("/coupons", {{"code", "save10"}, {"discountPercentage", 10}, {"restaurantId", v.id}}).status,
+            201);
+  ASSERT_EQ(
+      v.admin
+          .post("/coupons", {{"code", "OLD"}, {"discountPercentage", 50}, {"isActive", false}, {"restaurantId", v.id}})
+          .status,
+      201);
   for (const auto& c : cases) {
     // The settings form sends the rate as text; an empty text clears it.
     std::string rate = c.gst ? std::to_string(*c.gst) : "";
-    ASSERT_EQ(v.admin.patch("/restaurants/" + v.id + "/settings", {{"gstPercentage", rate}, {"gst_percentage", rate}}).status,
-              200);
-    auto r = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 2, 100)},
-                                                c.coupon.empty() ? json(nullptr) : json(c.coupon)));
+    ASSERT_EQ(
+        v.admin.patch("/restaurants/" + v.id + "/settings", {{"gstPercentage", rate}, {"gst_percentage", rate}}).status,
+        200);
+    auto r = v.staff.post(
+        "/orders", order_body(v, 0, {line(v.item_ids[0], 2, 100)}, c.coupon.empty() ? json(nullptr) : json(c.coupon)));
     ASSERT_EQ(r.status, 201) << r.raw;
     EXPECT_DOUBLE_EQ(r.body["totalAmount"].get<double>(), 200);
     EXPECT_NEAR(r.body["discountAmount"].get<double>(), c.discount, 1e-9) << c.coupon;
@@ -138,8 +143,7 @@ TEST_F(Orders, ReplacingKeepsTheIdAndCapsPrintedCounts) {
   // Dropping a line and adding it back later: it starts unprinted.
   ASSERT_EQ(v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250)})).status, 200);
   auto third = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250), line(v.item_ids[0], 1, 100)}));
-  for (auto& it : third.body["items"])
-    EXPECT_EQ(it["kotPrintedQuantity"], it["menuItemId"] == v.item_ids[0] ? 0 : 2);
+  for (auto& it : third.body["items"]) EXPECT_EQ(it["kotPrintedQuantity"], it["menuItemId"] == v.item_ids[0] ? 0 : 2);
   // Still one open order on the table.
   auto pending = v.admin.get("/orders?restaurantId=" + v.id + "&status=PENDING");
   EXPECT_EQ(pending.body.size(), 1u);
@@ -195,11 +199,10 @@ TEST_F(Orders, TransferMovesToAnEmptyTableOfTheSameRestaurantOnly) {
     int status;
   };
   const std::vector<Case> refused = {
-      {v.table_ids[1], 409},        // occupied
-      {v.table_ids[0], 409},        // its own table
-      {other.table_ids[0], 404},    // another restaurant's table
-      {"no-such-table", 404},
-      {nullptr, 400},
+      {v.table_ids[1], 409},      // occupied
+      {v.table_ids[0], 409},      // its own table
+      {other.table_ids[0], 404},  // another restaurant's table
+      {"no-such-table", 404},    {nullptr, 400},
   };
   for (const auto& c : refused) {
     auto r = v.staff.post("/orders/" + a + "/transfer", {{"newTableId", c.target}});
@@ -295,8 +298,10 @@ TEST_F(Orders, BillNumbersStayConsecutiveAndUniqueUnderConcurrency) {
   for (int w = 0; w < 8; ++w)
     threads.emplace_back([&, w] {
       for (int k = 0; k < 12; ++k) {
-        json body{{"restaurantId", v.id}, {"tableId", tables[static_cast<size_t>(w * 12 + k)]},
-                  {"items", {line(v.item_ids[k % 2], 1, k % 2 ? 250 : 100)}}, {"couponCode", nullptr}};
+        json body{{"restaurantId", v.id},
+                  {"tableId", tables[static_cast<size_t>(w * 12 + k)]},
+                  {"items", {line(v.item_ids[k % 2], 1, k % 2 ? 250 : 100)}},
+                  {"couponCode", nullptr}};
         auto r = v.staff.post("/orders", body);
         ASSERT_EQ(r.status, 201) << r.raw;
         std::lock_guard<std::mutex> g(m);

@@ -10,8 +10,10 @@ struct ResourcesTag {
 using Resources = SharedServiceTest<ResourcesTag>;
 
 TEST_F(Resources, RestaurantIsCreatedWithItsAdministrator) {
-  auto r = super().post("/restaurants", {{"name", "Spice Hub #2"}, {"address", "5 Park St"},
-                                         {"adminEmail", "boss@spicehub2.test"}, {"adminPassword", "boss-pass"}});
+  auto r = super().post("/restaurants", {{"name", "Spice Hub #2"},
+                                         {"address", "5 Park St"},
+                                         {"adminEmail", "boss@spicehub2.test"},
+                                         {"adminPassword", "boss-pass"}});
   ASSERT_EQ(r.status, 201) << r.raw;
   const std::string id = r.body["id"];
   ASSERT_EQ(r.body["users"].size(), 1u);
@@ -50,10 +52,13 @@ TEST_F(Resources, RestaurantIsCreatedWithItsAdministrator) {
 TEST_F(Resources, SettingsAcceptBothFormsAndBothSpellings) {
   auto v = make_venue(super(), "Settings Sagar");
   // The settings form: everything as text, the GST pair under both spellings.
-  auto r = v.admin.patch("/restaurants/" + v.id + "/settings",
-                         {{"name", "Settings Sagar"}, {"gstNumber", "07AAAAA0000A1Z5"}, {"gstPercentage", "12.5"},
-                          {"address", "9 Ring Road"}, {"phone", "+91 98765 43210"}, {"gst_number", "07AAAAA0000A1Z5"},
-                          {"gst_percentage", "12.5"}});
+  auto r = v.admin.patch("/restaurants/" + v.id + "/settings", {{"name", "Settings Sagar"},
+                                                                {"gstNumber", "07AAAAA0000A1Z5"},
+                                                                {"gstPercentage", "12.5"},
+                                                                {"address", "9 Ring Road"},
+                                                                {"phone", "+91 98765 43210"},
+                                                                {"gst_number", "07AAAAA0000A1Z5"},
+                                                                {"gst_percentage", "12.5"}});
   ASSERT_EQ(r.status, 200) << r.raw;
   auto got = v.staff.get("/restaurants/" + v.id).body;
   EXPECT_EQ(got["gstNumber"], "07AAAAA0000A1Z5");
@@ -66,7 +71,8 @@ TEST_F(Resources, SettingsAcceptBothFormsAndBothSpellings) {
   ASSERT_EQ(v.admin.patch("/restaurants/" + v.id + "/settings", {{"gst_percentage", 0}}).status, 200);
   EXPECT_DOUBLE_EQ(v.admin.get("/restaurants/" + v.id).body["gstPercentage"].get<double>(), 0);
   // The super-administrator's edit: a new name and a new administrator login.
-  ASSERT_EQ(super().patch("/restaurants/" + v.id + "/settings", {{"name", "Sagar Ratna"}, {"email", "new@sagar.test"}})
+  ASSERT_EQ(super()
+                .patch("/restaurants/" + v.id + "/settings", {{"name", "Sagar Ratna"}, {"email", "new@sagar.test"}})
                 .status,
             200);
   EXPECT_EQ(v.admin.get("/restaurants/" + v.id).body["name"], "Sagar Ratna");
@@ -80,7 +86,8 @@ TEST_F(Resources, SettingsAcceptBothFormsAndBothSpellings) {
 
 TEST_F(Resources, DeletingARestaurantTakesAllItsData) {
   auto v = make_venue(super(), "Gone Garden");
-  auto o = v.staff.post("/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]},
+  auto o = v.staff.post("/orders", {{"restaurantId", v.id},
+                                    {"tableId", v.table_ids[0]},
                                     {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
   ASSERT_EQ(o.status, 201);
   ASSERT_EQ(super().del("/restaurants/" + v.id).status, 204);
@@ -94,13 +101,15 @@ TEST_F(Resources, DeletingARestaurantTakesAllItsData) {
 
 TEST_F(Resources, MonthlyPurgeDeletesThatMonthsOrders) {
   auto v = make_venue(super(), "Purge Point");
-  auto o = v.staff.post("/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]},
+  auto o = v.staff.post("/orders", {{"restaurantId", v.id},
+                                    {"tableId", v.table_ids[0]},
                                     {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
   ASSERT_EQ(o.status, 201);
   EXPECT_EQ(super().del("/restaurants/" + v.id + "/monthly-data?month=March").status, 400);
   // Another month keeps the order; the current month (the default) takes it and frees its table.
   const std::string months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  auto now = super().get("/restaurants/" + v.id + "/analytics/detailed?timeframe=today").body["startDate"].get<std::string>();
+  auto now =
+      super().get("/restaurants/" + v.id + "/analytics/detailed?timeframe=today").body["startDate"].get<std::string>();
   int month = std::stoi(now.substr(5, 2));
   auto other = super().del("/restaurants/" + v.id + "/monthly-data?month=" + months[month % 12]);
   EXPECT_EQ(other.status, 200);
@@ -114,8 +123,8 @@ TEST_F(Resources, MonthlyPurgeDeletesThatMonthsOrders) {
 }
 
 TEST_F(Resources, StaffLoginsAreDerivedFromThePrefixAndTheRestaurantName) {
-  auto r = super().post("/restaurants", {{"name", "Spice Hub #2 Café"}, {"adminEmail", "o@hub2.test"},
-                                         {"adminPassword", "owner-pass"}});
+  auto r = super().post(
+      "/restaurants", {{"name", "Spice Hub #2 Café"}, {"adminEmail", "o@hub2.test"}, {"adminPassword", "owner-pass"}});
   ASSERT_EQ(r.status, 201);
   const std::string id = r.body["id"];
   auto admin = sign_in(service().port(), "o@hub2.test", "owner-pass");
@@ -131,8 +140,9 @@ TEST_F(Resources, StaffLoginsAreDerivedFromThePrefixAndTheRestaurantName) {
       {"   ", "", 400},
   };
   for (const auto& c : cases) {
-    auto u = admin.post("/users", {{"name", "Staff"}, {"email", c.prefix}, {"password", "staff-pass"},
-                                   {"restaurantId", id}, {"role", "STAFF"}});
+    auto u = admin.post(
+        "/users",
+        {{"name", "Staff"}, {"email", c.prefix}, {"password", "staff-pass"}, {"restaurantId", id}, {"role", "STAFF"}});
     EXPECT_EQ(u.status, c.status) << c.prefix << " " << u.raw;
     if (c.status == 201) {
       EXPECT_EQ(u.body["email"], c.login);
@@ -142,8 +152,9 @@ TEST_F(Resources, StaffLoginsAreDerivedFromThePrefixAndTheRestaurantName) {
     }
     if (c.status == 409) EXPECT_FALSE(u.body["message"].get<std::string>().empty());
   }
-  EXPECT_EQ(admin.post("/users", {{"name", "S"}, {"email", "short"}, {"password", "12345"}, {"restaurantId", id}}).status,
-            400);
+  EXPECT_EQ(
+      admin.post("/users", {{"name", "S"}, {"email", "short"}, {"password", "12345"}, {"restaurantId", id}}).status,
+      400);
   // Nobody deletes their own account; the list shows the restaurant's users only.
   auto me = admin.get("/auth/me").body["id"].get<std::string>();
   EXPECT_EQ(admin.del("/users/" + me).status, 400);
@@ -159,25 +170,29 @@ TEST_F(Resources, TablesAcceptNumberOrTextLabelsAndKeepOpenOrdersSafe) {
   EXPECT_EQ(t.body["status"], "EMPTY");
   EXPECT_EQ(t.body["currentOrderId"], nullptr);
   EXPECT_EQ(v.admin.post("/tables", {{"number", "8"}, {"capacity", 0}, {"restaurantId", v.id}}).status, 400);
-  auto client = v.admin.post("/tables", {{"id", "client-made-table-1"}, {"number", "T-9"}, {"capacity", 2},
-                                         {"restaurantId", v.id}, {"status", "EMPTY"}});
+  auto client = v.admin.post(
+      "/tables",
+      {{"id", "client-made-table-1"}, {"number", "T-9"}, {"capacity", 2}, {"restaurantId", v.id}, {"status", "EMPTY"}});
   EXPECT_EQ(client.status, 201);
   EXPECT_EQ(client.body["id"], "client-made-table-1");
   EXPECT_EQ(v.admin.post("/tables", {{"id", "client-made-table-1"}, {"number", "T-9"}, {"restaurantId", v.id}}).status,
             409);
   // A table with an open order can be neither cleared by hand nor deleted.
   const std::string tid = t.body["id"];
-  v.staff.post("/orders", {{"restaurantId", v.id}, {"tableId", tid},
+  v.staff.post("/orders", {{"restaurantId", v.id},
+                           {"tableId", tid},
                            {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
-  EXPECT_EQ(v.admin.patch("/tables/" + tid, {{"number", "7"}, {"capacity", 6}, {"status", "EMPTY"},
-                                             {"currentOrderId", nullptr}}).status,
-            409);
+  EXPECT_EQ(
+      v.admin
+          .patch("/tables/" + tid, {{"number", "7"}, {"capacity", 6}, {"status", "EMPTY"}, {"currentOrderId", nullptr}})
+          .status,
+      409);
   EXPECT_EQ(v.admin.del("/tables/" + tid).status, 409);
   // A table marked occupied without an order can be cleared.
   auto stray = v.admin.patch("/tables/" + v.table_ids[1], {{"status", "OCCUPIED"}});
   EXPECT_EQ(stray.status, 200);
-  auto cleared = v.admin.patch("/tables/" + v.table_ids[1], {{"number", "2"}, {"capacity", 4}, {"status", "EMPTY"},
-                                                             {"currentOrderId", nullptr}});
+  auto cleared = v.admin.patch("/tables/" + v.table_ids[1],
+                               {{"number", "2"}, {"capacity", 4}, {"status", "EMPTY"}, {"currentOrderId", nullptr}});
   EXPECT_EQ(cleared.status, 200);
   EXPECT_EQ(cleared.body["status"], "EMPTY");
   EXPECT_EQ(v.admin.patch("/tables/" + v.table_ids[1], {{"status", "BROKEN"}}).status, 400);
@@ -187,16 +202,22 @@ TEST_F(Resources, TablesAcceptNumberOrTextLabelsAndKeepOpenOrdersSafe) {
 
 TEST_F(Resources, MenuCategoriesItemsAndImports) {
   auto v = make_venue(super(), "Menu Mantra");
-  auto item = v.admin.post("/menu-items", {{"name", "Lassi"}, {"price", "79.50"}, {"categoryId", v.category_id},
-                                           {"restaurantId", v.id}, {"description", "Sweet"}});
+  auto item = v.admin.post("/menu-items", {{"name", "Lassi"},
+                                           {"price", "79.50"},
+                                           {"categoryId", v.category_id},
+                                           {"restaurantId", v.id},
+                                           {"description", "Sweet"}});
   ASSERT_EQ(item.status, 201) << item.raw;
   EXPECT_DOUBLE_EQ(item.body["price"].get<double>(), 79.5);
   EXPECT_EQ(item.body["image"], "🍕");  // default picture
   EXPECT_EQ(item.body["isAvailable"], true);
   EXPECT_EQ(item.body["category"]["name"], "Mains");
   const std::string id = item.body["id"];
-  auto upd = v.admin.patch("/menu-items/" + id, {{"name", "Mango Lassi"}, {"price", 99}, {"categoryId", v.category_id},
-                                                 {"image", "🥭"}, {"isAvailable", false}});
+  auto upd = v.admin.patch("/menu-items/" + id, {{"name", "Mango Lassi"},
+                                                 {"price", 99},
+                                                 {"categoryId", v.category_id},
+                                                 {"image", "🥭"},
+                                                 {"isAvailable", false}});
   ASSERT_EQ(upd.status, 200) << upd.raw;
   EXPECT_EQ(upd.body["name"], "Mango Lassi");
   EXPECT_EQ(upd.body["isAvailable"], false);
@@ -219,8 +240,9 @@ TEST_F(Resources, MenuCategoriesItemsAndImports) {
   EXPECT_EQ(names, (std::vector<std::string>{"Mains", "Desserts", "General"}));
   auto items = v.staff.get("/menu-items?restaurantId=" + v.id).body;
   EXPECT_EQ(items.size(), 7u);
-  auto bad = v.admin.post("/menu-items/bulk",
-                          {{"restaurantId", v.id}, {"items", {{{"name", "Ok"}, {"price", 1}}, {{"name", ""}, {"price", 1}}}}});
+  auto bad =
+      v.admin.post("/menu-items/bulk",
+                   {{"restaurantId", v.id}, {"items", {{{"name", "Ok"}, {"price", 1}}, {{"name", ""}, {"price", 1}}}}});
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.body["message"].get<std::string>().rfind("Row 2:", 0), 0u) << bad.raw;
   EXPECT_EQ(v.staff.get("/menu-items?restaurantId=" + v.id).body.size(), 7u);  // nothing of a refused import stays
@@ -236,7 +258,8 @@ TEST_F(Resources, MenuCategoriesItemsAndImports) {
   EXPECT_EQ(v.admin.get("/menu-items?restaurantId=" + v.id + "&categoryId=" + desserts).body.size(), 0u);
   EXPECT_EQ(v.admin.get("/menu-items?restaurantId=" + v.id).body.size(), 4u);
   // Orders keep their lines when the menu changes.
-  auto o = v.staff.post("/orders", {{"restaurantId", v.id}, {"tableId", v.table_ids[0]},
+  auto o = v.staff.post("/orders", {{"restaurantId", v.id},
+                                    {"tableId", v.table_ids[0]},
                                     {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1}, {"price", 100}}}}});
   EXPECT_EQ(v.admin.del("/categories/" + v.category_id).status, 204);
   auto kept = v.staff.get("/orders/" + o.body["id"].get<std::string>());
@@ -284,8 +307,9 @@ TEST_F(Resources, CouponsAreNormalisedRangedUniqueAndValidated) {
   other.admin.post("/coupons", {{"code", "THEIRS"}, {"discountPercentage", 10}, {"restaurantId", other.id}});
   EXPECT_EQ(v.staff.get("/coupons/validate?code=THEIRS&restaurantId=" + v.id).status, 404);
   // The same code may exist in two restaurants.
-  EXPECT_EQ(other.admin.post("/coupons", {{"code", "FULL"}, {"discountPercentage", 5}, {"restaurantId", other.id}}).status,
-            201);
+  EXPECT_EQ(
+      other.admin.post("/coupons", {{"code", "FULL"}, {"discountPercentage", 5}, {"restaurantId", other.id}}).status,
+      201);
   auto id = ok.body["id"].get<std::string>();
   EXPECT_EQ(v.admin.del("/coupons/" + id).status, 204);
   EXPECT_EQ(v.staff.get("/coupons/validate?code=FESTIVE30&restaurantId=" + v.id).status, 404);

@@ -15,21 +15,25 @@ using SettingsUpdater = SharedServiceTest<SettingsTag>;
 
 json updater_config(const std::string& version) {
   json entry{{"signature", "RWQsig"}, {"url", "https://downloads.zaykora.test/releases/Zaykora_" + version + ".zip"}};
-  return {{"version", version},
-          {"notes", "Faster bills"},
-          {"signature", "RWQsig"},
-          {"url", entry["url"]},
-          {"platforms",
-           {{"windows-x86_64", entry}, {"windows-x86_64-nsis", entry}, {"windows-x86_64-msi", entry}, {"win64", entry}}}};
+  return {
+      {"version", version},
+      {"notes", "Faster bills"},
+      {"signature", "RWQsig"},
+      {"url", entry["url"]},
+      {"platforms",
+       {{"windows-x86_64", entry}, {"windows-x86_64-nsis", entry}, {"windows-x86_64-msi", entry}, {"win64", entry}}}};
 }
 
 TEST_F(SettingsUpdater, PutMergesTheKeysSentAndGetIsPublic) {
   EXPECT_EQ(super().put("/system-settings", {{"settings", {{"supportNumber", "+91 1800 123 456"}}}}).status, 200);
   auto cfg = updater_config("0.3.0");
-  json exe{{"url", "https://downloads.zaykora.test/releases/zaykora.exe"}, {"filename", "zaykora.exe"},
-           {"version", "0.3.0"}, {"sizeFormatted", "58.4 MB"}};
-  EXPECT_EQ(super().put("/system-settings", {{"settings", {{"updaterConfig", cfg}, {"downloadExeConfig", exe}}}}).status,
-            200);
+  json exe{{"url", "https://downloads.zaykora.test/releases/zaykora.exe"},
+           {"filename", "zaykora.exe"},
+           {"version", "0.3.0"},
+           {"sizeFormatted", "58.4 MB"}};
+  EXPECT_EQ(
+      super().put("/system-settings", {{"settings", {{"updaterConfig", cfg}, {"downloadExeConfig", exe}}}}).status,
+      200);
   auto got = anon().get("/system-settings");
   ASSERT_EQ(got.status, 200);
   EXPECT_EQ(got.body["supportNumber"], "+91 1800 123 456");  // kept although not sent the second time
@@ -48,15 +52,16 @@ TEST_F(SettingsUpdater, PutMergesTheKeysSentAndGetIsPublic) {
 }
 
 TEST_F(SettingsUpdater, UpdateCheckOffersOnlyGreaterVersions) {
-  ASSERT_EQ(super().put("/system-settings", {{"settings", {{"updaterConfig", updater_config("0.2.9004")}}}}).status, 200);
+  ASSERT_EQ(super().put("/system-settings", {{"settings", {{"updaterConfig", updater_config("0.2.9004")}}}}).status,
+            200);
   struct Case {
     std::string target, current;
     int status;
   };
   const std::vector<Case> cases = {
-      {"windows-x86_64", "0.0.0", 200},   {"windows", "0.2.9003", 200},       {"linux", "0.2.9004", 204},
-      {"windows", "0.2.9005", 204},        {"windows", "1.0.0", 204},          {"windows", "0.2.9004-beta.1", 200},
-      {"windows", "v0.2.10", 200},         {"windows", "not-a-version", 400},
+      {"windows-x86_64", "0.0.0", 200}, {"windows", "0.2.9003", 200},      {"linux", "0.2.9004", 204},
+      {"windows", "0.2.9005", 204},     {"windows", "1.0.0", 204},         {"windows", "0.2.9004-beta.1", 200},
+      {"windows", "v0.2.10", 200},      {"windows", "not-a-version", 400},
   };
   for (const auto& c : cases) {
     auto r = anon().get("/updater/check/" + c.target + "/" + c.current);

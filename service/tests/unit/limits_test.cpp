@@ -9,7 +9,9 @@
 namespace zk::service {
 namespace {
 
-std::string nest(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string nest(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
   struct Case {
@@ -22,10 +24,10 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
       {nest(65), 64, true},
       {R"({"a":{"b":[1,{"c":2}]}})", 4, false},
       {R"({"a":{"b":[1,{"c":2}]}})", 3, true},
-      {R"(["[[[[[[", "{{{{"])", 1, false},       // brackets inside strings do not count
-      {R"(["\"[[[[", "\\", [1]])", 2, false},     // escaped quotes and backslashes keep the string state right
+      {R"(["[[[[[[", "{{{{"])", 1, false},     // brackets inside strings do not count
+      {R"(["\"[[[[", "\\", [1]])", 2, false},  // escaped quotes and backslashes keep the string state right
       {R"(["\\"], [[[1]]])", 3, false},
-      {"]]]]][[", 1, true},                        // malformed, but never deeper than the scan allows
+      {"]]]]][[", 1, true},  // malformed, but never deeper than the scan allows
   };
   for (const auto& c : cases) EXPECT_EQ(json_too_deep(c.text, c.max), c.too_deep) << c.text;
 }

@@ -23,10 +23,12 @@ TEST(Money, SharedTableOfCasesInBothModes) {
   ASSERT_GE(table.at("cases").size(), 10u);
   for (const auto& c : table.at("cases")) {
     std::vector<PricedLine> lines;
-    for (const auto& l : c.at("lines")) lines.push_back({l.at("price").get<double>(), l.at("quantity").get<std::int64_t>()});
+    for (const auto& l : c.at("lines"))
+      lines.push_back({l.at("price").get<double>(), l.at("quantity").get<std::int64_t>()});
     for (const auto& [key, mode] : {std::pair{"paisa", RoundingMode::paisa}, std::pair{"rupee", RoundingMode::rupee}}) {
       const auto& want = c.at(key);
-      const auto got = price_in_paise(lines, c.at("discountPercent").get<double>(), c.at("gstRate").get<double>(), mode);
+      const auto got =
+          price_in_paise(lines, c.at("discountPercent").get<double>(), c.at("gstRate").get<double>(), mode);
       const std::string where = c.at("name").get<std::string>() + " / " + key;
       EXPECT_EQ(got.subtotal, want.at("subtotal").get<std::int64_t>()) << where;
       EXPECT_EQ(got.discount, want.at("discount").get<std::int64_t>()) << where;
@@ -47,9 +49,9 @@ TEST(Money, DecimalsAreReadFromTheirShortestText) {
     std::int64_t scaled;
   };
   const std::vector<Case> cases = {
-      {85.5, 2, 8550},   {0.01, 2, 1},          {10.2, 2, 1020},       {1.005, 2, 101},  // 1.005 is 1.00499... in binary
-      {-1.005, 2, -101}, {0.125, 2, 13},        {0.0049, 2, 0},        {12.5, 4, 125000},
-      {1e-05, 4, 0},     {5e-05, 4, 1},         {99999.99, 2, 9999999}, {0, 2, 0},
+      {85.5, 2, 8550},   {0.01, 2, 1},   {10.2, 2, 1020},        {1.005, 2, 101},  // 1.005 is 1.00499... in binary
+      {-1.005, 2, -101}, {0.125, 2, 13}, {0.0049, 2, 0},         {12.5, 4, 125000},
+      {1e-05, 4, 0},     {5e-05, 4, 1},  {99999.99, 2, 9999999}, {0, 2, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(scaled_decimal(c.value, c.places), c.scaled) << c.value;
   EXPECT_EQ(scaled_decimal(1e300, 2), std::nullopt);
@@ -60,8 +62,8 @@ TEST(Money, HalvesRoundAwayFromZero) {
   struct Case {
     long long num, den, quotient;
   };
-  const std::vector<Case> cases = {{5, 10, 1}, {-5, 10, -1}, {4, 10, 0}, {-14, 10, -1}, {15, 10, 2}, {-25, 10, -3},
-                                   {7, 2, 4},  {0, 3, 0}};
+  const std::vector<Case> cases = {{5, 10, 1},  {-5, 10, -1},  {4, 10, 0}, {-14, 10, -1},
+                                   {15, 10, 2}, {-25, 10, -3}, {7, 2, 4},  {0, 3, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(static_cast<long long>(divide_half_away(c.num, c.den)), c.quotient) << c.num << "/" << c.den;
 }

@@ -27,8 +27,11 @@ TEST(Settings, DefaultsFlagsAndVariablesWithTheFlagWinning) {
 
   auto r = parse_settings({"--listen", "0.0.0.0:9000", "--db=postgresql://u@h/db", "--seed-demo", "--utc-offset",
                            "-03:00", "--cors-origins", "http://a.test/, http://b.test"},
-                          {{"ZK_LISTEN", "127.0.0.1:7000"}, {"ZK_DATA_DIR", "/srv/zk"}, {"ZK_SEED_DEMO", "0"},
-                           {"ZK_STAFF_MAIL_DOMAIN", "crew.test"}, {"ZK_SUPERADMIN_EMAIL", "root@x.test"}});
+                          {{"ZK_LISTEN", "127.0.0.1:7000"},
+                           {"ZK_DATA_DIR", "/srv/zk"},
+                           {"ZK_SEED_DEMO", "0"},
+                           {"ZK_STAFF_MAIL_DOMAIN", "crew.test"},
+                           {"ZK_SUPERADMIN_EMAIL", "root@x.test"}});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.settings.listen_host, "0.0.0.0");
   EXPECT_EQ(r.settings.listen_port, 9000);
@@ -39,7 +42,8 @@ TEST(Settings, DefaultsFlagsAndVariablesWithTheFlagWinning) {
   EXPECT_EQ(r.settings.staff_mail_domain, "crew.test");
   EXPECT_EQ(r.settings.superadmin_email, "root@x.test");
   EXPECT_FALSE(r.settings.superadmin_password);
-  EXPECT_EQ(r.settings.cors_origins, (std::vector<std::string>{"zaykora://localhost", "http://a.test", "http://b.test"}));
+  EXPECT_EQ(r.settings.cors_origins,
+            (std::vector<std::string>{"zaykora://localhost", "http://a.test", "http://b.test"}));
   EXPECT_TRUE(parse_settings({"--seed-demo=0"}, {{"ZK_SEED_DEMO", "1"}}).settings.seed_demo == false);
 
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--listen", "8080"},
