@@ -68,6 +68,12 @@ async function runUpdateProbe() {
   return { code: run.status, stderr: run.stderr };
 }
 
+/** Waits (bounded) until the field holds `expected`; the assertion after it says what it holds. */
+async function untilValue(page, field, expected) {
+  const element = await field.elementHandle();
+  await page.waitForFunction(([el, value]) => el.value === value, [element, expected], { timeout: 10000 }).catch(() => {});
+}
+
 describe('release publishing', () => {
   test('a published package is offered by the update endpoint and verified by a terminal', async (t) => {
     const { context, page, dialogs } = await superAdminPage(env);
@@ -80,8 +86,11 @@ describe('release publishing', () => {
       await picker.setInputFiles(packagePath);
       const uploadedUrl = `${WEB_HOST}/releases/${PACKAGE_NAME}`;
       assert.equal(await nthDialog(dialogs, 2), `Update ZIP package uploaded successfully!\nOTA URL set to: ${uploadedUrl}`);
+      // The alert is raised before the dialog re-renders with the version and address of the upload.
+      await untilValue(page, dialog.getByLabel('OTA Version Number'), '0.3.0');
       assert.equal(await dialog.getByLabel('OTA Version Number').inputValue(), '0.3.0', 'the version from the file name');
       const addressField = dialog.getByLabel('Windows Update Package URL (.zip)');
+      await untilValue(page, addressField, uploadedUrl);
       assert.equal(await addressField.inputValue(), uploadedUrl);
       // The service keeps the file; this test reaches it on the service's own loopback address.
       const served = await fetch(`${env.service.url}/releases/${PACKAGE_NAME}`);
