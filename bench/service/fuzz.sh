@@ -14,7 +14,7 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,addre
        $(pkg-config --cflags libmicrohttpd libpq libsodium sqlite3))
 sources=()
 while IFS= read -r f; do sources+=("$f"); done < <(
-  find "$root/service" -name '*.cpp' -not -path '*/tests/*' -not -name main.cpp | sort)
+  find "$root/service" "$root/common" -name '*.cpp' -not -path '*/tests/*' -not -name main.cpp | sort)
 # Compile what changed, $jobs at a time.
 objects=()
 for src in "${sources[@]}" "$root/bench/service/fuzz/request_fuzzer.cpp"; do

@@ -18,7 +18,5 @@ std::string install_failure_text(std::string_view description);
 inline constexpr std::string_view kNoReleaseJson = "Could not fetch a valid release JSON from the remote";
 // Description of a download answered with a failure status, e.g. "... status: 404 Not Found".
 std::string download_status_description(int status);
-// The standard reason phrase of an HTTP status, empty when it has none.
-std::string_view reason_phrase(int status);
 
 }  // namespace zk::updater

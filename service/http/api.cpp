@@ -1,5 +1,7 @@
 #include "service/http/api.h"
 
+#include "common/http_reason.h"
+
 namespace zk::service {
 
 std::optional<std::string> ApiRequest::query_value(const std::string& name) const {
@@ -46,42 +48,8 @@ bool json_too_deep(std::string_view text, int max_depth) {
 }
 
 const char* status_reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 204:
-      return "No Content";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 409:
-      return "Conflict";
-    case 411:
-      return "Length Required";
-    case 413:
-      return "Payload Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Error";
-  }
+  auto phrase = http_reason_phrase(status);
+  return phrase.empty() ? "Error" : phrase.data();
 }
 
 json error_body(int status, const std::string& message, const json& extra) {
