@@ -40,7 +40,7 @@ async function printPreviewInMode(ctx: PosContext, mode: PreviewMode): Promise<v
  * preview: the kitchen gets only what no terminal has sent it yet.
  */
 async function kitchenVersion(ctx: PosContext, shown: PreviewOrder): Promise<PreviewOrder> {
-  const order = await orderForKitchenTicket(ctx.now().restaurantId, shown).catch(() => shown);
+  const order = await orderForKitchenTicket(ctx.now().restaurantId, shown);
   if (order !== shown) ctx.setPreviewOrder((current) => (current && current.id === order.id ? order : current));
   return order;
 }

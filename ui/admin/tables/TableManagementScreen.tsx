@@ -110,8 +110,7 @@ export function TableManagementScreen() {
   const printFromTicket = (asKot: boolean) =>
     exclusive(async () => {
       const shown = previewOrder;
-      const order =
-        asKot && shown ? await orderForKitchenTicket(restaurantId, shown, selectedTable?.id).catch(() => shown) : shown;
+      const order = asKot && shown ? await orderForKitchenTicket(restaurantId, shown, selectedTable?.id) : shown;
       if (order !== shown) setPreviewOrder(order);
       const before = kotMode;
       setKotMode(asKot);

@@ -188,18 +188,33 @@ async function placeIntoQueue(input: PlaceInput, orderId: string | null): Promis
   return { via: 'queue', order, tables };
 }
 
+/** How long a kitchen ticket waits for the service's version before it prints the order as shown. */
+export const KITCHEN_REFRESH_LIMIT_MS = 4000;
+
 /**
  * The order a kitchen ticket is printed from: the changes of it waiting here are sent first, then the
  * version the service holds now, so dishes another terminal has sent to the kitchen since `shown` was made
- * are not sent again. Offline, or when the service does not answer, `shown` as it is.
+ * are not sent again. Offline, when the service does not answer, or when it takes longer than
+ * KITCHEN_REFRESH_LIMIT_MS (the kitchen is not kept waiting): `shown` as it is.
  */
 export async function orderForKitchenTicket<O extends Order>(restaurantId: string | null, shown: O, tableId?: string | null): Promise<O> {
   const table = tableId ?? shown.tableId;
   if (isOffline() || !shown.id || !table) return shown;
-  await mustQueue(shown.id, table);
-  const { order: current } = await loadTableOrder(shown.id, table, restaurantId);
-  if (!current || current.id !== shown.id || current.status === 'COMPLETED') return shown;
-  return { ...shown, ...current };
+  const current = async (): Promise<O> => {
+    await mustQueue(shown.id, table);
+    const { order } = await loadTableOrder(shown.id, table, restaurantId);
+    if (!order || order.id !== shown.id || order.status === 'COMPLETED') return shown;
+    return { ...shown, ...order };
+  };
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<O>((resolve) => {
+    timer = setTimeout(() => resolve(shown), KITCHEN_REFRESH_LIMIT_MS);
+  });
+  try {
+    return await Promise.race([current().catch(() => shown), late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /**
