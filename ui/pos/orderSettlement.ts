@@ -1,21 +1,13 @@
 // Completing a table's order with a payment method, online or through the queue.
-import { completeOrder as completeTableOrder, refusalMessage } from '../core/orders/lifecycle';
+import { completedOrder, completeOrder as completeTableOrder, refusalMessage } from '../core/orders/lifecycle';
 import { findKeptOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
-import type { Order, PaymentMethod } from '../core/types';
+import type { PaymentMethod } from '../core/types';
 import { ALERT, CONFIRM, LOG } from './messages';
 import { logLocally, tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
 
 /** Where the completion was started: the preview's button (the preview order) or the payment dialog (the selected table). */
 export type CompletionSource = 'preview' | 'table';
-
-const completed = <O extends Order>(order: O, method: string): O => ({
-  ...order,
-  status: 'COMPLETED',
-  paymentMethod: method,
-  isFinalBill: true,
-  isDraft: false,
-});
 
 export async function completeOrder(ctx: PosContext, method: PaymentMethod, source: CompletionSource): Promise<void> {
   const s = ctx.now();
@@ -36,7 +28,7 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
     const result = await completeTableOrder(s.restaurantId, orderId, method, s.tables, table?.id);
     if (result.via === 'queue') {
       const kept = previewOrder ?? result.order ?? findKeptOrder(orderId, s.restaurantId);
-      const paid: PreviewOrder | null = kept ? { ...completed(kept, method), tableName: kept.tableName ?? tableName } : null;
+      const paid: PreviewOrder | null = kept ? { ...completedOrder(kept, method), tableName: kept.tableName ?? tableName } : null;
       ctx.replaceTablesOffline(result.tables);
       await logLocally(paid ?? { status: 'COMPLETED', isFinalBill: true, paymentMethod: method }, s.localOrdersPath);
       ctx.clearCart();

@@ -10,6 +10,7 @@ import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';
 import { loadTableOrder } from '../../core/orders/keptOrders';
 import {
   clearTable as clearTableOrder,
+  completedOrder,
   completeOrder,
   deleteOrder as deleteTableOrder,
   markKotPrinted as markOrderKotPrinted,
@@ -136,7 +137,7 @@ export function TableManagementScreen() {
         show('none');
         if (result.via === 'queue') {
           setTables(result.tables);
-          const completed = { ...(result.order ?? order), status: 'COMPLETED', paymentMethod: method, isFinalBill: true, isDraft: false };
+          const completed = completedOrder(result.order ?? order, method);
           await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
           window.alert(FLOOR_TEXT.finalizedOffline);
           return;

@@ -248,7 +248,8 @@ export async function markKotPrinted(
   }
 }
 
-const completed = <O extends Order>(order: O, method: string): O => ({
+/** The order as paid with `method`: completed and final. */
+export const completedOrder = <O extends Order>(order: O, method: string): O => ({
   ...order,
   status: 'COMPLETED',
   paymentMethod: method,
@@ -270,7 +271,7 @@ export async function completeOrder(
 ): Promise<CompleteResult> {
   if (await mustQueue(orderId, tableId)) {
     return durably(() => {
-      const stored = updateOfflineOrder(orderId, (order) => completed(order, method));
+      const stored = updateOfflineOrder(orderId, (order) => completedOrder(order, method));
       const next = tableId ? storeTables(restaurantId, withTableEmptied(tables, tableId)) : tables;
       enqueueCompletePayment({ id: orderId, paymentMethod: method });
       return { via: 'queue' as const, order: stored, tables: next };
