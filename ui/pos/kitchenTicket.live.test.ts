@@ -1,10 +1,10 @@
 // The kitchen ticket against the real service with two terminals: dishes another terminal sent to the
 // kitchen after this terminal's preview was made are not sent again.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { placeOrder } from '../core/orders/lifecycle';
 import type { CartLine } from '../core/store';
 import type { Order, Table } from '../core/types';
-import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../core/testing/liveService';
+import { liveServiceAvailable, liveSuiteHooks, Terminal, type LiveService, type Network, type Seed } from '../core/testing/liveService';
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { priceCart } from './pricing';
 import { printKot } from './ticketPrinting';
@@ -23,29 +23,16 @@ vi.mock('../core/bridge', async (importOriginal) => ({
 let service: LiveService;
 let seed: Seed;
 let net: Network;
-let disconnect: () => void;
-
-beforeAll(async () => {
-  if (!liveServiceAvailable) return;
-  service = await startLiveService();
-}, 60000);
-afterAll(async () => {
-  await service?.stop();
+liveSuiteHooks({
+  started: (started) => (service = started),
+  seeded: (seeded, network) => {
+    seed = seeded;
+    net = network;
+  },
 });
-beforeEach(async () => {
-  if (!liveServiceAvailable) return;
-  seed = await seedLive(service);
-  net = new Network();
-  disconnect = connect(service, net);
-  localStorage.clear();
+beforeEach(() => {
   printed.jobs = [];
   vi.spyOn(window, 'alert').mockImplementation(() => {});
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-});
-afterEach(() => {
-  disconnect?.();
-  vi.restoreAllMocks();
 });
 
 const admin = () => ({ token: seed.admin.token });

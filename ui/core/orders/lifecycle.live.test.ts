@@ -1,6 +1,6 @@
 // The order lifecycle against the real cloud service, with adversarial timing on the network between:
 // each case once lost, duplicated or misprinted an order line.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { newId } from '../ids';
 import {
   enqueueCreateMenuItem,
@@ -18,36 +18,19 @@ import {
 } from '../offline';
 import type { CartLine } from '../store';
 import type { Order, Table } from '../types';
-import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+import { liveServiceAvailable, liveSuiteHooks, Terminal, type LiveService, type Network, type Seed } from '../testing/liveService';
 import { loadTableOrder } from './keptOrders';
 import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
 
 let service: LiveService;
 let seed: Seed;
 let net: Network;
-let disconnect: () => void;
-
-beforeAll(async () => {
-  if (!liveServiceAvailable) return;
-  service = await startLiveService();
-}, 60000);
-afterAll(async () => {
-  await service?.stop();
-});
-
-beforeEach(async () => {
-  if (!liveServiceAvailable) return;
-  seed = await seedLive(service);
-  net = new Network();
-  disconnect = connect(service, net);
-  localStorage.clear();
-  localStorage.setItem('token', seed.admin.token);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-});
-afterEach(() => {
-  disconnect?.();
-  vi.restoreAllMocks();
+liveSuiteHooks({
+  started: (started) => (service = started),
+  seeded: (seeded, network) => {
+    seed = seeded;
+    net = network;
+  },
 });
 
 const admin = () => ({ token: seed.admin.token });

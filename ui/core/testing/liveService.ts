@@ -6,6 +6,7 @@
 import { AxiosError, AxiosHeaders, type AxiosAdapter, type InternalAxiosRequestConfig } from 'axios';
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from 'vitest';
 import { api } from '../api';
 
 const repoRoot = resolve(__dirname, '../../..');
@@ -231,4 +232,37 @@ export class Terminal {
       this.saved[key] = localStorage.getItem(key)!;
     }
   }
+}
+
+/**
+ * The hooks of a suite against the live service: one service for the file; per test a fresh restaurant, a
+ * scripted network, empty storage holding the administrator's token, and quiet console errors and warnings.
+ * `started` and `seeded` hand the pieces to the suite's own variables.
+ */
+export function liveSuiteHooks(on: { started: (service: LiveService) => void; seeded: (seed: Seed, net: Network) => void }): void {
+  let service: LiveService | undefined;
+  let disconnect: (() => void) | undefined;
+  beforeAll(async () => {
+    if (!liveServiceAvailable) return;
+    service = await startLiveService();
+    on.started(service);
+  }, 60000);
+  afterAll(async () => {
+    await service?.stop();
+  });
+  beforeEach(async () => {
+    if (!liveServiceAvailable || !service) return;
+    const seed = await seedLive(service);
+    const net = new Network();
+    disconnect = connect(service, net);
+    localStorage.clear();
+    localStorage.setItem('token', seed.admin.token);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    on.seeded(seed, net);
+  });
+  afterEach(() => {
+    disconnect?.();
+    vi.restoreAllMocks();
+  });
 }
