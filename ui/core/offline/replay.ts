@@ -302,7 +302,7 @@ function marksOnMergedOrder(mergedId: string, current: Order, printedBefore: { m
  * A ticket's mark moved onto the counts the service holds now: for each dish the ticket covered, what the
  * service has printed plus what this ticket printed (what it covered beyond what its order had printed).
  */
-export function markOnServiceCounts(payload: MarkKotPrintedPayload, printedNow: Map<string, number>): MarkKotPrintedPayload {
+function markOnServiceCounts(payload: MarkKotPrintedPayload, printedNow: Map<string, number>): MarkKotPrintedPayload {
   const before = quantitiesByItem(payload.printedBefore ?? []);
   const items = [...quantitiesByItem(payload.items ?? [])].map(([menuItemId, covered]) => ({
     menuItemId,
