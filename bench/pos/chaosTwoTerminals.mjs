@@ -76,6 +76,10 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
   const env = await startEnvironment();
   const counts = { place: 0, complete: 0, drops: 0, reloads: 0, stuckPhases: 0, failedOps: 0 };
   const added = Object.fromEntries(TABLES.map((n) => [n, {}]));
+  // What each operation did, per table, printed for a table whose dishes do not add up.
+  const history = Object.fromEntries(TABLES.map((n) => [n, []]));
+  const note = (terminal, number, text) =>
+    history[number].push(`${terminal.label}${terminal.online ? '' : ' offline'}${terminal.stuck ? ` stuck ${terminal.stuck}` : ''}: ${text}`);
   let done = 0;
   try {
     const seed = await seedRestaurant(env.service, { tables: TABLES, menu: { Kitchen: MENU }, coupons: [], staff: false });
@@ -102,6 +106,10 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
       }
 
       const number = pick(TABLES);
+      // A cart cleared after a failure stays empty when its table is picked again (the POS reloads an order
+      // when the table changes): another table first, so the order's lines are in the cart again.
+      if (terminal.clearedTable === number) await selectTable(page, TABLES.find((other) => other !== number));
+      terminal.clearedTable = null;
       const occupied = await selectTable(page, number);
       const from = dialogs.messages.length;
       if (occupied && random() < 0.35) {
@@ -113,6 +121,7 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
           dialogs.waitFor(REFUSED, { from, timeout: 20000 }).then(() => 'failed'),
         ]).catch(() => 'failed');
         if (outcome !== 'ok') counts.failedOps += 1;
+        note(terminal, number, `complete → ${outcome}${outcome === 'ok' ? '' : ` (${dialogs.messages.slice(from).join(' | ')})`}`);
         continue;
       }
       counts.place += 1;
@@ -127,11 +136,13 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
         preview(page).waitFor({ timeout: 20000 }).then(() => 'ok'),
         dialogs.waitFor(REFUSED, { from, timeout: 20000 }).then(() => 'failed'),
       ]).catch(() => 'failed');
+      note(terminal, number, `${occupied ? 'update' : 'place'} ${JSON.stringify(dishes)} → ${outcome}${outcome === 'ok' ? '' : ` (${dialogs.messages.slice(from).join(' | ')})`}`);
       if (outcome === 'ok') for (const [name, quantity] of Object.entries(dishes)) countInto(added[number], name, quantity);
       else {
         counts.failedOps += 1;
         if (await preview(page).isVisible()) await closePreview(page);
         await page.getByTestId('cart-panel').getByRole('button', { name: 'Clear cart' }).click();
+        terminal.clearedTable = number;
       }
     }
 
@@ -182,6 +193,8 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
     for (const order of await serviceOrders(env.service, seed.admin.token, seed.restaurant.id)) {
       const number = tableNumbers[order.tableId];
       if (!number) continue;
+      if (process.env.ZK_CHAOS_VERBOSE)
+        console.log(`  service order ${order.id.slice(-4)} table ${number} ${order.status} r${order.revision}: ${(order.items ?? []).map((l) => `${l.name}×${l.quantity}`).join(',')}`);
       for (const line of order.items ?? []) {
         names[line.menuItemId] = line.menuItem?.name ?? line.menuItemName ?? line.name;
         countInto(have[number], names[line.menuItemId], Number(line.quantity));
@@ -191,6 +204,12 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
     for (const { page } of terminals) {
       for (const item of (await localJson(page, 'offline_attention')) ?? []) {
         attention += 1;
+        if (process.env.ZK_CHAOS_VERBOSE) {
+          const dishes = JSON.stringify(parkedDishes(item.entry, names));
+          console.log(`  attention: ${item.kind} ${item.entry?.type} table ${tableNumbers[item.entry?.payload?.tableId] ?? '?'} ${dishes} — ${item.reason ?? ''}`);
+          const lines = (list) => (list ?? []).map((l) => `${names[l.menuItemId] ?? l.menuItemId}×${l.quantity}`).join(',');
+          console.log(`    order ${String(item.entry?.payload?.id).slice(-4)} payload [${lines(item.entry?.payload?.items)}] base r${item.entry?.base?.revision} [${lines(item.entry?.base?.items)}]`);
+        }
         if (item.kind !== 'refused') continue;
         const number = tableNumbers[item.entry?.payload?.tableId];
         if (!number) continue;
@@ -204,6 +223,7 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
         if (diff < 0) result.lost -= diff;
         if (diff > 0) result.duplicated += diff;
         if (diff !== 0) console.log(`  table ${number} ${name}: terminals added ${added[number][name] ?? 0}, service and attention hold ${have[number][name] ?? 0}`);
+        if (diff !== 0 && process.env.ZK_CHAOS_VERBOSE) console.log(`  table ${number} history:\n    ${history[number].join('\n    ')}`);
       }
     }
     console.log(`chaos run, two terminals, seed ${seedNumber}, ${done} operations in ${((Date.now() - started) / 1000).toFixed(0)} s`);
