@@ -10,10 +10,13 @@ nginx_bin="${ZK_NGINX_BIN:-/usr/sbin/nginx}"
 work="$(mktemp -d /tmp/zk-nginx-test.XXXXXX)"
 service_pid=""
 nginx_pid=""
+# Each step may fail (a process already gone) without stopping the rest.
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
-  [ -n "$service_pid" ] && wait "$service_pid" 2>/dev/null
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; fi
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,9 +62,10 @@ rewrite() {  # rewrite SED-EXPRESSION: applies it and fails when it changed noth
   [ "$before" != "$(sha256sum <"$edited")" ] || { echo "FAIL: the site file no longer matches: $1"; exit 1; }
 }
 
-# nginx on a free loopback port (retried when another process takes it first).
-for attempt in 1 2 3; do
-  edge_port=$((20000 + RANDOM % 40000))
+# nginx on a free loopback port (retried when another process takes it first), below the kernel's range of
+# ports for outgoing connections so that other tests' connections do not take it.
+for attempt in 1 2 3 4 5; do
+  edge_port=$((20000 + RANDOM % 12000))
   cp "$conf" "$edited"
   rewrite "s#server 127\.0\.0\.1:8080;#server 127.0.0.1:$service_port;#"
   rewrite "s#listen 443 ssl http2;#listen 127.0.0.1:$edge_port ssl http2;#"
@@ -99,7 +103,9 @@ EOF
     sleep 0.1
   done
   [ -n "$up" ] && break
-  kill "$nginx_pid" 2>/dev/null; wait "$nginx_pid" 2>/dev/null || true
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  rm -f "$work/redirect.sock"  # left by the nginx that could not start; the next one binds it again
   nginx_pid=""
 done
 [ -n "$nginx_pid" ] || { echo "FAIL: nginx did not start"; cat "$work/error.log"; exit 1; }
