@@ -99,7 +99,7 @@ function remapped<E extends SyncQueueEntry>(entry: E, idMap: Map<string, string>
 }
 
 /** The error text of a failed call: a text body, else its `error`, else its `message`, else "". */
-export function failureText(error: unknown): string {
+function failureText(error: unknown): string {
   const body = (error as AxiosError)?.response?.data as unknown;
   if (typeof body === 'string') return body;
   if (body && typeof body === 'object') {

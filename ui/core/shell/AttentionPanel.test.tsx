@@ -176,7 +176,7 @@ describe('AttentionPanel', () => {
   ] as const)('needs-table move (%s)', async (_, isOnline, status, outcome, alertText) => {
     online = isOnline;
     http((r) =>
-      r.method === 'GET' ? { status: 200, data: TABLES } : { status, data: status === 200 ? {} : { message: 'Table 7 is occupied' } },
+      r.method === 'GET' ? { status: 200, data: TABLES } : { status, data: status === 200 ? {} : { statusCode: status, message: 'Table 7 is occupied', error: 'Conflict' } },
     );
     noteNeedsTable(order('o-client', 't-deleted', 2), 'o9', 'The table of this order was deleted.');
     openPanel();

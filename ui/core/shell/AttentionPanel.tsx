@@ -5,6 +5,7 @@ import { AlertTriangle, ArrowRightLeft, RotateCcw, Trash2 } from 'lucide-react';
 import { orderApi, tableApi } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
+import { errorMessage } from '../errors';
 import {
   discardAttention,
   dropAttention,
@@ -16,7 +17,7 @@ import {
 } from '../offline/attention';
 import { loadWithCache, readCacheList, updateCacheList } from '../offline/cache';
 import { updateOfflineOrder } from '../offline/offlineOrders';
-import { failureText, replay } from '../offline/replay';
+import { replay } from '../offline/replay';
 import { usePOSStore } from '../store';
 import { ATTENTION_KEY } from '../storageKeys';
 import type { Table, User } from '../types';
@@ -81,7 +82,7 @@ async function moveToTable(item: AttentionItem, table: Table, restaurantId: stri
       await orderApi.transferTable(item.id, { newTableId: table.id });
     } catch (error) {
       console.error('Failed to move the order to another table:', error);
-      window.alert(failureText(error) || ATTENTION_TEXT.moveFailed);
+      window.alert(errorMessage(error, ATTENTION_TEXT.moveFailed));
       return false;
     }
     dropAttention(item.id);
