@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SyncQueueEntry } from '../types';
 import { stubHttp, type StubHandler } from '../testing/stubHttp';
 import { readOfflineOrders, writeOfflineOrders } from './offlineOrders';
-import { readQueue, writeQueue } from './queue';
+import { enqueueCreateOrder, readQueue, writeQueue } from './queue';
 import { readAttention } from './attention';
 import { isPermanentFailure, replay } from './replay';
 import { useSyncStatus } from './syncStatus';
@@ -108,6 +108,25 @@ describe('replay', () => {
     }, three);
     expect(stub!.requests).toHaveLength(3);
     expect(queuedIds()).toEqual(['late']);
+  });
+
+  it('a change queued while the pass reads an order (to move a kitchen mark) after it took an entry off stays queued', async () => {
+    // The pass took e1 off before it read the order: a pass that kept its own copy of the queue wrote that
+    // copy back after the read, over the change the waiter queued meanwhile.
+    await run(
+      (r) => {
+        if (r.method === 'GET' && r.path === '/orders/o1') {
+          enqueueCreateOrder({ id: 'o2', restaurantId: 'r1', tableId: 't2', items: [{ menuItemId: 'm1', quantity: 1, price: 10 }], couponCode: null }, { revision: 0, items: [] });
+          return { status: 200, data: { id: 'o1', revision: 2, items: [{ id: 'l1', menuItemId: 'm0', quantity: 2, kotPrintedQuantity: 0 }] } };
+        }
+        return { status: 200, data: { id: 'o1', revision: 3, items: [] } };
+      },
+      [
+        entry('e1', 'DELETE_TABLE', { id: 't1' }),
+        entry('e2', 'MARK_KOT_PRINTED', { id: 'o1', items: [{ menuItemId: 'm0', quantity: 2 }], printedBefore: [] }),
+      ],
+    );
+    expect(readQueue().map((e) => [e.type, e.payload.id])).toEqual([['CREATE_ORDER', 'o2']]);
   });
 
   it('a replayed payment or deletion removes the order from the offline store under both ids', async () => {

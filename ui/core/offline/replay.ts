@@ -136,30 +136,18 @@ export function isPermanentFailure(status: number | undefined, text: string): bo
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-// The queue as this pass has changed it since its last request: taking off what was delivered, rebasing a
-// change queued behind, freezing the next entry. It is stored in one write right before the next request
-// goes out, and when the pass ends. Nothing is awaited in between, so no other task sees the queue
-// between those changes, and the queue on disk at each request is what writing each change at once left.
-let passQueue: SyncQueueEntry[] | null = null;
+// Every change of the queue is a read-modify-write of the stored queue with nothing awaited in between:
+// an entry the waiter queues while a request of the pass is on its way is never written over.
 
-/** The queue as the pass sees it: its unwritten changes, else the stored queue. The array is the caller's. */
+/** The stored queue. The array is the caller's. */
 function queueNow(): SyncQueueEntry[] {
-  return passQueue ? passQueue.slice() : readQueue();
+  return readQueue();
 }
 
-/** A change of the queue, stored with the pass's next write. */
+/** Stores a changed queue at once. */
 function writePassQueue(queue: SyncQueueEntry[]): void {
-  passQueue = queue;
-  useSyncStatus.setState({ pending: queue.length });
-}
-
-/** Stores the pass's changes of the queue (before a request, before others change it, at the end). */
-function storePassQueue(): void {
-  const queue = passQueue;
-  if (!queue) return;
-  passQueue = null;
   writeQueue(queue);
-  refreshPendingCount();
+  useSyncStatus.setState({ pending: queue.length });
 }
 
 function storedEntry(id: string): SyncQueueEntry | undefined {
@@ -377,8 +365,7 @@ export async function replay(): Promise<void> {
       return 'done';
     }
     if (followsParkedChange(entry)) {
-      storePassQueue();
-      parkEntry(entry, REASON.waitsForEarlier);
+        parkEntry(entry, REASON.waitsForEarlier);
       refreshPendingCount();
       takenOff++;
       return 'done';
@@ -397,7 +384,6 @@ export async function replay(): Promise<void> {
     const frozen = freeze(entry);
     const sending = remapped(frozen, idMap);
     const sent = sending.payload;
-    storePassQueue();
     try {
       const response = await replayCall(sending);
       const answer = response?.data as Order | null | undefined;
@@ -466,16 +452,14 @@ export async function replay(): Promise<void> {
       return 'again';
     }
     if (conflict?.code === 'ORDER_CLOSED') {
-      storePassQueue();
-      parkEntry(entry, REASON.paidElsewhere, status);
+        parkEntry(entry, REASON.paidElsewhere, status);
       refreshPendingCount();
       takenOff++;
       return 'done';
     }
     if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
       console.warn('Refused by the service; kept under "Needs attention":', entry, text);
-      storePassQueue();
-      parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
+        parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
       refreshPendingCount();
       takenOff++;
       return 'done';
@@ -497,14 +481,12 @@ export async function replay(): Promise<void> {
       while (outcome === 'again') outcome = await sendOne(id, ++merges);
       if (outcome === 'stop') break;
     }
-    storePassQueue();
     if (takenOff > 0) notifyOrdersSynced();
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
   } finally {
     try {
-      storePassQueue();
-    } catch (error) {
+      } catch (error) {
       console.error('Failed to sync offline queue:', error);
     }
     passRunning = false;
