@@ -136,8 +136,18 @@ type OrderListParams = { restaurantId: string; startDate?: string; endDate?: str
 const ORDER_PAGE = 1000;
 const MAX_ORDER_PAGES = 1000;
 
+/** Body of a payment: the method, and (from the queue) the amount collected and the revision it was taken on. */
+export interface CompletePaymentBody {
+  paymentMethod: string;
+  amount?: number;
+  revision?: number;
+}
+
+/** The idempotency header of an order-changing request: the service applies one key once and answers a repeat as the first time. */
+const keyed = (key: string | undefined) => (key ? { headers: { 'Idempotency-Key': key } } : undefined);
+
 export const orderApi = {
-  create: (body: CreateOrderBody): Reply<Order> => api.post('/orders', body),
+  create: (body: CreateOrderBody): Reply<Order> => api.post('/orders', body, keyed(body.changeId)),
   findAll: (params: { restaurantId: string; startDate?: string; endDate?: string }): Reply<Order[]> =>
     api.get('/orders', { params }),
   /** Every order of the range, page by page: one answer holds at most a page of them. */
@@ -159,15 +169,16 @@ export const orderApi = {
   /** Every open order of the restaurant, whatever day it was opened, page by page. */
   findOpen: (restaurantId: string): Promise<{ data: Order[] }> => orderApi.findEvery({ restaurantId, status: 'PENDING' }),
   findOne: (id: string): Reply<Order> => api.get(path('orders', id)),
-  updateStatus: (id: string, status: string): Reply<unknown> => api.patch(`${path('orders', id)}/status`, { status }),
-  completePayment: (id: string, body: { paymentMethod: string }): Reply<Order> =>
-    api.post(`${path('orders', id)}/complete-payment`, body),
-  transferTable: (id: string, body: { newTableId: string }): Reply<unknown> =>
-    api.post(`${path('orders', id)}/transfer`, body),
-  remove: (id: string): Reply<unknown> => api.delete(path('orders', id)),
+  updateStatus: (id: string, status: string, key?: string): Reply<unknown> =>
+    api.patch(`${path('orders', id)}/status`, { status }, keyed(key)),
+  completePayment: (id: string, body: CompletePaymentBody, key?: string): Reply<Order> =>
+    api.post(`${path('orders', id)}/complete-payment`, body, keyed(key)),
+  transferTable: (id: string, body: { newTableId: string }, key?: string): Reply<unknown> =>
+    api.post(`${path('orders', id)}/transfer`, body, keyed(key)),
+  remove: (id: string, key?: string): Reply<unknown> => api.delete(path('orders', id), keyed(key)),
   /** `items`: what the printed ticket covered per menu item (absent: every line in full). */
-  markKOTPrinted: (id: string, items?: { menuItemId: string; quantity: number }[]): Reply<Order> =>
-    api.post(`${path('orders', id)}/kot-printed`, items ? { items } : undefined),
+  markKOTPrinted: (id: string, items?: { menuItemId: string; quantity: number }[], key?: string): Reply<Order> =>
+    api.post(`${path('orders', id)}/kot-printed`, items ? { items } : undefined, keyed(key)),
 };
 
 export type RestaurantSettingsBody =

@@ -243,8 +243,14 @@ interface SyncEntryFields {
   timestamp: string;
   /** Order changes: the version the change was made on (lines and service revision, null until known). */
   base?: OrderBase;
-  /** Idempotency key sent with an order change; a retry after a lost answer cannot apply it twice. */
+  /** Idempotency key fixed when the change was queued; the keys of its merged re-sends derive from it. */
+  key?: string;
+  /** Idempotency key of the next send: `key`, or one derived from it for a merge; a repeat is applied once. */
   changeId?: string;
+  /** The restaurant and user whose session queued it: replayed only under a session of that restaurant. */
+  owner?: { restaurantId: string; userId?: string };
+  /** A kitchen mark whose ticket is being printed: not sent before this time (ms since 1970) unless released. */
+  holdUntil?: number;
   /** Set before the first send: the service may hold this change, so its payload is never rewritten. */
   sent?: boolean;
 }
@@ -305,10 +311,16 @@ export interface CreateOrderPayload {
   tableId: string;
   items: OrderLinePayload[];
   couponCode: string | null;
+  /** A new order: when the terminal took it (the service prices its coupon as it was then). */
+  takenAt?: string;
 }
 export interface CompletePaymentPayload {
   id: string;
   paymentMethod?: PaymentMethod | string;
+  /** What was collected, in rupees; the service refuses it when the bill differs. */
+  amount?: number;
+  /** The order's revision the payment was taken on, when known. */
+  revision?: number;
 }
 export interface CreateCategoryPayload {
   id: string;

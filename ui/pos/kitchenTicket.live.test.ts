@@ -1,7 +1,9 @@
 // The kitchen ticket against the real service with two terminals: dishes another terminal sent to the
 // kitchen after this terminal's preview was made are not sent again.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { placeOrder } from '../core/orders/lifecycle';
+import { readQueue, replay } from '../core/offline';
+import { PRINT_UNCONFIRMED, placeOrder } from '../core/orders/lifecycle';
+import { usePOSStore } from '../core/store';
 import type { CartLine } from '../core/store';
 import type { Order, Table } from '../core/types';
 import { liveServiceAvailable, liveSuiteHooks, Terminal, type LiveService, type Network, type Seed } from '../core/testing/liveService';
@@ -9,12 +11,13 @@ import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { priceCart } from './pricing';
 import { printKot } from './ticketPrinting';
 
-const printed = vi.hoisted(() => ({ jobs: [] as { orderJson: string }[] }));
+const printed = vi.hoisted(() => ({ jobs: [] as { orderJson: string }[], failWith: null as string | null }));
 vi.mock('../core/bridge', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../core/bridge')>()),
   isHost: true,
   getSavedPrinterName: () => 'Kitchen',
   printKOTLocal: async (job: { orderJson: string }) => {
+    if (printed.failWith) throw new Error(printed.failWith);
     printed.jobs.push(job);
     return 'ok';
   },
@@ -32,6 +35,7 @@ liveSuiteHooks({
 });
 beforeEach(() => {
   printed.jobs = [];
+  printed.failWith = null;
   vi.spyOn(window, 'alert').mockImplementation(() => {});
 });
 
@@ -127,5 +131,59 @@ describe.skipIf(!liveServiceAvailable)('kitchen tickets from two terminals', () 
       ['Veg Spring Roll', 1, 1],
       ['Butter Naan', 2, 2],
     ]);
+  });
+});
+
+describe.skipIf(!liveServiceAvailable)('a kitchen ticket is recorded before it prints', () => {
+  /** Prints the table's order as a kitchen ticket, then a second ticket from the version the terminal loads next. */
+  async function twoTickets(during: () => () => void) {
+    const t1 = await table('1');
+    const placed = await place(t1, [line('Dal Makhani', 2)], null);
+    const occupied = await table('1');
+    const undo = during();
+    await printKot(screenShowing(placed.order, occupied));
+    undo();
+    return { occupied, placed };
+  }
+
+  it('a session that ended while the mark was sent: the mark stays queued and reaches the service at the next sign-in', async () => {
+    usePOSStore.setState({ user: { id: 'u1', restaurantId: seed.restaurantId, role: 'ADMIN' } });
+    const { occupied, placed } = await twoTickets(() => net.rule((_, path) => (path.endsWith('/kot-printed') ? 401 : undefined)));
+    expect(printed.jobs).toHaveLength(1);
+    expect(readQueue().map((entry) => entry.type)).toEqual(['MARK_KOT_PRINTED']);
+    // Signed in again, same restaurant.
+    localStorage.setItem('token', seed.admin.token);
+    usePOSStore.setState({ user: { id: 'u1', restaurantId: seed.restaurantId, role: 'ADMIN' } });
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect((await order(placed.order.id)).items?.map((l) => l.kotPrintedQuantity)).toEqual([2]);
+    await printKot(screenShowing(await order(placed.order.id), occupied));
+    expect(printed.jobs.map(owed)).toEqual([{ 'Dal Makhani': 2 }, {}]);
+  });
+
+  it('a full storage: nothing prints and the waiter is told why', async () => {
+    const setItem = Storage.prototype.setItem;
+    await twoTickets(() => {
+      const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+        if (key === 'offline_sync_queue') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        setItem.call(this, key, value);
+      });
+      return () => spy.mockRestore();
+    });
+    expect(printed.jobs).toHaveLength(0);
+    expect(vi.mocked(window.alert).mock.calls.flat().join(' ')).toMatch(/Could not save this change on the terminal/);
+  });
+
+  it.each([
+    ['a plain print failure takes the mark back', 'Print job failed: the printer did not answer', 0],
+    ['a print that may have happened keeps the mark', PRINT_UNCONFIRMED, 2],
+  ])('%s', async (_, failure, printedCount) => {
+    const { placed } = await twoTickets(() => {
+      printed.failWith = failure;
+      return () => (printed.failWith = null);
+    });
+    expect(readQueue()).toEqual([]);
+    expect((await order(placed.order.id)).items?.map((l) => l.kotPrintedQuantity)).toEqual([printedCount]);
+    expect(vi.mocked(window.alert).mock.calls.flat().join(' ')).toContain(failure);
   });
 });

@@ -1,8 +1,17 @@
 // Printing the preview order: through the host's receipt printer when one is saved, else through the
-// web view's print dialog; and recording which quantities the kitchen has seen.
+// web view's print dialog; and recording which quantities the kitchen has seen, on the terminal's disk
+// before a kitchen ticket goes to the printer.
 import { getSavedPrinterName, isHost, printBillLocal, printKOTLocal } from '../core/bridge';
 import { markAllPrinted } from '../core/orders/kitchenBookkeeping';
-import { markKotPrinted as markOrderKotPrinted, orderForKitchenTicket } from '../core/orders/lifecycle';
+import {
+  deliverKitchenMark,
+  journalKitchenMark,
+  mayHavePrinted,
+  orderForKitchenTicket,
+  refusalMessage,
+  withdrawKitchenMark,
+  type KitchenMark,
+} from '../core/orders/lifecycle';
 import type { Order } from '../core/types';
 import { ALERT, LOG } from './messages';
 import { errorText } from '../core/errors';
@@ -16,11 +25,25 @@ export const PRINT_REDRAW_DELAY_MS = 150;
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** Marks every line of the order as printed: the preview at once, then the kept copies and the service or the queue. */
-export async function markKotPrinted(ctx: PosContext, order: Order): Promise<void> {
+/**
+ * Journals the kitchen mark of `order` before its ticket prints; null (after telling the waiter why) when
+ * the terminal cannot keep it: then the ticket must not print, or the next one would repeat the dishes.
+ */
+async function journalMark(ctx: PosContext, order: Order): Promise<KitchenMark | null> {
   try {
-    ctx.setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
-    await markOrderKotPrinted(ctx.now().restaurantId, order);
+    return await journalKitchenMark(ctx.now().restaurantId, order, ctx.now().selectedTable?.id ?? order.tableId);
+  } catch (error) {
+    console.error(LOG.markFailed, error);
+    window.alert(refusalMessage(error) ?? ALERT.kotFailed + errorText(error));
+    return null;
+  }
+}
+
+/** The ticket printed (or may have): the preview shows it printed and the mark goes to the service. */
+async function deliverMark(ctx: PosContext, order: Order, mark: KitchenMark): Promise<void> {
+  ctx.setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
+  try {
+    await deliverKitchenMark(mark);
   } catch (error) {
     console.error(LOG.markFailed, error);
   }
@@ -45,7 +68,7 @@ async function kitchenVersion(ctx: PosContext, shown: PreviewOrder): Promise<Pre
   return order;
 }
 
-/** How one kind of ticket goes to the receipt printer and what is said and done after it printed. */
+/** How one kind of ticket goes to the receipt printer and what is said after it printed. */
 interface TicketKind {
   mode: PreviewMode;
   send: (input: PrintJobInput) => Promise<unknown>;
@@ -53,8 +76,8 @@ interface TicketKind {
   failed: string;
   /** The version of the shown order the ticket prints. */
   current: (ctx: PosContext, shown: PreviewOrder) => Promise<PreviewOrder>;
-  /** Done once the ticket printed, by either way. */
-  afterPrint: (ctx: PosContext, order: Order) => Promise<void>;
+  /** A kitchen ticket records what the kitchen was sent. */
+  marks: boolean;
 }
 
 const KOT: TicketKind = {
@@ -63,7 +86,7 @@ const KOT: TicketKind = {
   sent: ALERT.kotSent,
   failed: ALERT.kotFailed,
   current: kitchenVersion,
-  afterPrint: markKotPrinted,
+  marks: true,
 };
 
 const BILL: TicketKind = {
@@ -72,29 +95,39 @@ const BILL: TicketKind = {
   sent: ALERT.billSent,
   failed: ALERT.billFailed,
   current: async (_, shown) => shown,
-  afterPrint: async () => {},
+  marks: false,
 };
 
 async function printTicket(ctx: PosContext, kind: TicketKind): Promise<void> {
   const shown = ctx.now().previewOrder;
   if (!shown) return;
   const order = await kind.current(ctx, shown);
+  const mark = kind.marks ? await journalMark(ctx, order) : null;
+  if (kind.marks && !mark) return;
   const s = ctx.now();
   const printerName = getSavedPrinterName();
   if (isHost && printerName) {
     try {
       await kind.send({ printerName, order, restaurant: s.restaurant, gstRate: s.gstRate, user: s.user });
     } catch (error) {
-      window.alert(kind.failed + errorText(error));
+      const text = errorText(error);
+      if (mark && mayHavePrinted(text)) {
+        // The kitchen may have the ticket: the mark stays, and the waiter checks before printing again.
+        await deliverMark(ctx, order, mark);
+        window.alert(text);
+        return;
+      }
+      if (mark) withdrawKitchenMark(mark);
+      window.alert(kind.failed + text);
       return;
     }
-    await kind.afterPrint(ctx, order);
+    if (mark) await deliverMark(ctx, order, mark);
     window.alert(kind.sent);
     return;
   }
   if (!printerName) window.alert(ALERT.noPrinter);
   await printPreviewInMode(ctx, kind.mode);
-  await kind.afterPrint(ctx, order);
+  if (mark) await deliverMark(ctx, order, mark);
 }
 
 export const printKot = (ctx: PosContext): Promise<void> => printTicket(ctx, KOT);

@@ -13,7 +13,9 @@ import {
   completedOrder,
   completeOrder,
   deleteOrder as deleteTableOrder,
-  markKotPrinted as markOrderKotPrinted,
+  deliverKitchenMark,
+  journalKitchenMark,
+  type KitchenMark,
   orderForKitchenTicket,
   refusalMessage,
   transferOrder,
@@ -99,25 +101,30 @@ export function TableManagementScreen() {
       show('ticket');
     });
 
-  const markKotPrinted = async (order: Order) => {
-    try {
-      setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
-      await markOrderKotPrinted(restaurantId, order, selectedTable?.id ?? order.tableId);
-    } catch (error) {
-      console.error('Failed to mark KOT as printed:', error);
-    }
-  };
-
   const printFromTicket = (asKot: boolean) =>
     exclusive(async () => {
       const shown = previewOrder;
       const order = asKot && shown ? await orderForKitchenTicket(restaurantId, shown, selectedTable?.id) : shown;
       if (order !== shown) setPreviewOrder(order);
+      // The kitchen mark is on the terminal's disk before the ticket prints; when it cannot be, nothing prints.
+      let mark: KitchenMark | null = null;
+      if (asKot && order) {
+        try {
+          mark = await journalKitchenMark(restaurantId, order, selectedTable?.id ?? order.tableId);
+        } catch (error) {
+          console.error('Failed to mark KOT as printed:', error);
+          window.alert(refusalMessage(error) ?? FLOOR_TEXT.kotNotKept);
+          return;
+        }
+      }
       const before = kotMode;
       setKotMode(asKot);
       await printFloorTicket();
       setKotMode(before);
-      if (asKot && order) await markKotPrinted(order);
+      if (mark && order) {
+        setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
+        await deliverKitchenMark(mark).catch((error) => console.error('Failed to mark KOT as printed:', error));
+      }
     });
 
   const logCompleted = async (order: Order | null | undefined) => {

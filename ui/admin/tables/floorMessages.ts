@@ -1,5 +1,6 @@
 // Texts the floor screen shows in alerts and questions.
 export const FLOOR_TEXT = {
+  kotNotKept: 'The kitchen ticket was not printed: the terminal could not record it.',
   staffDeleteOrder:
     'Staff members cannot delete orders or clear active tables. Tables can only be cleared when an order is finalized.',
   staffClearTable:

@@ -22,6 +22,7 @@ import type {
   UpdateMenuItemPayload,
 } from '../types';
 import { notifyOfflineChange } from './events';
+import { sessionOwner } from './owner';
 import { removeOfflineOrders } from './offlineOrders';
 import { atomically, readJsonArray, writeJsonArray } from './storage';
 
@@ -35,14 +36,29 @@ export function writeQueue(entries: SyncQueueEntry[]): void {
   writeJsonArray(SYNC_QUEUE_KEY, entries);
 }
 
+/** Rewrites one stored entry (read-modify-write, nothing awaited); answers it, or undefined when it is gone. */
+export function rewriteQueuedEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry): SyncQueueEntry | undefined {
+  const queue = readQueue();
+  const at = queue.findIndex((entry) => entry.id === id);
+  if (at < 0) return undefined;
+  queue[at] = change(queue[at]);
+  writeQueue(queue);
+  return queue[at];
+}
+
 /** Number of queued entries of every type (the shell's pending count). */
 export function countPending(): number {
   return readQueue().length;
 }
 
-/** A new entry with a random id and the current time. */
+/**
+ * A new entry with a random id, its idempotency key (fixed now: every send of it, and every merge of it,
+ * is recognised by the service) and the current time, owned by the signed-in session.
+ */
 export function makeEntry<T extends SyncEntryType>(type: T, payload: SyncPayloads[T]): SyncEntryOf<T> {
-  return { id: newId(), type, payload, timestamp: new Date().toISOString() };
+  const key = newId();
+  const owner = sessionOwner();
+  return { id: newId(), type, payload, timestamp: new Date().toISOString(), key, changeId: key, ...(owner ? { owner } : {}) };
 }
 
 /** Builds an entry to append; tests give fixed ids and times. */
@@ -94,7 +110,8 @@ function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncEntryOf<'CREATE_
     if (ORDER_ENTRY_TYPES.has(queued.type) && queued.payload?.id === id) last = i;
   });
   const lastChange = queue[last];
-  if (lastChange?.type !== 'CREATE_ORDER' || lastChange.sent) return [...queue, entry];
+  // A change already sent (its answer lost) is what the service may hold: it is never folded either.
+  if (lastChange?.type !== 'CREATE_ORDER' || lastChange.sent || entry.sent) return [...queue, entry];
   return queue.map((queued, i) => (i === last ? { ...lastChange, payload: foldedPayload(lastChange, entry) } : queued));
 }
 
@@ -105,11 +122,13 @@ function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncEntryOf<'CREATE_
 function foldedPayload(queued: SyncEntryOf<'CREATE_ORDER'>, later: SyncEntryOf<'CREATE_ORDER'>): CreateOrderPayload {
   const queuedLines: OrderLinePayload[] = queued.payload.items ?? [];
   const laterLines: OrderLinePayload[] = later.payload.items ?? [];
-  if (!later.base) return later.payload;
+  // The order is still new: it was taken when the queued create was.
+  const takenAt = queued.payload.takenAt ? { takenAt: queued.payload.takenAt } : {};
+  if (!later.base) return { ...later.payload, ...takenAt };
   const merged = mergeOrderChange(later.base.items, laterLines, queuedLines.map((line) => ({ ...line, id: line.menuItemId })));
   // Fields the merge does not carry (the category of a deleted dish) stay with their lines.
   const items = merged.map((line) => ({ ...queuedLines.find((q) => q.menuItemId === line.menuItemId), ...line }));
-  return { ...later.payload, items };
+  return { ...later.payload, items, ...takenAt };
 }
 
 /**
@@ -196,45 +215,72 @@ function applyRuleOf(queue: SyncQueueEntry[], entry: SyncQueueEntry): SyncQueueE
   }
 }
 
+/** What an appended entry may carry besides its kind and payload. */
+export interface EntryExtra {
+  /** An order change: the version it was made on. */
+  base?: OrderBase;
+  /** A change already sent online whose answer was lost: queued as sent, under the key it went with. */
+  sentAs?: { key: string; changeId: string };
+  /** A kitchen mark whose ticket is printing: not sent before this time (ms), unless released. */
+  holdUntil?: number;
+}
+
+function withExtra<T extends SyncEntryType>(entry: SyncEntryOf<T>, extra: EntryExtra): SyncEntryOf<T> {
+  const base = extra.base ? { base: extra.base } : {};
+  const sent = extra.sentAs ? { key: extra.sentAs.key, changeId: extra.sentAs.changeId, sent: true } : {};
+  const held = extra.holdUntil ? { holdUntil: extra.holdUntil } : {};
+  return { ...entry, ...base, ...sent, ...held };
+}
+
 /**
  * Applies the enqueue rule of `type` to the stored queue, writes it back and sends "offline-order-queued".
- * `extra` goes onto an appended entry (an order change's base). All writes happen or none do.
+ * `extra` goes onto an appended entry (an order change's base). All writes happen or none do. Answers
+ * the id of the entry made for it (which a rule may have folded into another, or cancelled).
  */
-export function enqueue<T extends SyncEntryType>(type: T, payload: SyncPayloads[T], extra: { base?: OrderBase } = {}): void {
+export function enqueue<T extends SyncEntryType>(type: T, payload: SyncPayloads[T], extra: EntryExtra = {}): string {
+  let made = '';
   atomically(() => {
-    writeQueue(applyEnqueueRule(readQueue(), type, payload, (t, p) => ({ ...makeEntry(t, p), ...extra })));
+    writeQueue(
+      applyEnqueueRule(readQueue(), type, payload, (t, p) => {
+        const entry = withExtra(makeEntry(t, p), extra);
+        made = entry.id;
+        return entry;
+      }),
+    );
     if (type === 'DELETE_ORDER') removeOfflineOrders(payload.id);
   });
   notifyOfflineChange();
+  return made;
 }
 
 /**
  * Queues an order placed or changed here: folded into the order's unsent queued create when that is its
  * last queued change, else appended with `base`, the version the change was made on.
  */
-export const enqueueCreateOrder = (payload: CreateOrderPayload, base?: OrderBase) =>
-  enqueue('CREATE_ORDER', { ...payload }, base ? { base } : {});
+export const enqueueCreateOrder = (payload: CreateOrderPayload, base?: OrderBase, sentAs?: EntryExtra['sentAs']): void =>
+  void enqueue('CREATE_ORDER', { ...payload }, { ...(base ? { base } : {}), ...(sentAs ? { sentAs } : {}) });
 /** Queues an offline payment unless one for the order is queued already. */
-export const enqueueCompletePayment = (payload: CompletePaymentPayload) => enqueue('COMPLETE_PAYMENT', { ...payload });
+export const enqueueCompletePayment = (payload: CompletePaymentPayload): void => void enqueue('COMPLETE_PAYMENT', { ...payload });
 /** Queues an offline deletion (or cancels the queued create and payment) and drops the order from the offline store. */
-export const enqueueDeleteOrder = (payload: IdPayload) => enqueue('DELETE_ORDER', { ...payload });
-/** Queues a kitchen-ticket mark (with the quantities the ticket covered), always appended. */
-export const enqueueMarkKotPrinted = (payload: MarkKotPrintedPayload) => enqueue('MARK_KOT_PRINTED', { ...payload });
+export const enqueueDeleteOrder = (payload: IdPayload): void => void enqueue('DELETE_ORDER', { ...payload });
+/** Queues a kitchen-ticket mark (with the quantities the ticket covered), always appended; answers its entry's id. */
+export const enqueueMarkKotPrinted = (payload: MarkKotPrintedPayload, extra: EntryExtra = {}) =>
+  enqueue('MARK_KOT_PRINTED', { ...payload }, extra);
 /** Queues a table created offline. */
-export const enqueueCreateTable = (payload: CreateTablePayload) => enqueue('CREATE_TABLE', { ...payload });
+export const enqueueCreateTable = (payload: CreateTablePayload): void => void enqueue('CREATE_TABLE', { ...payload });
 /** Queues a table deletion, or cancels the table's queued create when that was never sent. */
-export const enqueueDeleteTable = (payload: IdPayload) => enqueue('DELETE_TABLE', { ...payload });
+export const enqueueDeleteTable = (payload: IdPayload): void => void enqueue('DELETE_TABLE', { ...payload });
 /** Queues a category created offline. */
-export const enqueueCreateCategory = (payload: CreateCategoryPayload) => enqueue('CREATE_CATEGORY', { ...payload });
+export const enqueueCreateCategory = (payload: CreateCategoryPayload): void => void enqueue('CREATE_CATEGORY', { ...payload });
 /** Queues a category deletion, or cancels the category's queued create (its items' creates stay). */
-export const enqueueDeleteCategory = (payload: IdPayload) => enqueue('DELETE_CATEGORY', { ...payload });
+export const enqueueDeleteCategory = (payload: IdPayload): void => void enqueue('DELETE_CATEGORY', { ...payload });
 /** Queues a menu item created offline. */
-export const enqueueCreateMenuItem = (payload: CreateMenuItemPayload) => enqueue('CREATE_MENU_ITEM', { ...payload });
+export const enqueueCreateMenuItem = (payload: CreateMenuItemPayload): void => void enqueue('CREATE_MENU_ITEM', { ...payload });
 /** Queues a menu item edit, merged into the item's unsent queued create or its queued update when there is one. */
-export const enqueueUpdateMenuItem = (payload: UpdateMenuItemPayload) => enqueue('UPDATE_MENU_ITEM', { ...payload });
+export const enqueueUpdateMenuItem = (payload: UpdateMenuItemPayload): void => void enqueue('UPDATE_MENU_ITEM', { ...payload });
 /** Queues a menu item deletion (dropping its queued updates), or cancels the item's queued create. */
-export const enqueueDeleteMenuItem = (payload: IdPayload) => enqueue('DELETE_MENU_ITEM', { ...payload });
+export const enqueueDeleteMenuItem = (payload: IdPayload): void => void enqueue('DELETE_MENU_ITEM', { ...payload });
 /** Queues a coupon created offline. */
-export const enqueueCreateCoupon = (payload: CreateCouponPayload) => enqueue('CREATE_COUPON', { ...payload });
+export const enqueueCreateCoupon = (payload: CreateCouponPayload): void => void enqueue('CREATE_COUPON', { ...payload });
 /** Queues a coupon deletion, or cancels the coupon's queued create when that was never sent. */
-export const enqueueDeleteCoupon = (payload: IdPayload) => enqueue('DELETE_COUPON', { ...payload });
+export const enqueueDeleteCoupon = (payload: IdPayload): void => void enqueue('DELETE_COUPON', { ...payload });

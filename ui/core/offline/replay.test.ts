@@ -88,7 +88,7 @@ describe('replay', () => {
         entry('e3', 'COMPLETE_PAYMENT', { id: 'cli-order' }),
       ],
     );
-    expect(stub!.requests[1].body).toEqual({ id: 'cli-order', restaurantId: 'r1', tableId: 'srv-table', items: [], couponCode: null });
+    expect(stub!.requests[1].body).toEqual({ id: 'cli-order', restaurantId: 'r1', tableId: 'srv-table', items: [], couponCode: null, changeId: 'e2' });
     expect(calls()[2]).toBe('POST /orders/srv-order/complete-payment');
     expect(stub!.requests[2].body).toEqual({ paymentMethod: 'CASH' });
   });

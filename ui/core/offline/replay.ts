@@ -5,28 +5,59 @@
 // the first transient failure ends the pass.
 import type { AxiosError } from 'axios';
 import { couponApi, menuApi, orderApi, tableApi } from '../api';
-import { newId } from '../ids';
 import { isOffline } from '../isOnline';
 import { baseOf, lineMenuItemId, mergeOrderChange, printedCounts, quantitiesByItem } from '../orders/orderLines';
 import { readQuantity } from '../readers';
-import type { CreateOrderBody } from '../api';
+import type { CompletePaymentBody, CreateOrderBody } from '../api';
 import { SYNC_ENTRY_TYPES } from '../types';
-import type { CreateOrderPayload, MarkKotPrintedPayload, Order, OrderItem, OrderLinePayload, SyncEntryOf, SyncPayload, SyncQueueEntry } from '../types';
+import type { CompletePaymentPayload, CreateOrderPayload, MarkKotPrintedPayload, Order, OrderItem, OrderLinePayload, SyncEntryOf, SyncPayload, SyncQueueEntry } from '../types';
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
+import { journalSettled } from './journal';
+import { belongsToSession, sessionOwner, type Owner } from './owner';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
+import { withReplayLock } from './replayLock';
+import { SYNC_QUEUE_KEY } from '../storageKeys';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
-/** The body of a queued order change: its payload plus base revision and idempotency key when it has them. */
+/** The key an entry was queued with (entries queued before keys existed: its id). */
+export function rootKey(entry: SyncQueueEntry): string {
+  return entry.key ?? entry.id;
+}
+
+/** The key of the entry's next send. */
+export function sendKey(entry: SyncQueueEntry): string {
+  return entry.changeId ?? rootKey(entry);
+}
+
+/**
+ * The key of the entry merged onto revision `revision` of its order: the same entry merged onto the same
+ * version gets the same key wherever and however often it is done, so the service applies it once.
+ */
+export function mergeKey(entry: SyncQueueEntry, revision: number | undefined, how: 'm' | 'r' = 'm'): string {
+  return `${rootKey(entry)}-${how}${revision ?? 0}`;
+}
+
+/** The body of a queued order change: its payload plus base revision when it has one, and its key. */
 function orderChangeBody(entry: SyncEntryOf<'CREATE_ORDER'>): CreateOrderBody {
-  if (!entry.base) return entry.payload;
-  return { ...entry.payload, baseRevision: entry.base.revision ?? 0, changeId: entry.changeId ?? entry.id };
+  if (!entry.base) return { ...entry.payload, changeId: sendKey(entry) };
+  return { ...entry.payload, baseRevision: entry.base.revision ?? 0, changeId: sendKey(entry) };
+}
+
+/** The body of a queued payment: the method, and what was collected on which revision when known. */
+function paymentBody(payload: CompletePaymentPayload): CompletePaymentBody {
+  return {
+    paymentMethod: payload.paymentMethod || 'CASH',
+    ...(typeof payload.amount === 'number' ? { amount: payload.amount } : {}),
+    ...(typeof payload.revision === 'number' ? { revision: payload.revision } : {}),
+  };
 }
 
 /** The service call that replays the entry (its payload already remapped). */
 function replayCall(entry: SyncQueueEntry): Promise<{ data?: unknown }> {
   const { id } = entry.payload;
+  const key = sendKey(entry);
   switch (entry.type) {
     case 'CREATE_TABLE':
       return tableApi.create(entry.payload);
@@ -35,7 +66,7 @@ function replayCall(entry: SyncQueueEntry): Promise<{ data?: unknown }> {
     case 'CREATE_ORDER':
       return orderApi.create(orderChangeBody(entry));
     case 'COMPLETE_PAYMENT':
-      return orderApi.completePayment(id, { paymentMethod: entry.payload.paymentMethod || 'CASH' });
+      return orderApi.completePayment(id, paymentBody(entry.payload), key);
     case 'CREATE_CATEGORY':
       return menuApi.createCategory(entry.payload);
     case 'DELETE_CATEGORY':
@@ -51,9 +82,9 @@ function replayCall(entry: SyncQueueEntry): Promise<{ data?: unknown }> {
     case 'DELETE_COUPON':
       return couponApi.remove(id);
     case 'DELETE_ORDER':
-      return orderApi.remove(id);
+      return orderApi.remove(id, key);
     case 'MARK_KOT_PRINTED':
-      return orderApi.markKOTPrinted(id, Array.isArray(entry.payload.items) ? entry.payload.items : undefined);
+      return orderApi.markKOTPrinted(id, Array.isArray(entry.payload.items) ? entry.payload.items : undefined, key);
   }
 }
 
@@ -172,7 +203,7 @@ function rewriteEntry(id: string, change: (entry: SyncQueueEntry) => SyncQueueEn
 /** Marks the entry as sent with its change key fixed, unless it is already. */
 function freeze(entry: SyncQueueEntry): SyncQueueEntry {
   if (entry.sent && entry.changeId) return entry;
-  return rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: stored.changeId ?? stored.id })) ?? entry;
+  return rewriteEntry(entry.id, (stored) => ({ ...stored, sent: true, changeId: sendKey(stored) })) ?? entry;
 }
 
 /** Takes one entry off the queue (as re-read after the request, so entries added meanwhile stay). */
@@ -324,23 +355,90 @@ function followsParkedChange(entry: SyncQueueEntry): boolean {
   return readAttention().some((item) => item.kind === 'refused' && attentionOrderId(item) === id);
 }
 
-type Outcome = 'done' | 'again' | 'stop';
+/** What became of one entry: taken off or parked, sent again after a merge, left for a later pass, or the pass ends. */
+type Outcome = 'done' | 'again' | 'later' | 'stop';
 
 let passRunning = false;
 
-/** Runs one replay pass unless one is running, the queue is empty or the terminal is offline. */
+/**
+ * The state of one pass: client ids the service renamed, what it took off, the printed counts the service
+ * answered, the session it runs for, and the orders whose later entries wait for a later pass.
+ */
+interface Pass {
+  idMap: Map<string, string>;
+  takenOff: number;
+  printedSeen: Map<string, Map<string, number>>;
+  owner: Owner | null;
+  /** Orders (and tables) an entry of which was left for later: their later entries wait behind it. */
+  waiting: Set<string>;
+  /** An entry was left for later while the terminal is online: another pass is due. */
+  again: boolean;
+}
+
+/** The order (else record) an entry is about, for keeping each order's changes in the order they were made. */
+function subjectOf(entry: SyncQueueEntry): string | undefined {
+  const id = entry.payload?.id;
+  return typeof id === 'string' ? id : undefined;
+}
+
+function waitsInPass(pass: Pass, entry: SyncQueueEntry): boolean {
+  const subject = subjectOf(entry);
+  if (subject && pass.waiting.has(subject)) return true;
+  const tableId = entry.type === 'CREATE_ORDER' ? entry.payload.tableId : undefined;
+  return !!tableId && pass.waiting.has(tableId);
+}
+
+function leaveForLater(pass: Pass, entry: SyncQueueEntry): Outcome {
+  const subject = subjectOf(entry);
+  if (subject) pass.waiting.add(subject);
+  if (entry.type === 'CREATE_ORDER' && entry.payload.tableId) pass.waiting.add(entry.payload.tableId);
+  return 'later';
+}
+
+/**
+ * Runs one replay pass unless one runs (in this window, or in another window of this terminal), the queue
+ * is empty or the terminal is offline. Only the signed-in restaurant's changes are sent.
+ */
 export async function replay(): Promise<void> {
   if (passRunning) return;
-  const queue = readQueue();
-  if (queue.length === 0 || isOffline()) return;
+  if (readQueue().length === 0 || isOffline()) return;
   passRunning = true;
   useSyncStatus.setState({ running: true });
-  const idMap = new Map<string, string>();
-  let takenOff = 0;
-  // Printed counts per order as the service answered them in this pass.
-  const printedSeen = new Map<string, Map<string, number>>();
+  try {
+    const pass: Pass = { idMap: new Map(), takenOff: 0, printedSeen: new Map(), owner: sessionOwner(), waiting: new Set(), again: false };
+    // What was queued so far is on the terminal's disk before any of it is sent.
+    await journalSettled([SYNC_QUEUE_KEY]).catch(() => undefined);
+    const ran = await withReplayLock(() => runPass(pass));
+    if (ran && pass.again) scheduleReplay(RETRY_LATER_MS);
+  } finally {
+    passRunning = false;
+    useSyncStatus.setState({ running: false });
+  }
+}
+
+/** How long an entry left for later (a busy table, a ticket still printing) waits for the next pass. */
+export const RETRY_LATER_MS = 2000;
+
+let scheduled: ReturnType<typeof setTimeout> | null = null;
+
+/** Starts a pass soon (after `delayMs`), unless one is scheduled already; nothing while offline. */
+export function scheduleReplay(delayMs = 0): void {
+  if (scheduled !== null) return;
+  scheduled = setTimeout(() => {
+    scheduled = null;
+    if (!isOffline()) void replay();
+  }, delayMs);
+}
+
+async function runPass(pass: Pass): Promise<void> {
+  const queue = readQueue();
+  const { idMap } = pass;
+  const printedSeen = pass.printedSeen;
   const notePrinted = (answer: Order | null | undefined) => {
     if (answer?.id && answer.items) printedSeen.set(answer.id, quantitiesByItem(printedCounts(answer)));
+  };
+  const countTakenOff = () => {
+    pass.takenOff++;
   };
 
   /** A mark never sent, moved onto the service's printed counts (read from the service unless seen in this pass). */
@@ -359,15 +457,23 @@ export async function replay(): Promise<void> {
   const sendOne = async (entryId: string, merges: number): Promise<Outcome> => {
     const entry = storedEntry(entryId);
     if (!entry) return 'done';
+    // Another restaurant's change waits for a session of its own restaurant.
+    if (!belongsToSession(entry, pass.owner)) return leaveForLater(pass, entry);
+    if (waitsInPass(pass, entry)) return 'later';
+    if (entry.holdUntil && entry.holdUntil > Date.now() && !entry.sent) {
+      // Its ticket is still printing: the mark goes once the print is known to have happened.
+      pass.again = true;
+      return leaveForLater(pass, entry);
+    }
     if (!isKnownKind(entry)) {
       takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (followsParkedChange(entry)) {
-        parkEntry(entry, REASON.waitsForEarlier);
+      parkEntry(entry, REASON.waitsForEarlier);
       refreshPendingCount();
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (entry.type === 'MARK_KOT_PRINTED' && !entry.sent && entry.payload.printedBefore) {
@@ -404,7 +510,7 @@ export async function replay(): Promise<void> {
         // Changed while it was on its way: the change stays queued, made on the version just sent.
         // The newer payload was made on the one just sent: its difference goes onto the service's answer.
         rewriteEntry(entry.id, (stored) => {
-          const unsent = { ...stored, sent: false, changeId: newId() };
+          const unsent = { ...stored, sent: false, changeId: mergeKey(stored, answer?.revision, 'r') };
           if (unsent.type !== 'CREATE_ORDER' || sending.type !== 'CREATE_ORDER' || !unsent.base || !answer?.items || typeof answer.revision !== 'number') {
             return unsent;
           }
@@ -414,7 +520,7 @@ export async function replay(): Promise<void> {
         return merges < MAX_MERGES ? 'again' : 'done';
       }
       takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     } catch (error) {
       return onFailure(frozen, sending, error, merges, sentBefore);
@@ -433,42 +539,45 @@ export async function replay(): Promise<void> {
       // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
       if (orderId && ORDER_ENTRY_TYPES.has(entry.type)) dropOrder(orderId);
       else takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (sentBefore && CREATES.has(entry.type) && status === 409 && /duplicate/i.test(refusalText(error))) {
       // The earlier send made it: the record exists under this terminal's id.
       takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (entry.type === 'MARK_KOT_PRINTED' && status === 404) {
       takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
-    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && sending.type === 'CREATE_ORDER' && merges < MAX_MERGES) {
+    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && sending.type === 'CREATE_ORDER') {
       mergeOntoCurrent(entry, sending.payload, conflict.order, idMap);
-      return 'again';
+      if (merges < MAX_MERGES) return 'again';
+      // A busy table: merged onto the newest version, it goes again in the next pass.
+      pass.again = true;
+      return leaveForLater(pass, entry);
     }
     if (conflict?.code === 'ORDER_CLOSED') {
         parkEntry(entry, REASON.paidElsewhere, status);
       refreshPendingCount();
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
       console.warn('Refused by the service; kept under "Needs attention":', entry, text);
         parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
       refreshPendingCount();
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     if (isLegacyDuplicate(entry, status, text)) {
       // A create of an order the service already holds, re-queued from the offline order store.
       console.warn('Permanent error detected. Skipping and discarding this invalid item to unblock the queue:', entry, text);
       takeOff(entry);
-      takenOff++;
+      countTakenOff();
       return 'done';
     }
     return 'stop';
@@ -481,16 +590,9 @@ export async function replay(): Promise<void> {
       while (outcome === 'again') outcome = await sendOne(id, ++merges);
       if (outcome === 'stop') break;
     }
-    if (takenOff > 0) notifyOrdersSynced();
+    if (pass.takenOff > 0) notifyOrdersSynced();
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
-  } finally {
-    try {
-      } catch (error) {
-      console.error('Failed to sync offline queue:', error);
-    }
-    passRunning = false;
-    useSyncStatus.setState({ running: false });
   }
 }
 
@@ -520,7 +622,7 @@ function mergeOntoCurrent(entry: SyncEntryOf<'CREATE_ORDER'>, sent: CreateOrderP
     ...stored,
     payload: { ...stored.payload, id: current.id, tableId: current.tableId ?? stored.payload.tableId, items, couponCode },
     base: baseOf(current),
-    changeId: newId(),
+    changeId: mergeKey(stored, current.revision),
     sent: true,
   }));
   console.warn('Order changed on another terminal; both changes kept:', current.id);

@@ -20,7 +20,7 @@ import type { CartLine } from '../store';
 import type { Order, Table } from '../types';
 import { liveServiceAvailable, liveSuiteHooks, Terminal, type LiveService, type Network, type Seed } from '../testing/liveService';
 import { loadTableOrder } from './keptOrders';
-import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
+import { completeOrder, deleteOrder, markKotPrinted, ORDER_TEXT, orderForKitchenTicket, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
 
 let service: LiveService;
 let seed: Seed;
@@ -208,6 +208,36 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     expect(open).toHaveLength(1);
     expect(dishes(open[0])).toEqual({ 'Paneer Tikka': '2/0' });
     expect(Number(open[0].billNumber)).toBe(1);
+  });
+
+  it('an online change whose answer was lost, then pressed again with more in the cart, is applied once and raises no alarm', async () => {
+    const placed = await place(await table('1'), [line('Paneer Tikka', 1)], null);
+    const t1 = await table('1');
+    // What the cart shows: the change on its way stays on screen whatever happens to the request.
+    let shown: Order = placed.order;
+    const lost = net.rule((method, path) => (method === 'POST' && path === '/orders' ? 'lost-answer' : undefined));
+    try {
+      const first = await place(t1, [line('Paneer Tikka', 1), line('Dal Makhani', 1)], shown);
+      if (first.via === 'queue') shown = first.order;
+    } catch {
+      // the waiter is told it failed; the cart still holds the change
+    }
+    lost();
+    const second = await place(t1, [line('Paneer Tikka', 1), line('Dal Makhani', 1), line('Butter Naan', 1)], shown);
+    await replay();
+    expect(readQueue()).toEqual([]);
+    expect(second.via === 'service' && second.merged).toBe(false);
+    expect(dishes(await order(placed.order.id))).toEqual({ 'Paneer Tikka': '1/0', 'Dal Makhani': '1/0', 'Butter Naan': '1/0' });
+  });
+
+  it("this terminal's own kitchen mark does not turn its next update into another terminal's change", async () => {
+    const placed = await place(await table('1'), [line('Paneer Tikka', 1)], null);
+    const t1 = await table('1');
+    const ticket = await orderForKitchenTicket(seed.restaurantId, placed.order, t1.id);
+    expect(await markKotPrinted(seed.restaurantId, ticket, t1.id)).toBe('service');
+    const again = await place(t1, [line('Paneer Tikka', 1), line('Dal Makhani', 1)], placed.order);
+    expect(again.via === 'service' && again.merged).toBe(false);
+    expect(dishes(await order(placed.order.id))).toEqual({ 'Paneer Tikka': '1/1', 'Dal Makhani': '1/0' });
   });
 
   it('a full storage refuses the offline order with nothing half-written', async () => {

@@ -3,7 +3,7 @@
 // or into the queue when the terminal is offline or an earlier change of the same order still waits there.
 // Offline writes happen all together or not at all, and are on the terminal's disk before an operation
 // answers (inside the host); the screens only show the outcome.
-import { orderApi, tableApi } from '../api';
+import { orderApi, tableApi, type CreateOrderBody } from '../api';
 import { newId } from '../ids';
 import { isOffline } from '../isOnline';
 import {
@@ -13,6 +13,10 @@ import {
   enqueueCreateOrder,
   enqueueDeleteOrder,
   enqueueMarkKotPrinted,
+  findOfflineOrder,
+  refreshPendingCount,
+  rewriteQueuedEntry,
+  writeQueue,
   isQueuedFor,
   JournalWriteError,
   orderConflict,
@@ -30,8 +34,8 @@ import type { Order, OrderBase, PaymentMethod, Table } from '../types';
 import { markAllPrinted } from './kitchenBookkeeping';
 import { findKeptOrder, loadTableOrder } from './keptOrders';
 import { buildOfflineOrder, placeRequest, type OrderFigures } from './offlineOrder';
-import { baseOf, mergeOrderChange, printedCounts, printedQuantities } from './orderLines';
-import { mustQueue } from './settleQueue';
+import { baseOf, mergeOrderChange, printedCounts, printedQuantities, quantitiesByItem } from './orderLines';
+import { mustQueue, settleQueueFirst } from './settleQueue';
 
 export const ORDER_TEXT = {
   notAvailableOffline: "This table's order is not available offline. Reconnect to update it.",
@@ -84,10 +88,7 @@ function markCachedOrderPrinted(restaurantId: string, orderId: string): void {
   }
 }
 
-// Keys of changes sent without an answer: pressing again with the same change reuses the key, so a change
-// the service applied but could not confirm is not applied twice.
-const unanswered = new Map<string, string>();
-
+/** True when the request may have reached the service: no answer came, or a gateway or server error did. */
 function isNoAnswer(error: unknown): boolean {
   const status = (error as { response?: { status?: number } })?.response?.status;
   return status === undefined || status >= 500;
@@ -110,6 +111,25 @@ export type PlaceResult =
   | { via: 'service'; order: Order; merged: boolean }
   | { via: 'queue'; order: Order; tables: Table[] };
 
+const sameLines = (a: OrderBase['items'], b: OrderBase['items']) => {
+  const left = quantitiesByItem(a);
+  const right = quantitiesByItem(b);
+  return [...new Set([...left.keys(), ...right.keys()])].every((id) => (left.get(id) ?? 0) === (right.get(id) ?? 0));
+};
+
+/**
+ * The revision to send a change made on `loaded` with. A version without one (this terminal's own copy,
+ * made while its change waited) takes the revision the service gave that copy once it synced, when the
+ * copy still holds the same lines.
+ */
+function baseRevisionOf(loaded: Order | null, orderId: string | null, restaurantId: string): number {
+  if (typeof loaded?.revision === 'number') return loaded.revision;
+  if (!orderId || !loaded) return 0;
+  const kept = findKeptOrder(orderId, restaurantId);
+  if (typeof kept?.revision === 'number' && sameLines(baseOf(kept).items, baseOf(loaded).items)) return kept.revision;
+  return 0;
+}
+
 /** Places a new order on the table or updates the table's order with the whole cart. */
 export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   const { restaurantId, table } = input;
@@ -118,37 +138,44 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   if (orderId && !input.loaded) throw new OrderRefusal(ORDER_TEXT.notLoaded);
 
   const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
-  // A kept copy made on this terminal has no revision until its change synced: sent as made on nothing,
-  // the service answers with its current version and the change is merged onto it.
-  const revision = typeof input.loaded?.revision === 'number' ? input.loaded.revision : 0;
-  const body = { ...request, ...(orderId ? { id: orderId } : {}), baseRevision: revision };
-  const signature = JSON.stringify(body);
-  const changeId = unanswered.get(signature) ?? newId();
+  // A new order gets its id here: a send whose answer is lost is sent again as the same request.
+  const id = orderId ?? newId();
+  const loadedBase = baseOf(input.loaded);
+  const body = { ...request, id, baseRevision: baseRevisionOf(input.loaded, orderId, restaurantId) };
+  const key = newId();
+  let sending = { ...body, changeId: key };
+  let base: OrderBase = orderId && input.loaded ? { ...loadedBase, revision: body.baseRevision, printed: printedCounts(input.loaded) } : baseOf(null);
   let merged = false;
   let answer: Order;
   try {
-    answer = (await orderApi.create({ ...body, changeId })).data;
-    unanswered.delete(signature);
-  } catch (error) {
-    if (isNoAnswer(error)) unanswered.set(signature, changeId);
-    else unanswered.delete(signature);
-    const conflict = orderConflict(error);
-    if (conflict?.code === 'ORDER_GONE') throw new OrderRefusal(ORDER_TEXT.deletedElsewhere);
-    if (conflict?.code === 'ORDER_CLOSED') throw new OrderRefusal(ORDER_TEXT.paidElsewhere);
-    if (conflict?.code !== 'REVISION_CONFLICT' || !conflict.order) throw error;
-    const current = conflict.order;
-    answer = (
-      await orderApi.create({
+    try {
+      answer = (await orderApi.create(sending)).data;
+    } catch (error) {
+      if (isNoAnswer(error)) throw error;
+      const conflict = orderConflict(error);
+      if (conflict?.code === 'ORDER_GONE') throw new OrderRefusal(ORDER_TEXT.deletedElsewhere);
+      if (conflict?.code === 'ORDER_CLOSED') throw new OrderRefusal(ORDER_TEXT.paidElsewhere);
+      if (conflict?.code !== 'REVISION_CONFLICT' || !conflict.order) throw error;
+      const current = conflict.order;
+      // Only the lines (or coupon) of another terminal make it its change; a kitchen mark alone does not.
+      merged = !sameLines(loadedBase.items, baseOf(current).items) || (current.couponCode ?? null) !== (input.loaded?.couponCode ?? null);
+      sending = {
         ...request,
         id: current.id,
         tableId: current.tableId ?? request.tableId,
-        items: mergeOrderChange(baseOf(input.loaded).items, request.items, current.items ?? []),
+        items: mergeOrderChange(loadedBase.items, request.items, current.items ?? []),
         couponCode: request.couponCode || current.couponCode || null,
         baseRevision: current.revision ?? 0,
-        changeId: newId(),
-      })
-    ).data;
-    merged = true;
+        changeId: `${key}-m${current.revision ?? 0}`,
+      };
+      base = { ...baseOf(current), printed: printedCounts(current) };
+      answer = (await orderApi.create(sending)).data;
+    }
+  } catch (error) {
+    if (!isNoAnswer(error)) throw error;
+    // The service may have applied it: it waits in the queue as sent, under its key, and the next change
+    // of the order goes behind it.
+    return placeIntoQueue(input, orderId, { id: sending.id, base, sentAs: { key, changeId: sending.changeId }, payload: sending });
   }
   const { data: order } = await orderApi.findOne(answer.id);
   // The service holds the current version now; an older offline copy must not be shown or re-sent. A copy
@@ -159,30 +186,46 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   return { via: 'service', order, merged };
 }
 
-async function placeIntoQueue(input: PlaceInput, orderId: string | null): Promise<PlaceResult> {
+/** A change sent online without an answer, queued as it went. */
+interface UnansweredChange {
+  id: string;
+  base: OrderBase;
+  sentAs: { key: string; changeId: string };
+  payload: CreateOrderBody;
+}
+
+async function placeIntoQueue(input: PlaceInput, orderId: string | null, unanswered?: UnansweredChange): Promise<PlaceResult> {
   const { restaurantId, table } = input;
   const kept = orderId ? findKeptOrder(orderId, restaurantId) : undefined;
   const previous = kept ?? (orderId && input.previewOrder?.id === orderId ? input.previewOrder : undefined);
   const loaded = input.loaded ?? previous ?? null;
   if (orderId && !loaded) throw new OrderRefusal(ORDER_TEXT.notAvailableOffline);
-  const order = buildOfflineOrder({
+  const now = new Date();
+  const built = buildOfflineOrder({
     table,
     restaurantId,
     cart: input.cart,
     couponCode: input.couponCode,
     figures: input.figures,
     previousLines: previous?.items,
-    now: new Date(),
+    now,
     newId,
     random: Math.random,
   });
-  // A new order is made on nothing; an update on the version the cart showed, whose revision is unknown
-  // (null) while that version itself still waits in the queue.
-  const base: OrderBase = orderId && loaded ? { ...baseOf(loaded), printed: printedCounts(loaded) } : baseOf(orderId ? loaded : null);
+  const order = unanswered ? { ...built, id: unanswered.id } : built;
   const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
   const tables = await durably(() => {
     saveOfflineOrder(order);
-    enqueueCreateOrder({ ...request, id: order.id }, base);
+    if (unanswered) {
+      const { baseRevision: _revision, changeId: _key, ...payload } = unanswered.payload;
+      enqueueCreateOrder({ ...payload, id: unanswered.id }, unanswered.base, unanswered.sentAs);
+    } else {
+      // A new order is made on nothing and says when it was taken; an update on the version the cart
+      // showed, whose revision is unknown (null) while that version itself still waits in the queue.
+      const base: OrderBase = orderId && loaded ? { ...baseOf(loaded), printed: printedCounts(loaded) } : baseOf(orderId ? loaded : null);
+      const takenAt = orderId ? {} : { takenAt: now.toISOString() };
+      enqueueCreateOrder({ ...request, id: order.id, ...takenAt }, base);
+    }
     return storeTables(restaurantId, withTableOccupied(input.tables, table.id, order.id));
   });
   return { via: 'queue', order, tables };
@@ -217,35 +260,90 @@ export async function orderForKitchenTicket<O extends Order>(restaurantId: strin
   }
 }
 
+/** A kitchen ticket's mark, on the terminal's disk before the ticket goes to the printer. */
+export interface KitchenMark {
+  entryId: string;
+  orderId: string;
+  restaurantId: string | null;
+  /** The kept copies as they were, put back when the ticket did not print. */
+  before: { offline?: Order; cached?: Order };
+}
+
+/** How long a mark waits for its ticket's print before the replay sends it anyway (the print is bounded well below). */
+export const PRINT_HOLD_MS = 60000;
+
 /**
- * Records that a kitchen ticket of `printed` went out: the kept copies at once, then the service, or the
- * queue when the order's changes wait there (or the service did not answer: the kitchen has the ticket).
+ * Records, durably, that a kitchen ticket of `printed` is going to the kitchen: the kept copies and a queued
+ * mark, held back from the replay until the print is known. Throws StorageFullError or JournalWriteError
+ * when it cannot be kept: the ticket must not print then (the next one would send the same dishes again).
  */
-export async function markKotPrinted(
-  restaurantId: string | null,
-  printed: Order,
-  tableId?: string | null,
-): Promise<'service' | 'queue'> {
+export async function journalKitchenMark(restaurantId: string | null, printed: Order, tableId?: string | null): Promise<KitchenMark> {
   const orderId = printed.id;
   const items = printedQuantities(printed);
-  const printedBefore = printedCounts(printed);
-  atomically(() => {
+  // Behind a queued change of the order the mark is moved onto the service's counts when it is sent.
+  const behind = await mustQueue(orderId, tableId ?? printed.tableId);
+  const before = {
+    offline: findOfflineOrder(orderId),
+    cached: restaurantId ? readCacheList<Order>('active_orders', restaurantId).find((order) => order.id === orderId) : undefined,
+  };
+  const entryId = await durably(() => {
     updateOfflineOrder(orderId, markAllPrinted);
     if (restaurantId) markCachedOrderPrinted(restaurantId, orderId);
+    const payload = behind ? { id: orderId, items, printedBefore: printedCounts(printed) } : { id: orderId, items };
+    return enqueueMarkKotPrinted(payload, { holdUntil: Date.now() + PRINT_HOLD_MS });
   });
-  if (await mustQueue(orderId, tableId ?? printed.tableId)) {
-    await durably(() => enqueueMarkKotPrinted({ id: orderId, items, printedBefore }));
-    return 'queue';
-  }
-  try {
-    await orderApi.markKOTPrinted(orderId, items);
-    return 'service';
-  } catch (error) {
-    if (!isNoAnswer(error)) throw error;
-    // The service may have recorded it: sent again as it is, it cannot count twice.
-    await durably(() => enqueueMarkKotPrinted({ id: orderId, items }));
-    return 'queue';
-  }
+  return { entryId, orderId, restaurantId, before };
+}
+
+/**
+ * The ticket did not print: the mark is taken back (unless it was sent meanwhile) and the kept copies are
+ * as they were, so the dishes can be sent again. Answers whether it was taken back.
+ */
+export function withdrawKitchenMark(mark: KitchenMark): boolean {
+  const taken = atomically(() => {
+    const queue = readQueue();
+    const entry = queue.find((queued) => queued.id === mark.entryId);
+    if (!entry || entry.sent) return false;
+    writeQueue(queue.filter((queued) => queued.id !== mark.entryId));
+    if (mark.before.offline) updateOfflineOrder(mark.orderId, () => mark.before.offline!);
+    const cached = mark.before.cached;
+    if (mark.restaurantId && cached) {
+      const active = readCacheList<Order>('active_orders', mark.restaurantId);
+      writeCache('active_orders', mark.restaurantId, active.map((order) => (order.id === mark.orderId ? cached : order)));
+    }
+    return true;
+  });
+  refreshPendingCount();
+  return taken;
+}
+
+/**
+ * The ticket printed (or may have): the mark is released and sent now, with the changes of the order
+ * waiting before it. Answers 'service' once the service holds it, 'queue' while it waits (offline, no
+ * answer, or a session that ended: it stays queued for the next sign-in of this restaurant).
+ */
+export async function deliverKitchenMark(mark: KitchenMark): Promise<'service' | 'queue'> {
+  rewriteQueuedEntry(mark.entryId, (entry) => {
+    const released = { ...entry };
+    delete released.holdUntil;
+    return released;
+  });
+  if (isOffline()) return 'queue';
+  await settleQueueFirst();
+  return readQueue().some((entry) => entry.id === mark.entryId) ? 'queue' : 'service';
+}
+
+/** The host's answer to a print whose job was handed over but not confirmed: the ticket may be out. */
+export const PRINT_UNCONFIRMED = 'The printer may have printed this ticket. Check before printing again.';
+
+/** True when a print failure says the ticket may have printed (the kitchen mark is kept then). */
+export function mayHavePrinted(failure: string): boolean {
+  return failure.includes(PRINT_UNCONFIRMED);
+}
+
+/** Journals the mark of a ticket already printed and delivers it (a print the web view's dialog made). */
+export async function markKotPrinted(restaurantId: string | null, printed: Order, tableId?: string | null): Promise<'service' | 'queue'> {
+  return deliverKitchenMark(await journalKitchenMark(restaurantId, printed, tableId));
 }
 
 /** The order as paid with `method`: completed and final. */

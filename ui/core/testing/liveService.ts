@@ -149,7 +149,11 @@ export function connect(service: LiveService, net: Network): () => void {
     const headers = AxiosHeaders.from(config.headers).toJSON() as Record<string, string>;
     const res = await fetch(service.apiUrl + path, {
       method,
-      headers: { 'Content-Type': 'application/json', ...(headers.Authorization ? { Authorization: headers.Authorization } : {}) },
+      headers: {
+        'Content-Type': 'application/json',
+        ...(headers.Authorization ? { Authorization: headers.Authorization } : {}),
+        ...(headers['Idempotency-Key'] ? { 'Idempotency-Key': headers['Idempotency-Key'] } : {}),
+      },
       body: typeof config.data === 'string' && config.data ? config.data : undefined,
       signal: AbortSignal.timeout(15000),
     });
