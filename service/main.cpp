@@ -12,6 +12,7 @@
 #include "service/http/http_server.h"
 #include "service/http/readiness.h"
 #include "service/maintenance_commands.h"
+#include "service/resources/applied_changes.h"
 #include "service/resources/modules.h"
 #include "service/resources/sales_ledger.h"
 #include "service/seed/startup_accounts.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     zk::db::migrate(*database);
     AppContext app{settings, *database};
     ledger::rebuild_if_needed(*database, settings.utc_offset_minutes);
+    applied_changes::purge_when_due(*database);
     ensure_superadmin(app, std::cout);
     if (settings.seed_demo) seed_demo(app, std::cout);
 

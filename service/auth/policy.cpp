@@ -26,8 +26,15 @@ void require(const Principal& p, Rule rule, const std::string& restaurant_id) {
 namespace {
 
 // The restaurant of the record a path names; the table name is one of the code's constants.
-std::string record_restaurant(AppContext& app, const Scope& scope, const std::string& id) {
+std::string record_restaurant(AppContext& app, const Scope& scope, const ApiRequest& req) {
+  const std::string& id = req.param("id");
   auto rows = app.db.conn().query(std::string("SELECT restaurant_id FROM ") + scope.table + " WHERE id = $1", {v(id)});
+  if (rows.empty() && scope.kept && req.idempotency_key) {
+    // Ambiguous when two restaurants deleted a record of that id: the caller's own restaurant is taken then.
+    rows = app.db.conn().query(std::string("SELECT restaurant_id FROM ") + scope.kept +
+                                   " WHERE id = $1 ORDER BY restaurant_id = $2 DESC LIMIT 1",
+                               {v(id), v(req.caller().restaurant_id.value_or(""))});
+  }
   if (rows.empty()) throw not_found(scope.missing);
   return rows[0].text(0);
 }
@@ -58,7 +65,7 @@ void enforce(AppContext& app, const Policy& policy, ApiRequest& req) {
       req.restaurant_id = req.param("id");
       break;
     case Scope::From::record:
-      req.restaurant_id = record_restaurant(app, policy.scope, req.param("id"));
+      req.restaurant_id = record_restaurant(app, policy.scope, req);
       break;
   }
   require(p, policy.rule, req.restaurant_id);

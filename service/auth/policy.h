@@ -33,13 +33,18 @@ struct Scope {
   From from = From::nowhere;
   const char* table = nullptr;
   const char* missing = nullptr;
+  // record: where a deleted record's restaurant is still found, for a keyed repeat of a change that came
+  // before the deletion (it answers what it answered then).
+  const char* kept = nullptr;
 
   static Scope nowhere() { return {}; }
   static Scope body() { return {From::body}; }
   static Scope query() { return {From::query}; }
   static Scope query_or_all() { return {From::query_or_all}; }
   static Scope path() { return {From::path}; }
-  static Scope record(const char* table, const char* missing) { return {From::record, table, missing}; }
+  static Scope record(const char* table, const char* missing, const char* kept = nullptr) {
+    return {From::record, table, missing, kept};
+  }
   static Scope handler() { return {From::handler}; }
 };
 

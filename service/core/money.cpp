@@ -127,4 +127,21 @@ BillTotals price_bill(const std::vector<PricedLine>& lines, double discount_perc
   return b;
 }
 
+std::string format_rupees(std::int64_t paise) {
+  const bool negative = paise < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(paise) : static_cast<std::uint64_t>(paise);
+  const std::string whole = std::to_string(magnitude / 100);
+  const std::uint64_t cents = magnitude % 100;
+  // The last three digits, then pairs: 12,34,567.
+  std::string grouped;
+  const std::size_t n = whole.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t left = n - i;  // digits from here to the end
+    if (i > 0 && (left == 3 || (left > 3 && (left - 3) % 2 == 0))) grouped += ',';
+    grouped += whole[i];
+  }
+  return std::string(negative ? "-" : "") + "₹" + grouped + "." + static_cast<char>('0' + cents / 10) +
+         static_cast<char>('0' + cents % 10);
+}
+
 }  // namespace zk::service

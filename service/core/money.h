@@ -13,6 +13,9 @@
 
 namespace zk::service {
 
+// "₹1,23,456.78": rupees with two decimals and Indian digit grouping, from paise.
+std::string format_rupees(std::int64_t paise);
+
 // 128-bit products (a GCC and Clang extension; marked so that pedantic builds accept it).
 __extension__ typedef __int128 WideInt;
 

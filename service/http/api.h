@@ -53,7 +53,8 @@ struct ApiRequest {
   std::map<std::string, UploadedFile> files;
   std::map<std::string, std::string> form;  // the short text parts of a multipart form
   std::optional<Principal> principal;
-  std::string client_address;  // the peer, or the forwarded client when the peer is a trusted proxy
+  std::string client_address;                  // the peer, or the forwarded client when the peer is a trusted proxy
+  std::optional<std::string> idempotency_key;  // the Idempotency-Key header as sent
   // The restaurant the call is about, found and checked by the route's access policy before the handler runs
   // (empty when the route concerns none, or every restaurant).
   std::string restaurant_id;

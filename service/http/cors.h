@@ -9,6 +9,6 @@ namespace zk::service {
 bool origin_allowed(const std::vector<std::string>& allowed, const std::string& origin);
 
 inline constexpr const char* kCorsAllowMethods = "GET, POST, PUT, PATCH, DELETE, OPTIONS";
-inline constexpr const char* kCorsAllowHeaders = "Authorization, Content-Type";
+inline constexpr const char* kCorsAllowHeaders = "Authorization, Content-Type, Idempotency-Key";
 
 }  // namespace zk::service

@@ -539,6 +539,7 @@ struct HttpServer::Impl {
     api.query = ex.query;
     api.body = std::move(ex.body);
     api.client_address = ex.client_address;
+    if (auto key = ex.headers.find("idempotency-key"); key != ex.headers.end()) api.idempotency_key = key->second;
     api.form = ex.fields;
     for (auto& [name, part] : ex.files) api.files[name] = UploadedFile{part.filename, part.path, part.size};
     const bool is_upload = ex.match.body && ex.match.body->file_upload;

@@ -1,4 +1,5 @@
-// Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100.
+// Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100. A deleted coupon is kept
+// in coupon_history with the time it was current.
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
 #include "service/core/rules.h"
@@ -75,6 +76,12 @@ void register_routes(Router& router, AppContext& app) {
   routes.add("DELETE", "/coupons/:id", {Rule::manager, Scope::record("coupons", "Coupon not found")},
              [&app](ApiRequest& req) {
                db::write_tx(app.db, [&](db::Connection& c) {
+                 // Kept as history: orders taken on a terminal while it was current still get it.
+                 c.execute(
+                     "INSERT INTO coupon_history (restaurant_id, code, discount_percentage, since, until) "
+                     "SELECT restaurant_id, code, discount_percentage, created_at, $3 FROM coupons "
+                     "WHERE restaurant_id = $1 AND id = $2 AND is_active = 1",
+                     {v(req.restaurant_id), v(req.param("id")), v(now_ms())});
                  c.execute("DELETE FROM coupons WHERE restaurant_id = $1 AND id = $2",
                            {v(req.restaurant_id), v(req.param("id"))});
                });

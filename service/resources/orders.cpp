@@ -1,6 +1,7 @@
 #include "service/resources/orders.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
 
 #include "service/auth/passwords.h"
@@ -60,6 +61,18 @@ std::optional<std::string> change_id_of(const json& body) {
     for (unsigned char ch : j.get_ref<const std::string&>()) ok = ok && (std::isalnum(ch) || ch == '-');
   if (!ok) throw bad_request("changeId must be 1 to 64 letters, digits or '-'");
   return j.get<std::string>();
+}
+
+// The time a terminal says it took an order is believed up to 5 minutes ahead of this clock and a week back.
+constexpr std::int64_t kTakenAtSkewMs = 5 * 60 * 1000;
+constexpr std::int64_t kTakenAtMaxAgeMs = 7 * kMsPerDay;
+bool taken_at_trusted(std::int64_t taken_at, std::int64_t now) {
+  return taken_at <= now + kTakenAtSkewMs && taken_at >= now - kTakenAtMaxAgeMs;
+}
+
+// The coupon percentage an order keeps beside its code.
+std::optional<double> percentage_of(const std::optional<std::string>& coupon, double percentage) {
+  return coupon ? std::optional<double>(percentage) : std::nullopt;
 }
 
 // Frees a table when the given order is the one sitting on it.
@@ -234,56 +247,63 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
     priced.push_back({price, l.quantity});
     menu.push_back(std::move(snap));
   }
-  // An unknown or inactive coupon is left off rather than refusing the order.
+  // An unknown or inactive coupon is left off rather than refusing the order. One deleted since the terminal
+  // took the order applies as it was then.
+  const std::string code = input.coupon_code ? normalize_coupon_code(*input.coupon_code) : "";
   std::optional<std::string> coupon;
   double discount = 0;
-  if (input.coupon_code) {
-    auto code = normalize_coupon_code(*input.coupon_code);
-    if (!code.empty()) {
-      auto rows = rc.query(
-          "SELECT code, discount_percentage FROM coupons WHERE restaurant_id = $1 AND code = $2 AND is_active = 1",
-          {v(rid), v(code)});
-      if (!rows.empty()) {
-        coupon = rows[0].text(0);
-        discount = rows[0].f64(1);
-      }
+  if (!code.empty()) {
+    auto rows = rc.query(
+        "SELECT code, discount_percentage FROM coupons WHERE restaurant_id = $1 AND code = $2 AND is_active = 1",
+        {v(rid), v(code)});
+    if (rows.empty() && input.taken_at && taken_at_trusted(*input.taken_at, now_ms()))
+      rows = rc.query(
+          "SELECT code, discount_percentage FROM coupon_history WHERE restaurant_id = $1 AND code = $2 "
+          "AND since <= $3 AND until >= $3 ORDER BY until DESC LIMIT 1",
+          {v(rid), v(code), v(*input.taken_at)});
+    if (!rows.empty()) {
+      coupon = rows[0].text(0);
+      discount = rows[0].f64(1);
     }
   }
-  const BillTotals totals = price_bill(priced, discount, gst, rounding);
+  const BillTotals priced_totals = price_bill(priced, discount, gst, rounding);
 
+  // A key names this request: the order it addresses, else its table.
+  const std::string request = "POST /orders " + (input.id ? *input.id : "table " + input.table_id);
   PlaceResult result{"", false};
   db::write_tx(
       app.db,
       [&](db::Connection& c) {
         result.created = false;  // the transaction may run again after a conflict
+        result.answer.reset();
+        BillTotals totals = priced_totals;
+        std::optional<std::string> order_coupon = coupon;
         const std::int64_t now = input.created_at.value_or(now_ms());
-        // A change applied before changes nothing again and answers the order it made. The claim comes first:
+        // A change applied before changes nothing again and answers what it answered. The claim comes first:
         // a concurrent duplicate waits for this transaction and then finds it.
         if (input.change_id) {
-          auto claimed = c.execute(
-              "INSERT INTO applied_changes (restaurant_id, change_id, order_id, at) VALUES ($1, $2, '', $3) "
-              "ON CONFLICT (restaurant_id, change_id) DO NOTHING",
-              {v(rid), v(*input.change_id), v(now_ms())});
-          if (claimed == 0) {
-            auto applied = c.query("SELECT order_id FROM applied_changes WHERE restaurant_id = $1 AND change_id = $2",
-                                   {v(rid), v(*input.change_id)});
-            if (applied.empty() ||
-                c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(applied[0].text(0))})
+          if (auto applied = applied_changes::claim(c, rid, *input.change_id, request)) {
+            result.order_id = applied->order_id;
+            result.answer = applied->answer;
+            // Kept before answers were: the order as it stands, if it still does.
+            if (!applied->answer &&
+                c.query("SELECT 1 FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(applied->order_id)})
                     .empty())
               throw order_gone();
-            result.order_id = applied[0].text(0);
             return;
           }
         }
 
         std::string order_id;
         bool replace = false;
+        std::pair<std::optional<std::string>, std::optional<double>> held_coupon;  // the replaced order's
         std::optional<std::string> occupied_table;  // the table to mark as holding the order
         if (input.id) {
           // Locked before it is read; a deleted order never comes back under its id.
-          auto found =
-              c.query("UPDATE orders SET revision = revision WHERE id = $1 RETURNING restaurant_id, status, revision",
-                      {v(*input.id)});
+          auto found = c.query(
+              "UPDATE orders SET revision = revision WHERE id = $1 "
+              "RETURNING restaurant_id, status, revision, coupon_code, coupon_percentage",
+              {v(*input.id)});
           if (found.empty()) {
             if (!c.query("SELECT 1 FROM deleted_orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(*input.id)})
                      .empty())
@@ -296,6 +316,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
                                 found[0].i64(2), *input.base_revision);
             order_id = *input.id;
             replace = true;
+            held_coupon = {found[0].opt_text(3), found[0].opt_f64(4)};
           }
         }
         if (!replace) {
@@ -317,13 +338,14 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           // The table's open order, locked; one that was paid or moved meanwhile no longer matches.
           auto pending = c.query(
               "UPDATE orders SET revision = revision WHERE restaurant_id = $1 AND table_id = $2 AND status = 'PENDING' "
-              "RETURNING id, revision",
+              "RETURNING id, revision, coupon_code, coupon_percentage",
               {v(rid), v(input.table_id)});
           if (!pending.empty()) {
             order_id = pending[0].text(0);
             if (input.base_revision)
               check_base_revision(c, order_id, OrderStatus::pending, pending[0].i64(1), *input.base_revision);
             replace = true;
+            held_coupon = {pending[0].opt_text(2), pending[0].opt_f64(3)};
           } else {
             order_id = input.id.value_or(new_uuid());
             auto bill = c.query(
@@ -334,11 +356,11 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
             c.execute(
                 "INSERT INTO orders (restaurant_id, id, table_id, table_number, status, coupon_code, total_amount, "
                 "discount_amount, tax_amount, final_amount, gst_percentage, bill_number, payment_method, created_at, "
-                "updated_at, revision, cgst_amount, sgst_amount, round_off_amount) VALUES ($1, $2, $3, $4, 'PENDING', "
-                "$5, $6, $7, $8, $9, $10, $11, NULL, $12, $12, 1, $13, $14, $15)",
-                {v(rid), v(order_id), v(input.table_id), v(table_number), v(coupon), v(totals.subtotal),
+                "updated_at, revision, cgst_amount, sgst_amount, round_off_amount, coupon_percentage) VALUES ($1, $2, "
+                "$3, $4, 'PENDING', $5, $6, $7, $8, $9, $10, $11, NULL, $12, $12, 1, $13, $14, $15, $16)",
+                {v(rid), v(order_id), v(input.table_id), v(table_number), v(order_coupon), v(totals.subtotal),
                  v(totals.discount), v(totals.tax), v(totals.total), v(totals.gst_rate), v(bill[0].i64(0)), v(now),
-                 v(totals.cgst), v(totals.sgst), v(totals.round_off)});
+                 v(totals.cgst), v(totals.sgst), v(totals.round_off), v(percentage_of(order_coupon, discount))});
             result.created = true;
           }
         }
@@ -361,12 +383,22 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           if (!on_order) throw bad_request(kPriceRefused);
         }
         if (replace) {
+          // A change that keeps the order's coupon keeps the discount the order was taken with, whatever
+          // became of the coupon since.
+          double percentage = discount;
+          const auto& [held_code, held_percentage] = held_coupon;
+          if (!code.empty() && held_code == code && held_percentage) {
+            order_coupon = code;
+            percentage = *held_percentage;
+            if (!coupon || percentage != discount) totals = price_bill(priced, percentage, gst, rounding);
+          }
           c.execute(
               "UPDATE orders SET coupon_code = $3, total_amount = $4, discount_amount = $5, tax_amount = $6, "
               "final_amount = $7, gst_percentage = $8, updated_at = $9, revision = revision + 1, cgst_amount = $10, "
-              "sgst_amount = $11, round_off_amount = $12 WHERE restaurant_id = $1 AND id = $2",
-              {v(rid), v(order_id), v(coupon), v(totals.subtotal), v(totals.discount), v(totals.tax), v(totals.total),
-               v(totals.gst_rate), v(now), v(totals.cgst), v(totals.sgst), v(totals.round_off)});
+              "sgst_amount = $11, round_off_amount = $12, coupon_percentage = $13 WHERE restaurant_id = $1 AND id = $2",
+              {v(rid), v(order_id), v(order_coupon), v(totals.subtotal), v(totals.discount), v(totals.tax),
+               v(totals.total), v(totals.gst_rate), v(now), v(totals.cgst), v(totals.sgst), v(totals.round_off),
+               v(percentage_of(order_coupon, percentage))});
         }
         for (size_t i = 0; i < input.items.size(); ++i) {
           const auto& l = input.items[i];
@@ -389,28 +421,48 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
               "UPDATE dining_tables SET status = 'OCCUPIED', current_order_id = $3, updated_at = $4 "
               "WHERE restaurant_id = $1 AND id = $2",
               {v(rid), v(*occupied_table), v(order_id), v(now)});
-        if (input.change_id)
-          c.execute("UPDATE applied_changes SET order_id = $3 WHERE restaurant_id = $1 AND change_id = $2",
-                    {v(rid), v(*input.change_id), v(order_id)});
+        if (input.change_id) {
+          result.answer = applied_changes::Answer{result.created ? 201 : 200, views::order_json_text(c, order_id)};
+          applied_changes::record(c, rid, *input.change_id, order_id, *result.answer);
+        }
         result.order_id = order_id;
       },
       /*retry_unique=*/true);
   return result;
 }
 
+namespace {
+// Completes an order locked by lock_table_then_order (a completed one stays as it is).
+void complete_locked(db::Connection& c, AppContext& app, const OrderRow& order, PaymentMethod method,
+                     std::int64_t now) {
+  const std::string& rid = order.restaurant_id;
+  auto changed = c.execute(
+      "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
+      "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
+      {v(rid), v(order.id), v(to_text(method)), v(now)});
+  if (changed > 0) {
+    free_table(c, rid, order.table_id, order.id, now);
+    ledger::record_sale(c, rid, order.id, +1, app.settings.utc_offset_minutes);
+  }
+}
+
+// A payment names what was collected: it completes only an order whose net is that amount.
+void check_collected(const OrderRow& order, std::int64_t collected_paise) {
+  const std::int64_t net = to_paise(order.final_amount);
+  if (collected_paise == net) return;
+  ApiError e = conflict("Paid " + format_rupees(collected_paise) + " offline; the bill is now " + format_rupees(net) +
+                        ". Collect the difference or correct the order.");
+  e.with("code", "AMOUNT_MISMATCH")
+      .with("collectedAmount", static_cast<double>(collected_paise) / 100)
+      .with("orderTotal", static_cast<double>(net) / 100)
+      .with("revision", order.revision);
+  throw e;
+}
+}  // namespace
+
 void complete(AppContext& app, const std::string& order_id, PaymentMethod method, std::optional<std::int64_t> at) {
   db::write_tx(app.db, [&](db::Connection& c) {
-    auto order = lock_table_then_order(c, order_id);
-    const std::string& rid = order.restaurant_id;
-    const std::int64_t now = at.value_or(now_ms());
-    auto changed = c.execute(
-        "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
-        "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
-        {v(rid), v(order_id), v(to_text(method)), v(now)});
-    if (changed > 0) {
-      free_table(c, rid, order.table_id, order_id, now);
-      ledger::record_sale(c, rid, order_id, +1, app.settings.utc_offset_minutes);
-    }
+    complete_locked(c, app, lock_table_then_order(c, order_id), method, at.value_or(now_ms()));
   });
 }
 
@@ -422,13 +474,51 @@ ApiResponse order_answer(AppContext& app, const std::string& id, int status = 20
   db::read_tx(app.db, [&](db::Connection& c) { text = views::order_json_text(c, id); });
   return ApiResponse{status, std::nullopt, std::move(text)};
 }
+
+// Runs a change of the order the path names in one write transaction. With an Idempotency-Key, the key is
+// claimed first (a repeat answers the first answer and changes nothing) and the answer is built and kept in the
+// same transaction; without one, the answer is read afterwards, outside the single writer.
+ApiResponse run_change(AppContext& app, const ApiRequest& req, const char* route, bool answers_order,
+                       const std::function<void(db::Connection&)>& change) {
+  const std::string& id = req.param("id");
+  auto key = applied_changes::key_of(req);
+  if (!key) {
+    db::write_tx(app.db, change);
+    return answers_order ? order_answer(app, id) : ApiResponse::no_content();
+  }
+  const std::string request = req.method + " /orders/" + id + route;
+  applied_changes::Answer answer;
+  db::write_tx(app.db, [&](db::Connection& c) {
+    if (auto applied = applied_changes::claim(c, req.restaurant_id, *key, request)) {
+      // Keys kept before answers were only placed orders: the order as it stands.
+      answer = applied->answer ? *applied->answer : applied_changes::Answer{200, views::order_json_text(c, id)};
+      return;
+    }
+    change(c);
+    answer =
+        answers_order ? applied_changes::Answer{200, views::order_json_text(c, id)} : applied_changes::Answer{204, ""};
+    applied_changes::record(c, req.restaurant_id, *key, id, answer);
+  });
+  applied_changes::purge_when_due(app.db);
+  return applied_changes::response(answer);
+}
+
+// A payment's collected amount in paise: rupees with at most 2 decimals.
+std::optional<std::int64_t> collected_paise(const json& body) {
+  auto amount = in::optional_number(body, "amount");
+  if (!amount) return std::nullopt;
+  auto paise = scaled_decimal(*amount, 2), exact = scaled_decimal(*amount, 6);
+  if (!paise || !exact || *exact != *paise * 10000 || *amount < 0 || *amount > 1e9)
+    throw bad_request("amount must be rupees with at most 2 decimals");
+  return paise;
+}
 }  // namespace
 
 using access::Rule;
 using access::Scope;
 
 void register_routes(Router& router, AppContext& app) {
-  const Scope order_record = Scope::record("orders", "Order not found");
+  const Scope order_record = Scope::record("orders", "Order not found", "deleted_orders");
   access::PolicyRoutes routes(router, app);
 
   // Without dates: the open orders and the orders of the restaurant's current business day. With dates: that
@@ -516,7 +606,17 @@ void register_routes(Router& router, AppContext& app) {
     if (input.base_revision && *input.base_revision < 0)
       throw bad_request("baseRevision must be a whole number from 0");
     input.change_id = change_id_of(body);
+    if (auto key = applied_changes::key_of(req)) {
+      if (input.change_id && input.change_id != key) throw bad_request("Idempotency-Key and changeId must be equal");
+      input.change_id = key;
+    }
+    if (auto taken = in::optional_text(body, "takenAt")) {
+      input.taken_at = parse_iso(*taken);
+      if (!input.taken_at) throw bad_request("takenAt must be an ISO 8601 time");
+    }
     auto r = place(app, input);
+    if (input.change_id) applied_changes::purge_when_due(app.db);
+    if (r.answer) return applied_changes::response(*r.answer);
     return order_answer(app, r.order_id, r.created ? 201 : 200);
   });
 
@@ -524,12 +624,12 @@ void register_routes(Router& router, AppContext& app) {
     const auto& body = in::object_body(req);
     auto status = parse_order_status(in::required_text(body, "status"));
     if (!status) throw bad_request("status must be PENDING or COMPLETED");
-    std::optional<OrderStatus> current;
-    db::read_tx(app.db, [&](db::Connection& c) { current = views::load_order_row(c, req.param("id")).status; });
-    if (status == OrderStatus::pending && current != OrderStatus::pending)
-      throw conflict("A completed order cannot be reopened");
-    if (status != current) complete(app, req.param("id"), PaymentMethod::cash);
-    return order_answer(app, req.param("id"));
+    return run_change(app, req, "/status", true, [&](db::Connection& c) {
+      auto order = lock_table_then_order(c, req.param("id"));
+      if (status == OrderStatus::pending && order.status != OrderStatus::pending)
+        throw conflict("A completed order cannot be reopened");
+      if (status != order.status) complete_locked(c, app, order, PaymentMethod::cash, now_ms());
+    });
   });
 
   routes.add("POST", "/orders/:id/complete-payment", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
@@ -538,15 +638,22 @@ void register_routes(Router& router, AppContext& app) {
     if (!method_text) throw bad_request("paymentMethod is required");
     auto method = parse_payment_method(*method_text);
     if (!method) throw bad_request("paymentMethod must be CASH, UPI or CARD");
-    complete(app, req.param("id"), *method);
-    return order_answer(app, req.param("id"));
+    auto collected = collected_paise(body);
+    // The revision the terminal took the payment on: informative only, the amount decides.
+    auto revision = in::optional_integer(body, "revision");
+    if (revision && *revision < 0) throw bad_request("revision must be a whole number from 0");
+    return run_change(app, req, "/complete-payment", true, [&](db::Connection& c) {
+      auto order = lock_table_then_order(c, req.param("id"));
+      if (collected) check_collected(order, *collected);
+      complete_locked(c, app, order, *method, now_ms());
+    });
   });
 
   // A kitchen ticket was printed: for the whole order, or for the quantities of the menu items it names (each
   // item's lines in order take what the ticket covered; printed counts never go down).
   routes.add("POST", "/orders/:id/kot-printed", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     auto covered = kot_coverage(req);
-    db::write_tx(app.db, [&](db::Connection& c) {
+    return run_change(app, req, "/kot-printed", true, [&](db::Connection& c) {
       auto order = locked_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       std::int64_t changed = 0;
@@ -576,13 +683,12 @@ void register_routes(Router& router, AppContext& app) {
         c.execute("UPDATE orders SET revision = revision + 1 WHERE restaurant_id = $1 AND id = $2",
                   {v(rid), v(order_id)});
     });
-    return order_answer(app, req.param("id"));
   });
 
   routes.add("POST", "/orders/:id/transfer", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto new_table = in::required_id(body, "newTableId");
-    db::write_tx(app.db, [&](db::Connection& c) {
+    return run_change(app, req, "/transfer", true, [&](db::Connection& c) {
       auto order = views::load_order_row(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id, old_table = order.table_id;
       // Lock both tables in a fixed order so two transfers cannot deadlock, then the order. Its old table may
@@ -617,11 +723,10 @@ void register_routes(Router& router, AppContext& app) {
           "WHERE restaurant_id = $1 AND id = $2",
           {v(rid), v(new_table), v(order_id), v(now)});
     });
-    return order_answer(app, req.param("id"));
   });
 
   routes.add("DELETE", "/orders/:id", {Rule::manager, order_record}, [&app](ApiRequest& req) {
-    db::write_tx(app.db, [&](db::Connection& c) {
+    return run_change(app, req, "", false, [&](db::Connection& c) {
       // Read under lock: a payment committed meanwhile must leave the ledger with the order.
       auto order = lock_table_then_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
@@ -636,7 +741,6 @@ void register_routes(Router& router, AppContext& app) {
           {v(rid), v(order_id), v(now)});
       free_table(c, rid, order.table_id, order_id, now);
     });
-    return ApiResponse::no_content();
   });
 }
 

@@ -10,6 +10,7 @@
 #include "service/app_context.h"
 #include "service/core/enums.h"
 #include "service/http/router.h"
+#include "service/resources/applied_changes.h"
 
 namespace zk::service::orders {
 
@@ -32,11 +33,15 @@ struct PlaceInput {
   // order still at that revision: the order `id` names, else the table's open order.
   std::optional<std::int64_t> base_revision;
   std::optional<std::string> change_id;  // applied at most once per restaurant
+  // When the terminal took the order: a coupon deleted since applies as it was then (within the last week).
+  std::optional<std::int64_t> taken_at;
 };
 
 struct PlaceResult {
   std::string order_id;
   bool created;  // false: an open order was replaced, or the change had been applied before
+  // With a change id: the answer kept for it (the first answer, also for a repeat).
+  std::optional<applied_changes::Answer> answer{};
 };
 
 PlaceResult place(AppContext& app, const PlaceInput& in);

@@ -240,6 +240,25 @@ const std::vector<Migration>& migrations() {
            "ALTER TABLE orders ADD COLUMN sgst_amount DOUBLE PRECISION",
            "ALTER TABLE orders ADD COLUMN round_off_amount DOUBLE PRECISION NOT NULL DEFAULT 0",
        }},
+      // Every keyed order change, not only placements: the request a key was first used for and the answer it
+      // got (a repeat answers the same), kept a week. Keys recorded before have neither and keep answering the
+      // order as it stands. Coupons deleted since are kept as history, and each order keeps the percentage it
+      // was priced with (NULL before), so that a replayed order keeps the discount it was taken with.
+      {7,
+       {
+           "ALTER TABLE applied_changes ADD COLUMN request TEXT",
+           "ALTER TABLE applied_changes ADD COLUMN answer_status BIGINT",
+           "ALTER TABLE applied_changes ADD COLUMN answer TEXT",
+           "CREATE INDEX applied_changes_at ON applied_changes(at)",
+           R"(CREATE TABLE coupon_history (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                code TEXT NOT NULL,
+                discount_percentage DOUBLE PRECISION NOT NULL,
+                since BIGINT NOT NULL,
+                until BIGINT NOT NULL))",
+           "CREATE INDEX coupon_history_code ON coupon_history(restaurant_id, code, until)",
+           "ALTER TABLE orders ADD COLUMN coupon_percentage DOUBLE PRECISION",
+       }},
   };
   return kMigrations;
 }

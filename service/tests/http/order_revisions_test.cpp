@@ -227,20 +227,23 @@ TEST_F(OrderRevisions, ARetriedChangeAppliesOnce) {
   auto first = v.staff.post("/orders", create);
   ASSERT_EQ(first.status, 201) << first.raw;
   auto again = v.staff.post("/orders", create);
-  EXPECT_EQ(again.status, 200) << again.raw;
-  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(again.status, 201) << again.raw;
+  EXPECT_EQ(again.raw, first.raw);
   // A replace by table, retried: its lines are not applied on top of a later change.
   auto add = order_body(v, v.table_ids[0], {line(v.item_ids[0], 2, 100), line(v.item_ids[1], 1, 250)});
   add["changeId"] = "c-add-2";
-  ASSERT_EQ(v.staff.post("/orders", add).status, 200);
+  auto added = v.staff.post("/orders", add);
+  ASSERT_EQ(added.status, 200);
   auto later = change(v, v.table_ids[0], id, 2, {line(v.item_ids[1], 5, 250)});
   later["changeId"] = "c-later-3";
   auto applied = v.staff.post("/orders", later);
   ASSERT_EQ(applied.status, 200) << applied.raw;
-  for (const json* retry : {&create, &add, &later}) {
+  // Each retry answers exactly what it answered first.
+  for (const auto& [retry, answer] :
+       {std::pair{&create, &first}, std::pair{&add, &added}, std::pair{&later, &applied}}) {
     auto r = v.staff.post("/orders", *retry);
-    EXPECT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(r.body, applied.body) << (*retry)["changeId"];  // the order as it stands
+    EXPECT_EQ(r.status, answer->status) << r.raw;
+    EXPECT_EQ(r.raw, answer->raw) << (*retry)["changeId"];
   }
   auto now = v.staff.get("/orders/" + id).body;
   EXPECT_EQ(now["revision"], 3);
@@ -261,26 +264,25 @@ TEST_F(OrderRevisions, ARetriedChangeAppliesOnce) {
   for (size_t i = 0; i < replies.size(); ++i)
     threads.emplace_back([&, i] { replies[i] = v.staff.post("/orders", burst); });
   for (auto& t : threads) t.join();
-  int created = 0;
   std::set<std::string> ids;
   for (const auto& r : replies) {
-    ASSERT_TRUE(r.status == 201 || r.status == 200) << r.status << " " << r.raw;
-    created += r.status == 201;
+    ASSERT_EQ(r.status, 201) << r.raw;  // every one answers the first answer
+    EXPECT_EQ(r.raw, replies[0].raw);
     ids.insert(r.body["id"].get<std::string>());
     EXPECT_EQ(r.body["revision"], 1);
   }
-  EXPECT_EQ(created, 1);
   EXPECT_EQ(ids.size(), 1u);
   auto all = v.admin.get("/orders?restaurantId=" + v.id);
   ASSERT_EQ(all.body.size(), 2u);
   std::set<int> bills;
   for (auto& o : all.body) bills.insert(o["billNumber"].get<int>());
   EXPECT_EQ(bills, (std::set<int>{1, 2}));
-  // Once its order is deleted, a retry learns that it is gone.
+  // Once its order is deleted, a retry still answers its first answer and brings nothing back.
   ASSERT_EQ(v.admin.del("/orders/" + *ids.begin()).status, 204);
   auto gone = v.staff.post("/orders", burst);
-  EXPECT_EQ(gone.status, 409);
-  EXPECT_EQ(gone.body["code"], "ORDER_GONE");
+  EXPECT_EQ(gone.status, 201);
+  EXPECT_EQ(gone.raw, replies[0].raw);
+  EXPECT_EQ(v.staff.get("/orders/" + *ids.begin()).status, 404);
   EXPECT_EQ(table_of(v, v.table_ids[1])["status"], "EMPTY");
 }
 
@@ -530,7 +532,9 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
     db::write_tx(*db, [](db::Connection& c) {
       for (const char* sql :
            {"ALTER TABLE orders DROP COLUMN revision", "DROP TABLE deleted_orders", "DROP TABLE deleted_tables",
-            "DROP TABLE applied_changes", "DELETE FROM schema_migrations WHERE version = 3"})
+            "DROP TABLE applied_changes", "DELETE FROM schema_migrations WHERE version = 3",
+            "DROP TABLE coupon_history", "ALTER TABLE orders DROP COLUMN coupon_percentage",
+            "DELETE FROM schema_migrations WHERE version = 7"})
         c.execute_script(sql);
     });
   }
@@ -543,8 +547,13 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
   auto changed = staff.post("/orders", change(v, v.table_ids[0], id, 1, {line(v.item_ids[1], 1, 250)}));
   ASSERT_EQ(changed.status, 200) << changed.raw;
   EXPECT_EQ(changed.body["revision"], 2);
+  // The upgraded database keeps keyed changes with their answers.
+  auto marked = staff.raw("POST", "/api/orders/" + id + "/kot-printed", "", {{"Idempotency-Key", "after-upgrade"}});
+  ASSERT_EQ(marked.status, 200) << marked.raw;
+  EXPECT_EQ(staff.raw("POST", "/api/orders/" + id + "/kot-printed", "", {{"Idempotency-Key", "after-upgrade"}}).raw,
+            marked.raw);
   ASSERT_EQ(admin.del("/orders/" + id).status, 204);
-  EXPECT_EQ(staff.post("/orders", change(v, v.table_ids[0], id, 2, {line(v.item_ids[1], 1, 250)})).body["code"],
+  EXPECT_EQ(staff.post("/orders", change(v, v.table_ids[0], id, 3, {line(v.item_ids[1], 1, 250)})).body["code"],
             "ORDER_GONE");
 }
 

@@ -68,6 +68,20 @@ TEST(Money, HalvesRoundAwayFromZero) {
     EXPECT_EQ(static_cast<long long>(divide_half_away(c.num, c.den)), c.quotient) << c.num << "/" << c.den;
 }
 
+TEST(Money, RupeesAreWrittenWithIndianDigitGroups) {
+  const std::vector<std::pair<std::int64_t, const char*>> cases = {
+      {0, "₹0.00"},
+      {5, "₹0.05"},
+      {12600, "₹126.00"},
+      {21578, "₹215.78"},
+      {100000, "₹1,000.00"},
+      {12345678, "₹1,23,456.78"},
+      {1234567890, "₹1,23,45,678.90"},
+      {-21578, "-₹215.78"},
+  };
+  for (const auto& [paise, text] : cases) EXPECT_EQ(format_rupees(paise), text) << paise;
+}
+
 TEST(Money, RoundingModeNames) {
   for (auto m : {RoundingMode::none, RoundingMode::paisa, RoundingMode::rupee})
     EXPECT_EQ(parse_rounding_mode(rounding_mode_name(m)), m);
