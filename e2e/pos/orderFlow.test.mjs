@@ -99,7 +99,8 @@ describe('POS catalogue and cart', () => {
       assert.equal(await page.getByTestId('menu-item').filter({ hasText: 'Paneer Tikka' }).count(), 0);
       await addItem(page, 'Dal Makhani');
       await page.getByTestId('category-pills').getByRole('button', { name: 'Starters' }).click();
-      await page.waitForTimeout(300);
+      await page.getByTestId('menu-item').filter({ hasText: 'Paneer Tikka' }).waitFor();
+      assert.equal(await page.getByTestId('menu-item').filter({ hasText: 'Dal Makhani' }).count(), 0);
       assert.deepEqual(await cartLines(page), [
         ['Paneer Tikka', 2],
         ['Dal Makhani', 1],

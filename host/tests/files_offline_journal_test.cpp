@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -231,11 +232,9 @@ TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWh
   std::uint64_t last_seen = 0;
   std::mt19937 random(20240611);
   constexpr int kKills = 60;
-  const auto started = std::chrono::steady_clock::now();
   int replaced = 0;
   int kills = 0;
-  for (int round = 0; round < kKills && std::chrono::steady_clock::now() - started < std::chrono::seconds(150);
-       ++round) {
+  for (int round = 0; round < kKills; ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -253,7 +252,16 @@ TEST(OfflineJournalFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWh
     // The kill lands after 0 to 2 whole documents and a random part of the next one.
     const int documents = static_cast<int>(random() % 3);
     char byte;
-    for (int i = 0; i < documents; ++i) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (int i = 0; i < documents; ++i) {
+      // A slow disk may take its time; a writer that stalls for a minute fails here instead of hanging the run.
+      pollfd written{ready[0], POLLIN, 0};
+      if (::poll(&written, 1, 60000) != 1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        FAIL() << "the writer wrote no whole document within 60 s in round " << round;
+      }
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
     ::kill(child, SIGKILL);
     ++kills;

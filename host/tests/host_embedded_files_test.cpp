@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/embedded_files.h"
@@ -227,14 +226,16 @@ TEST_F(EmbedGenerator, KeysFilesByRequestPathSkipsHiddenNamesAndRewritesOnlyOnCh
   EXPECT_EQ(first.find("DS_Store"), std::string::npos);
   EXPECT_NE(first.find("const zk::EmbeddedTable& zk::embedded_interface()"), std::string::npos);
 
-  const auto stamp = fs::last_write_time(out);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // An hour back, so a rewrite shows on file systems with coarse time stamps too.
+  const auto past = fs::last_write_time(out) - std::chrono::hours(1);
+  fs::last_write_time(out, past);
   ASSERT_EQ(run(out), 0);
-  EXPECT_EQ(fs::last_write_time(out), stamp) << "unchanged input must leave the output untouched";
+  EXPECT_EQ(fs::last_write_time(out), past) << "unchanged input must leave the output untouched";
 
   write(dir_ / "in/assets/app.js", "console.log(2)");
   ASSERT_EQ(run(out), 0);
   EXPECT_NE(read(out), first);
+  EXPECT_NE(fs::last_write_time(out), past);
 }
 
 }  // namespace

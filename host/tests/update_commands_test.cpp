@@ -4,9 +4,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+
 #include "host/platform/curl_http_client.h"
 #include "host/tests/update_test_support.h"
 #include "host/updater/update_service.h"
+#include "host/updater/update_signature.h"
 
 namespace zk::updater {
 namespace {
@@ -41,6 +44,18 @@ struct Events {
   }
 };
 
+// A key's id as minisign shows it: the 8 id bytes read as a little-endian number, in hex.
+std::string key_id_of(const test::MinisignKeys& keys) {
+  const KeyId id = decode_public_key(keys.key_setting()).value().key_id;
+  std::string out;
+  char buf[3];
+  for (std::size_t i = id.size(); i-- > 0;) {
+    std::snprintf(buf, sizeof buf, "%02X", id[i]);
+    out += buf;
+  }
+  return out;
+}
+
 std::string describe(const CommandResult& o) { return o.ok() ? "ok " + o.value().dump() : "error " + o.error(); }
 
 int closed_port() {
@@ -66,8 +81,12 @@ class UpdateCommands : public ::testing::Test {
     test::write_file(dir_->path() / "package", package_);
     prehashed_ = keys_->sign(dir_->path() / "package", false);
     legacy_ = keys_->sign(dir_->path() / "package", true);
+    other_keys_ = new test::MinisignKeys(test::MinisignKeys::generate(dir_->path(), "other"));
+    test::write_file(dir_->path() / "package-other", package_);
+    signed_by_other_ = other_keys_->sign(dir_->path() / "package-other", false);
   }
   static void TearDownTestSuite() {
+    delete other_keys_;
     delete keys_;
     delete dir_;
   }
@@ -95,7 +114,8 @@ class UpdateCommands : public ::testing::Test {
 
   static inline test::TempDir* dir_ = nullptr;
   static inline test::MinisignKeys* keys_ = nullptr;
-  static inline std::string package_, prehashed_, legacy_;
+  static inline test::MinisignKeys* other_keys_ = nullptr;
+  static inline std::string package_, prehashed_, legacy_, signed_by_other_;
   test::LoopbackServer server_;
   CurlHttpClient http_;
 };
@@ -224,7 +244,18 @@ TEST_F(UpdateCommands, DownloadOutcomes) {
     bool installs;
   };
   const std::string bare_legacy_line = test::signature_in_form(legacy_, SignatureForm::SignatureLine);
+  const Route good{200, package_, "application/octet-stream"};
+  // A release without a signature is refused where the manifest is read: nothing is downloaded.
+  const std::string no_signature = "error " + kInstallCheckFailed + "empty field `platforms.linux-x86_64.signature`";
   const Case cases[] = {
+      {"empty signature", good, "", "", no_signature, false},
+      {"blank signature", good, "", " ", no_signature, false},
+      {"white space only", good, "", "\t\r\n  \n", no_signature, false},
+      {"signed by another key", good, "", test::base64(signed_by_other_),
+       "error Signature verification failed \u2014 the downloaded file may be corrupted or tampered with. Try again "
+       "or contact support.\nDetail: the signature was made with key id " +
+           key_id_of(*other_keys_) + ", but the public key has id " + key_id_of(*keys_),
+       false},
       {"404", Route{404, "", "text/plain"}, "", test::base64(prehashed_),
        "error Update file not found on server (404). The release may not have been uploaded yet. Please try again "
        "later.\nDetail: Download request failed with status: 404 Not Found",

@@ -43,6 +43,10 @@ TEST(UpdateManifest, SelectsThisPlatformsPackage) {
        "select: missing field `platforms.linux-x86_64.signature`"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://a/l","signature":7}}})", kLinux,
        "select: invalid type: number, expected a string for `platforms.linux-x86_64.signature`"},
+      // a release without a signature is no release: an empty or blank one is refused here, before any download
+      {R"({"version":"1.0.0","url":"https://a/top","signature":""})", kLinux, "select: empty field `signature`"},
+      {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://a/l","signature":" \t\r\n"}}})", kLinux,
+       "select: empty field `platforms.linux-x86_64.signature`"},
   };
   for (const auto& c : cases) EXPECT_EQ(pick(c.body, c.keys), c.expected) << c.body;
 }

@@ -60,8 +60,10 @@ TEST_F(UpdateSignature, BothAlgorithmsVerifyInEveryForm) {
 TEST_F(UpdateSignature, RejectsWhatDoesNotMatch) {
   std::string tampered = package_;
   tampered[tampered.size() / 2] ^= 1;
-  std::string comment_changed = prehashed_;
-  comment_changed.replace(comment_changed.find("\ntrusted comment: ") + 18, 9, "TIMESTAMP");
+  // The trusted comment is covered by the global signature in both algorithms.
+  const auto comment_edited = [](std::string file) {
+    return file.replace(file.find("\ntrusted comment: ") + 18, 9, "TIMESTAMP");
+  };
 
   struct Case {
     const char* name;
@@ -76,7 +78,10 @@ TEST_F(UpdateSignature, RejectsWhatDoesNotMatch) {
       {"tampered, Ed", tampered, test::base64(legacy_), key, std::string(kSignatureMismatch)},
       {"tampered, bare line", tampered, test::signature_in_form(legacy_, SignatureForm::SignatureLine), key,
        std::string(kSignatureMismatch)},
-      {"trusted comment edited", package_, comment_changed, key, std::string(kSignatureMismatch)},
+      {"trusted comment edited, ED", package_, comment_edited(prehashed_), key, std::string(kSignatureMismatch)},
+      {"trusted comment edited, Ed", package_, comment_edited(legacy_), key, std::string(kSignatureMismatch)},
+      {"trusted comment edited, Ed, as base64", package_, test::base64(comment_edited(legacy_)), key,
+       std::string(kSignatureMismatch)},
       {"empty package", "", test::base64(prehashed_), key, std::string(kSignatureMismatch)},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.package, c.signature, c.key), c.expected) << c.name;

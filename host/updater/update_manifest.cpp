@@ -1,6 +1,7 @@
 #include "host/updater/update_manifest.h"
 
 #include "host/json_limits.h"
+#include "host/text/ascii_text.h"
 
 namespace zk::updater {
 namespace {
@@ -19,6 +20,12 @@ Result<std::optional<std::string>> optional_text(const json& object, std::string
   if (it == object.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) return type_error(*it, "a string", std::string(where) + std::string(field));
   return std::optional<std::string>{it->get<std::string>()};
+}
+
+// A release without a signature is no release: an empty or blank one is refused before anything is downloaded.
+Result<std::string> signature_text(const std::string& text, std::string_view field) {
+  if (trim_ascii_white_space(text).empty()) return failure("empty field `" + std::string(field) + "`");
+  return text;
 }
 
 }  // namespace
@@ -71,7 +78,7 @@ Result<AvailableUpdate> select_platform(const ReleaseManifest& manifest,
     if (!manifest.url) return failure("missing field `url`");
     if (!manifest.signature) return failure("missing field `signature`");
     update.url = *manifest.url;
-    update.signature = *manifest.signature;
+    ZK_TRY_ASSIGN(update.signature, signature_text(*manifest.signature, "signature"));
     return update;
   }
   for (const auto& key : platform_keys) {
@@ -84,6 +91,7 @@ Result<AvailableUpdate> select_platform(const ReleaseManifest& manifest,
       if (!text) return failure("missing field `" + where + field + "`");
       *target = *text;
     }
+    ZK_TRY_ASSIGN(update.signature, signature_text(update.signature, where + "signature"));
     return update;
   }
   return failure(not_found);

@@ -26,12 +26,13 @@ function InfoRow({ left, right }: { left: string; right: string }) {
 }
 
 export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = false }: PosTicketProps) {
-  const f = ticketFigures(order, mode, gstRate);
+  const rounding = readRoundingMode(restaurant?.roundingMode);
+  const f = ticketFigures(order, mode, gstRate, rounding);
   const drawn = new Date();
   const date = localDate(drawn);
   const time = localTime(drawn);
   const isBill = mode === 'bill';
-  const showRoundOff = readRoundingMode(restaurant?.roundingMode) === 'RUPEE' || f.roundOff !== 0;
+  const showRoundOff = rounding === 'RUPEE' || f.roundOff !== 0;
   const upiId = readUpiId(restaurant);
   const offersUpi = isBill && billOffersUpi(upiId, order.status, f.net);
   return (

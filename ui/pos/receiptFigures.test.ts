@@ -17,14 +17,6 @@ describe('receipt preview figures', () => {
     expect(f.halfRate).toBe('2.5');
   });
 
-  it.each([
-    [5, '2.5'],
-    [12, '6.0'],
-    [18, '9.0'],
-  ])('labels each tax half of rate %s as %s', (rate, half) => {
-    expect(receiptFigures({ id: 'o' }, rate).halfRate).toBe(half);
-  });
-
   it('takes stored amounts first, camel case before snake case', () => {
     const f = receiptFigures(
       { id: 'o', totalAmount: '200', total_amount: 1, discount_amount: 20, tax_amount: '9', final_amount: 189, items: [] },

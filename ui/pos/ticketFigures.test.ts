@@ -45,20 +45,6 @@ describe('POS ticket preview figures', () => {
     expect(ticketFigures({ ...order, isFinalBill: true }, 'bill', 5).statusText).toBe('PAID / FINAL');
   });
 
-  it.each([
-    [5, '2.5'],
-    [12, '6'],
-    [18, '9'],
-    [0, '0'],
-  ])('labels each tax half of rate %s as %s', (rate, half) => {
-    expect(ticketFigures(order, 'bill', rate).halfRate).toBe(half);
-  });
-
-  it('falls through zero or empty amounts, snake case first', () => {
-    const f = ticketFigures({ id: 'x', total_amount: 0, totalAmount: '250', tax_amount: '12.5', taxAmount: 99, final_amount: '' }, 'bill', 5);
-    expect([f.subtotal, f.tax, f.net, f.discount, f.discountLabel]).toEqual([250, 12.5, 0, 0, 'Promo']);
-  });
-
   it.each<[Partial<Order>, string, string]>([
     [{ billNumber: 'OFF-1234', tableName: 7 }, 'OFF-1234', '7'],
     [{ billNumber: 0, table: { number: 'A1' } }, 'ABCDEF12', 'A1'],

@@ -1,11 +1,12 @@
 // What the POS ticket preview shows for an order: kitchen copy or bill.
+import type { RoundingMode } from '../core/money';
 import { readLineName, readMoney, readQuantity, readTicketBillNumber, readTicketTableLabel } from '../core/readers';
 import type { Order } from '../core/types';
-import type { BillAmounts, BillRow } from './billFigures';
+import { billAmounts, type BillAmounts, type BillRow } from './billFigures';
 
 export type PreviewMode = 'bill' | 'kot';
 
-/** `roundOff` is the stored rupee round-off, 0 when none; `halfRate` is a plain number: "2.5", "6", "9". */
+/** The totals are those of billAmounts, so the ticket and the receipt show an order alike. */
 export interface TicketFigures extends BillAmounts {
   billNumber: string;
   tableLabel: string;
@@ -15,16 +16,7 @@ export interface TicketFigures extends BillAmounts {
   discountLabel: string;
 }
 
-/** First of the values whose float parse is a non-zero number; 0 when none. */
-function firstNonZero(...values: unknown[]): number {
-  for (const value of values) {
-    const n = readMoney(value);
-    if (n) return n;
-  }
-  return 0;
-}
-
-export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number): TicketFigures {
+export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number, rounding: RoundingMode = 'NONE'): TicketFigures {
   const lines = order.items ?? [];
   const owed = (line: (typeof lines)[number]) => readQuantity(line.quantity) - readQuantity(line.kotPrintedQuantity);
   const hasNewItems = lines.some((line) => owed(line) > 0);
@@ -41,7 +33,7 @@ export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number):
       amount: price * quantity,
     });
   }
-  const tax = firstNonZero(order.tax_amount, order.taxAmount);
+  const linesSubtotal = lines.reduce((sum, line) => sum + readMoney(line.price) * readQuantity(line.quantity), 0);
   let statusText: string;
   if (mode === 'kot') statusText = hasNewItems ? 'KITCHEN COPY' : 'KITCHEN COPY (REPRINT)';
   else statusText = order.isFinalBill ? 'PAID / FINAL' : 'DRAFT / INVOICE';
@@ -51,15 +43,8 @@ export function ticketFigures(order: Order, mode: PreviewMode, gstRate: number):
     hasNewItems,
     statusText,
     rows,
-    subtotal: firstNonZero(order.total_amount, order.totalAmount),
-    discount: firstNonZero(order.discountAmount, order.discount_amount),
+    ...billAmounts(order, gstRate, linesSubtotal, rounding),
     discountLabel: order.couponCode || 'Promo',
-    tax,
-    cgst: order.cgstAmount !== undefined && order.cgstAmount !== null ? readMoney(order.cgstAmount) : tax / 2,
-    sgst: order.sgstAmount !== undefined && order.sgstAmount !== null ? readMoney(order.sgstAmount) : tax / 2,
-    roundOff: readMoney(order.roundOffAmount),
-    net: firstNonZero(order.final_amount, order.finalAmount),
-    halfRate: String(gstRate / 2),
   };
 }
 
