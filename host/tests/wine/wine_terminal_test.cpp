@@ -338,6 +338,9 @@ TEST_F(WineTerminal, SignedUpdateInstallsTheNewVersion) {
       },
       60s))
       << version.out << version.err;
+  // The setup program started the new terminal (/R), whose window waits on its message about the missing WebView2
+  // runtime: end it so that the uninstaller can remove its file.
+  run({"wineserver", "-k"}, WineEnvironment::env(), work_);
   uninstall(this, runner);
 }
 
