@@ -1,5 +1,5 @@
-# Entry points: make build, make run, make test, make package (see README.md).
-.PHONY: build run test bootstrap package
+# Entry points: make build, make run, make test, make package, make windows (see README.md).
+.PHONY: build run test bootstrap package windows
 
 bootstrap:
 	scripts/bootstrap
@@ -15,3 +15,6 @@ test:
 
 package: bootstrap
 	scripts/package
+
+windows: bootstrap
+	scripts/build-windows

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "build_config.h"
 #include "host/command_types.h"
 #include "host/embedded_files.h"
 #include "host/external_uri_opener.h"
@@ -15,9 +16,10 @@
 
 namespace zk {
 
-// The private scheme the interface is served on; the page's origin is "zaykora://localhost".
-inline constexpr const char* kInterfaceScheme = "zaykora";
-inline constexpr const char* kInterfaceOrigin = "zaykora://localhost";
+// The scheme the interface is served on and the page's origin: "zaykora://localhost" on Linux,
+// "https://zaykora.localhost" on Windows (build settings).
+inline constexpr const char* kInterfaceScheme = config::kInterfaceScheme;
+inline constexpr const char* kInterfaceOrigin = config::kInterfaceOrigin;
 // Label of the only window and of its web view.
 inline constexpr const char* kMainWindowLabel = "main";
 // Test builds only (ZK_TEST_PAGE_SCRIPT): a script file injected into the page after the host's

@@ -1,12 +1,13 @@
 #include "host/files/csv_export.h"
 
 #include "host/io/full_write.h"
+#include "host/io/utf8_path.h"
 #include "host/text/unicode_text.h"
 
 namespace zk {
 
 bool write_csv_file(const std::string& path, const std::string& content) {
-  return !write_whole_file(path, content, FileMode::kTruncate);
+  return !write_whole_file(path_from_utf8(path), content, FileMode::kTruncate);
 }
 
 CommandResult save_csv_file(FileDialogs& dialogs, const std::string& content, const std::string& default_name) {

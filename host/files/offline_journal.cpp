@@ -1,45 +1,12 @@
 #include "host/files/offline_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "build_config.h"
-#include "host/io/full_write.h"
-#include "host/io/private_folder.h"
-#include "host/io/unique_fd.h"
+#include "host/io/durable_file.h"
 
 namespace zk {
 namespace {
-
-std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
-
-// Flushes a folder's entries (a rename or a new file in it) to the disk.
-Result<void> sync_folder(const std::filesystem::path& folder) {
-  const UniqueFd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return failure("cannot open the folder " + folder.string() + ": " + errno_text());
-  if (::fsync(fd.get()) != 0) return failure("cannot flush the folder " + folder.string() + ": " + errno_text());
-  return {};
-}
-
-// The journal folder, private to this user, and the profile folder above it (made 0700 when missing).
-Result<void> ensure_journal_folder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) == 0) return check_private_folder(folder, ::geteuid());
-  const auto profile = folder.parent_path();
-  std::error_code error;
-  if (!std::filesystem::exists(profile, error)) {
-    std::filesystem::create_directories(profile, error);
-    if (error) return failure("cannot create the folder " + profile.string() + ": " + error.message());
-    std::filesystem::permissions(profile, std::filesystem::perms::owner_all, error);
-  }
-  ZK_TRY(ensure_private_folder(folder, ::geteuid()));
-  return sync_folder(profile);
-}
 
 constexpr std::string_view kStoreFailed = "Could not store the offline journal: ";
 constexpr std::string_view kReadFailed = "Could not read the offline journal: ";
@@ -84,27 +51,14 @@ CommandResult OfflineJournal::write(const std::string& key, std::string_view val
   ZK_TRY(check_journal_key(key));
   ZK_TRY(check_journal_size(value.size()));
   if (folder_.empty()) return failure(std::string(kStoreFailed) + "no profile folder (HOME is not set)");
-  if (auto folder = ensure_journal_folder(folder_); !folder) return with_prefix(kStoreFailed, folder);
+  if (auto folder = ensure_private_folder_and_parent(folder_); !folder) return with_prefix(kStoreFailed, folder);
 
   const auto target = journal_document_path(folder_, key);
   // One temporary name per key: an earlier write that died part-way left only this file, which is redone.
   const auto temporary = folder_ / (key + ".json.tmp");
-  std::error_code error;
-  UniqueFd fd(open_for_writing(temporary, FileMode::kPrivateNoFollow, error));
-  if (!fd) return failure(std::string(kStoreFailed) + "cannot create " + temporary.string() + ": " + error.message());
-  error = write_all(fd.get(), value);
-  if (!error && ::fsync(fd.get()) != 0) error = std::error_code(errno, std::generic_category());
-  if (const auto closed = fd.close(); !error) error = closed;
-  if (error) {
-    ::unlink(temporary.c_str());
-    return failure(std::string(kStoreFailed) + "cannot write " + temporary.string() + ": " + error.message());
+  if (auto replaced = replace_file_durably(target, temporary, value); !replaced) {
+    return with_prefix(kStoreFailed, replaced);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const std::string text = std::string(kStoreFailed) + "cannot replace " + target.string() + ": " + errno_text();
-    ::unlink(temporary.c_str());
-    return failure(text);
-  }
-  if (auto synced = sync_folder(folder_); !synced) return with_prefix(kStoreFailed, synced);
   return nullptr;
 }
 
@@ -112,24 +66,13 @@ CommandResult OfflineJournal::read(const std::string& key) const {
   ZK_TRY(check_journal_key(key));
   if (folder_.empty()) return nullptr;
   const auto path = journal_document_path(folder_, key);
-  const UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) return nullptr;
-    return failure(std::string(kReadFailed) + "cannot open " + path.string() + ": " + errno_text());
+  auto text = read_whole_file(path, kMaxJournalDocumentBytes);
+  if (!text) return failure(std::string(kReadFailed) + text.error());
+  if (!*text) return nullptr;
+  if (auto size = check_journal_size((*text)->size()); !size) {
+    return failure(std::string(kReadFailed) + path.string() + ": " + size.error());
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failure(std::string(kReadFailed) + "cannot read " + path.string() + ": " + errno_text());
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (auto size = check_journal_size(text.size()); !size) {
-      return failure(std::string(kReadFailed) + path.string() + ": " + size.error());
-    }
-  }
-  return text;
+  return std::move(**text);
 }
 
 OfflineJournal journal_from_environment() {

@@ -1,13 +1,9 @@
 #include "host/files/order_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
-#include "host/io/full_write.h"
-#include "host/io/unique_fd.h"
+#include "host/io/log_file.h"
+#include "host/io/utf8_path.h"
 #include "host/text/decimal_text.h"
 #include "host/text/unicode_text.h"
 
@@ -56,47 +52,7 @@ std::string item_list(const Json& order) {
   return list;
 }
 
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
 Failure failed_to(std::string_view what, std::error_code error) { return failure(std::string(what) + error.message()); }
-
-// A new month's file once its header is written into it; a failure is the complete error text.
-Result<UniqueFd> with_header(UniqueFd fd) {
-  if (auto error = write_all(fd.get(), kOrderLogHeader)) return failed_to("Failed to write header: ", error);
-  return fd;
-}
-
-// A file that does not exist yet is created with its header by exactly one writer: it is written
-// unnamed and linked into place, which fails when another writer's file got there first; folders
-// without unnamed files (FAT, network shares) create it exclusively instead. So the header is
-// written once, and only by the writer that created the file.
-Result<UniqueFd> open_month_file(const std::filesystem::path& folder, const std::filesystem::path& file) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    UniqueFd existing(open_retrying(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (existing) return existing;
-    if (errno != ENOENT) return failed_to("Failed to open CSV file: ", last_error());
-
-    UniqueFd unnamed(open_retrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (unnamed) {
-      ZK_TRY_ASSIGN(unnamed, with_header(std::move(unnamed)));
-      const std::string name = "/proc/self/fd/" + std::to_string(unnamed.get());
-      if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        if (::fcntl(unnamed.get(), F_SETFL, O_APPEND) != 0) return failed_to("Failed to open CSV file: ", last_error());
-        return unnamed;
-      }
-      if (errno == EEXIST) continue;  // another writer created it: append to theirs
-    }
-
-    UniqueFd created(open_retrying(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666));
-    if (!created) {
-      if (errno == EEXIST) continue;
-      return failed_to("Failed to open CSV file: ", last_error());
-    }
-    return with_header(std::move(created));
-  }
-  // The name keeps appearing and vanishing (a dangling link, say).
-  return failed_to("Failed to open CSV file: ", std::make_error_code(std::errc::file_exists));
-}
 
 }  // namespace
 
@@ -140,16 +96,24 @@ CommandResult save_order_locally(std::string_view order_json, const std::string&
   const auto order = parse_order_json(order_json);
   if (!order) return failure("Failed to parse order JSON: " + order.error());
 
-  const std::filesystem::path folder = std::filesystem::path(target_dir) / kOrderLogFolder;
+  const std::filesystem::path folder = path_from_utf8(target_dir) / kOrderLogFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return failed_to("Failed to create folder: ", error);
 
   const std::filesystem::path file = folder / order_log_file_name(now);
-  ZK_TRY_ASSIGN(UniqueFd log, open_month_file(folder, file));
-  if ((error = write_all(log.get(), order_log_row(*order)))) return failed_to("Failed to write order row: ", error);
-  if ((error = log.close())) return failed_to("Failed to write order row: ", error);
-  return utf8_lossy(file.string());
+  if (auto failed = append_log_row(folder, file, kOrderLogHeader, order_log_row(*order))) {
+    switch (failed->step) {
+      case LogAppendFailure::Step::kOpen:
+        return failed_to("Failed to open CSV file: ", failed->error);
+      case LogAppendFailure::Step::kHeader:
+        return failed_to("Failed to write header: ", failed->error);
+      case LogAppendFailure::Step::kRow:
+        break;
+    }
+    return failed_to("Failed to write order row: ", failed->error);
+  }
+  return utf8_lossy(path_to_utf8(file));
 }
 
 }  // namespace zk

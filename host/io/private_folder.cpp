@@ -1,14 +1,22 @@
 #include "host/io/private_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace zk {
 
-Result<void> check_private_folder(const std::filesystem::path& folder, uid_t uid) {
+UserId current_user_id() { return ::geteuid(); }
+
+const char* user_temporary_folder() { return std::getenv("TMPDIR"); }
+
+const char* user_runtime_folder() { return std::getenv("XDG_RUNTIME_DIR"); }
+
+Result<void> check_private_folder(const std::filesystem::path& folder, UserId uid) {
   struct stat info {};
   const std::string name = "the folder " + folder.string();
   if (::lstat(folder.c_str(), &info) != 0) {
@@ -25,7 +33,7 @@ Result<void> check_private_folder(const std::filesystem::path& folder, uid_t uid
   return {};
 }
 
-Result<void> ensure_private_folder(const std::filesystem::path& folder, uid_t uid) {
+Result<void> ensure_private_folder(const std::filesystem::path& folder, UserId uid) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return failure("cannot create the folder " + folder.string() + ": " +
                    std::error_code(errno, std::generic_category()).message());

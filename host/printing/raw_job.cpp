@@ -1,41 +1,39 @@
 #include "host/printing/raw_job.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "host/io/full_write.h"
 #include "host/io/private_folder.h"
+#include "host/io/utf8_path.h"
 #include "host/printing/print_capture.h"
 
 namespace zk {
 
-RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, uid_t uid) {
+RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, UserId uid) {
   RawJobSettings settings;
   settings.private_folder = true;
   // Only an absolute runtime folder counts (relative values are to be ignored).
   if (runtime_dir && runtime_dir[0] == '/') {
-    settings.job_file = std::filesystem::path(runtime_dir) / kJobFileName;
+    settings.job_file = path_from_utf8(runtime_dir) / kJobFileName;
   } else {
-    const std::filesystem::path temp =
-        tmpdir && *tmpdir ? std::filesystem::path(tmpdir) : std::filesystem::path("/tmp");
+    const std::filesystem::path temp = tmpdir && *tmpdir ? path_from_utf8(tmpdir) : std::filesystem::path("/tmp");
     settings.job_file = temp / ("zaykora-" + std::to_string(uid)) / kJobFileName;
   }
-  if (capture_dir && *capture_dir) settings.capture_dir = std::filesystem::path(capture_dir);
+  if (capture_dir && *capture_dir) settings.capture_dir = path_from_utf8(capture_dir);
   return settings;
 }
 
 RawJobSettings raw_job_settings_from_environment() {
-  const uid_t uid = ::geteuid();
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const UserId uid = current_user_id();
+  const char* runtime_dir = user_runtime_folder();
   if (runtime_dir && !check_private_folder(runtime_dir, uid)) runtime_dir = nullptr;
-  return raw_job_settings(runtime_dir, std::getenv("TMPDIR"), std::getenv(kPrintCaptureVariable), uid);
+  return raw_job_settings(runtime_dir, user_temporary_folder(), std::getenv(kPrintCaptureVariable), uid);
 }
 
 Result<void> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings, const std::string& printer_name,
                           std::string_view bytes) {
   if (settings.private_folder) {
-    auto folder = ensure_private_folder(settings.job_file.parent_path(), ::geteuid());
+    auto folder = ensure_private_folder(settings.job_file.parent_path(), current_user_id());
     if (!folder) return failure("Failed to write temp file: " + folder.error());
   }
   // O_NOFOLLOW: a link at the job file's name must not redirect the write to another file.

@@ -1,13 +1,12 @@
 // send_raw_job: hands finished ticket bytes to one printer.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/io/private_folder.h"
 #include "host/printing/printer_access.h"
 
 namespace zk {
@@ -25,7 +24,7 @@ struct RawJobSettings {
 // The job file lives in a folder of the user's own, so that accounts never share it: the runtime
 // folder (`runtime_dir`, $XDG_RUNTIME_DIR) when one is given as an absolute path, else the folder
 // "zaykora-<uid>" in $TMPDIR (else /tmp). The capture folder comes from ZAYKORA_PRINT_CAPTURE_DIR.
-RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, uid_t uid);
+RawJobSettings raw_job_settings(const char* runtime_dir, const char* tmpdir, const char* capture_dir, UserId uid);
 // The same from the environment; a runtime folder that is not private to this user is not used.
 RawJobSettings raw_job_settings_from_environment();
 

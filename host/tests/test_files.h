@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,9 +32,17 @@ inline void write_file(const fs::path& path, std::string_view data) {
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "zk-test") {
-    std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    // A new folder of a random name; create_directory answers false when the name is taken.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path candidate = fs::temp_directory_path() / (prefix + "-" + std::to_string(random()));
+      if (fs::create_directory(candidate)) {
+        fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("no temporary folder could be made");
   }
   ~TempDir() {
     std::error_code ec;

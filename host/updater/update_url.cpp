@@ -1,10 +1,9 @@
 #include "host/updater/update_url.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "host/io/ip_address.h"
 #include "host/text/ascii_text.h"
 
 namespace zk::updater {
@@ -60,14 +59,7 @@ std::optional<UrlParts> parse_http_url(std::string_view url) {
 bool is_loopback_host(std::string_view host) {
   std::string h = ascii_lower(host);
   if (h == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, h.c_str(), &v6) == 1) {
-    in6_addr loop = IN6ADDR_LOOPBACK_INIT;
-    return std::equal(std::begin(v6.s6_addr), std::end(v6.s6_addr), std::begin(loop.s6_addr));
-  }
-  return false;
+  return is_loopback_ip_literal(h);
 }
 
 bool is_loopback_url(std::string_view url) {
