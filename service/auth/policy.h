@@ -33,13 +33,16 @@ struct Scope {
   From from = From::nowhere;
   const char* table = nullptr;
   const char* missing = nullptr;
+  bool hide_foreign = false;  // record: another restaurant's record answers 404 `missing`, as an unknown id does
 
   static Scope nowhere() { return {}; }
   static Scope body() { return {From::body}; }
   static Scope query() { return {From::query}; }
   static Scope query_or_all() { return {From::query_or_all}; }
   static Scope path() { return {From::path}; }
-  static Scope record(const char* table, const char* missing) { return {From::record, table, missing}; }
+  static Scope record(const char* table, const char* missing, bool hide_foreign = false) {
+    return {From::record, table, missing, hide_foreign};
+  }
   static Scope handler() { return {From::handler}; }
 };
 
