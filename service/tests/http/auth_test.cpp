@@ -143,8 +143,8 @@ TEST_F(Auth, PasswordRules) {
       {&v.admin, admin_id, "new-owner-1", "not-my-pass", 400},      // one's own, the current one wrong
       {&v.admin, admin_id, "₹₹₹₹₹₹", "owner-pass", 200},            // six characters, more bytes
       {&v.staff, staff_id, "staff-own-1", "staff-pass", 200},       // oneself
-      {&v.admin, staff_id, "staff-reset-1", std::nullopt, 200},     // an administrator resets staff
       {&v.staff, admin_id, "staff-tries", "staff-own-1", 403},      // staff for someone else
+      {&v.admin, staff_id, "staff-reset-1", std::nullopt, 200},     // an administrator resets staff
       {&v.admin, other_staff, "cross-tenant", std::nullopt, 403},   // another restaurant's staff
       {&other.admin, admin_id, "cross-admin", std::nullopt, 403},   // another restaurant's admin
       {&v.admin, "no-such-user", "whatever-1", std::nullopt, 404},  //
