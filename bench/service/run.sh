@@ -2,7 +2,9 @@
 # Service benchmarks on loopback with wrk: the health ceiling, order placement by 16 terminals on 64 tables,
 # GET /orders for one day of a restaurant holding 200,000 orders, detailed "year" analytics over them, and two
 # under hostile load (zk_bench_crowd): health answers to one address while another holds 300 idle and 100
-# slow-header connections, and order placement while 100 clients sign in with wrong passwords.
+# slow-header connections, order placement while 100 clients sign in with wrong passwords, and order placement
+# while 100 connections sign in as rotating addresses of one IPv6 /64 (behind the service's trusted proxy,
+# 127.0.0.1) and a correct sign-in from another /64 is timed.
 # Usage: bench/service/run.sh [BUILD_DIR] [sqlite|postgres|both]   (defaults: build, both)
 # Prints one table per backend: requests per second, p50 and p99 latency.
 set -euo pipefail
@@ -32,7 +34,8 @@ run_backend() {
   tables="$(json_list tables <<<"$info")"
   items="$(json_list menuItems <<<"$info")"
   prices="$(json_list prices <<<"$info")"
-  "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$bench_dir/data" --static-dir "$bench_dir/ui" >"$bench_dir/service.log" 2>&1 &
+  "$cloud" --listen 127.0.0.1:0 --db "$db_url" --data-dir "$bench_dir/data" --static-dir "$bench_dir/ui" \
+    --trusted-proxies 127.0.0.1 >"$bench_dir/service.log" 2>&1 &
   local pid=$!
   cleanup_pids="${cleanup_pids:-} $pid"
   local port=""
@@ -77,6 +80,16 @@ run_backend() {
     wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$bench_dir/place-flood.txt" | summarise)"
   wait "$flood_pid" || true
   flood_note="$(cat "$bench_dir/flood.json")"
+  # Order placement while 100 connections sign in from rotating addresses of one /64; the owner's correct
+  # sign-in from another /64 is timed meanwhile.
+  local prefixed prefix_note
+  "$crowd" "$port" prefix 100 $((duration + 4)) bench@zaykora.test bench-admin-pass >"$bench_dir/prefix.json" &
+  local prefix_pid=$!
+  sleep 3
+  prefixed="$(TOKEN="$token" RESTAURANT="$rid" TABLES="$tables" ITEMS="$items" PRICES="$prices" WRK_THREADS=2 \
+    wrk -t2 -c16 -d"${duration}s" --latency -s "$here/place_orders.lua" "$base" | tee "$bench_dir/place-prefix.txt" | summarise)"
+  wait "$prefix_pid" || true
+  prefix_note="$(cat "$bench_dir/prefix.json")"
 
   local day_count
   day_count="$(curl -fsS -H "Authorization: Bearer $admin" "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" |
@@ -97,10 +110,13 @@ run_backend() {
   printf '| GET /api/health, 4 connections, calm | %s | %s | %s | %s |\n' $calm
   printf '| GET /api/health, 4 connections, while another address holds 300 idle + 100 slow-header | %s | %s | %s | %s |\n' $crowded
   printf '| POST /api/orders, 16 terminals, while 100 clients sign in with wrong passwords | %s | %s | %s | %s |\n' $flooded
+  printf '| POST /api/orders, 16 terminals, while 100 connections of one /64 sign in | %s | %s | %s | %s |\n' $prefixed
   echo
   echo "placement under the sign-in flood: $(awk -v a="${flooded%% *}" -v b="${place%% *}" 'BEGIN {printf "%.0f", 100 * a / b}') % of the calm rate"
   echo "crowd: $crowd_note"
+  echo "placement under the /64 sign-in flood: $(awk -v a="${prefixed%% *}" -v b="${place%% *}" 'BEGIN {printf "%.0f", 100 * a / b}') % of the calm rate"
   echo "flood: $flood_note"
+  echo "/64 flood (owner = the correct sign-in from another /64): $prefix_note"
 }
 
 bench_dir="$(mktemp -d /tmp/zk-bench.XXXXXX)"

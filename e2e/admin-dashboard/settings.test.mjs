@@ -31,8 +31,11 @@ describe('settings', () => {
       await page.getByPlaceholder('Staff Name').fill('Ravi Kumar');
       await page.getByPlaceholder('e.g. cashier').fill('  Ravi.K@Elsewhere.com');
       await page.getByPlaceholder('******').fill('ravi-pass-1');
-      const slug = seed.restaurant.name.toLowerCase().replace(/[^a-z0-9]/g, '');
-      const preview = `ravi.k.${slug}@staff.zaykora.local`;
+      // Staff logins name the restaurant by its short code, which the restaurant's record gives.
+      const { body: restaurant } = await env.service.request('GET', `/restaurants/${seed.restaurant.id}`, {
+        token: seed.admin.token,
+      });
+      const preview = `ravi.k.${restaurant.shortCode}@staff.zaykora.local`;
       assert.equal(await page.getByTestId('generated-email').textContent(), `Generated Login Email: ${preview}`);
 
       await page.getByRole('button', { name: 'Add Staff' }).click();
@@ -102,6 +105,7 @@ describe('settings', () => {
     try {
       await page.goto(`${env.service.url}/#/settings`);
       await page.getByRole('tab', { name: 'Account Security' }).click();
+      await page.getByPlaceholder('Current password').fill(account.admin.password);
       const fresh = page.getByPlaceholder('Minimum 6 characters');
       const repeat = page.getByPlaceholder('Repeat new password');
       const submit = page.getByRole('button', { name: 'Update Key' });

@@ -65,8 +65,29 @@ std::string order_log_file_name(std::chrono::system_clock::time_point now) {
   return std::string(kMonthNames[utc.tm_mon]) + "_" + year + "_Orders.csv";
 }
 
+namespace {
+bool plain_number(std::string_view text) {
+  size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  size_t digits = 0, point = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      ++digits;
+    else if (text[i] == '.' && point++ == 0 && digits > 0 && i + 1 < text.size())
+      continue;
+    else
+      return false;
+  }
+  return digits > 0;
+}
+}  // namespace
+
 std::string csv_quoted(std::string_view text) {
   std::string field = "\"";
+  // A spreadsheet runs a cell that starts like a formula: such a text (a table or item named "=HYPERLINK(...)")
+  // is kept as text by a leading apostrophe. Plain numbers are numbers, never formulas.
+  static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos && !plain_number(text))
+    field.push_back('\'');
   for (char c : text) {
     if (c == '"') field.push_back('"');
     field.push_back(c);

@@ -19,7 +19,8 @@ inline constexpr const char* kOrderLogFolder = "LocalOrders";
 // "March_2025_Orders.csv": the English month name and four-digit year of the UTC date.
 std::string order_log_file_name(std::chrono::system_clock::time_point now);
 
-// A CSV text field: always quoted, inner double quotes doubled.
+// A CSV text field: always quoted, inner double quotes doubled; a text starting with = + - @ tab or carriage
+// return (other than a plain number) gets a leading apostrophe, so that a spreadsheet never runs it.
 std::string csv_quoted(std::string_view text);
 
 // The ten fields of one order, with its line feed.

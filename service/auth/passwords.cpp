@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -27,46 +28,92 @@ namespace {
 // caches, so more of them at once would take order taking's processor rather than time it leaves spare.
 int hash_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
 
+// Waiting hashes are kept per client (its sign-in group) and taken in turn, one client after another, so a
+// client waits behind at most one hash of each other client. When the queue is full, a newcomer whose client
+// holds fewer waiting hashes than the busiest client takes the place of that client's newest one (which fails
+// with HashingBusy): a flood from one client fills only what nobody else asks for.
 class HashQueue {
  public:
   HashQueue() {
     for (int i = 0; i < hash_threads(); ++i) std::thread([this] { run(); }).detach();
   }
-  bool has_room() {
+  bool has_room(const std::string& client) {
     std::lock_guard<std::mutex> g(m_);
-    return static_cast<int>(waiting_.size()) < kHashQueue;
+    return waiting_ < kHashQueue || busiest_other(client) != nullptr;
   }
   template <class T>
-  T run_job(std::function<T()> fn) {
-    auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
-    auto result = task->get_future();
+  T run_job(const std::string& client, std::function<T()> fn) {
+    // The job either runs and gives its result, or is pushed out of the queue and gives HashingBusy.
+    auto promise = std::make_shared<std::promise<T>>();
+    auto result = promise->get_future();
+    Job job{[promise, fn = std::move(fn)] {
+              try {
+                promise->set_value(fn());
+              } catch (...) {
+                promise->set_exception(std::current_exception());
+              }
+            },
+            [promise] { promise->set_exception(std::make_exception_ptr(HashingBusy())); }};
     {
       std::lock_guard<std::mutex> g(m_);
-      if (static_cast<int>(waiting_.size()) >= kHashQueue) throw HashingBusy();
-      waiting_.emplace_back([task] { (*task)(); });
+      if (waiting_ >= kHashQueue) {
+        auto* busiest = busiest_other(client);
+        if (!busiest) throw HashingBusy();
+        busiest->back().refuse();
+        busiest->pop_back();
+        --waiting_;
+      }
+      auto& mine = by_client_[client];
+      if (mine.empty()) turn_.push_back(client);
+      mine.push_back(std::move(job));
+      ++waiting_;
     }
     cv_.notify_one();
     return result.get();
   }
 
  private:
+  struct Job {
+    std::function<void()> run;
+    std::function<void()> refuse;
+  };
+  // The client other than `client` holding the most waiting jobs, when it holds more than `client` does.
+  std::deque<Job>* busiest_other(const std::string& client) {
+    auto it = by_client_.find(client);
+    const size_t mine = it == by_client_.end() ? 0 : it->second.size();
+    std::deque<Job>* busiest = nullptr;
+    for (auto& [key, jobs] : by_client_)
+      if (key != client && jobs.size() > mine + 1 && (!busiest || jobs.size() > busiest->size())) busiest = &jobs;
+    return busiest;
+  }
   void run() {
     // Niceness 19: hashes take what the processor has to spare, so a flood of sign-ins cannot slow order taking.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
     for (;;) {
-      std::function<void()> job;
+      Job job;
       {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return !waiting_.empty(); });
-        job = std::move(waiting_.front());
-        waiting_.pop_front();
+        cv_.wait(lock, [this] { return waiting_ > 0; });
+        const std::string client = turn_.front();
+        turn_.pop_front();
+        auto& jobs = by_client_[client];
+        job = std::move(jobs.front());
+        jobs.pop_front();
+        --waiting_;
+        if (jobs.empty())
+          by_client_.erase(client);
+        else
+          turn_.push_back(client);
       }
-      job();
+      job.run();
     }
   }
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<std::function<void()>> waiting_;
+  std::map<std::string, std::deque<Job>> by_client_;
+  // Clients with waiting jobs, in the order they are served (a push-out never empties a client's jobs).
+  std::deque<std::string> turn_;
+  int waiting_ = 0;
 };
 
 HashQueue& hash_queue() {
@@ -86,10 +133,10 @@ void init_crypto() {
   if (decoy_hash().empty()) decoy_hash() = hash_password(random_password(24));
 }
 
-bool hashing_has_room() { return hash_queue().has_room(); }
+bool hashing_has_room(const std::string& client) { return hash_queue().has_room(client); }
 
 std::string hash_password(const std::string& password) {
-  return hash_queue().run_job<std::string>([&password] {
+  return hash_queue().run_job<std::string>("", [&password] {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -98,12 +145,14 @@ std::string hash_password(const std::string& password) {
   });
 }
 
-bool verify_password(const std::string& password, const std::string& stored_hash) {
+bool verify_password(const std::string& password, const std::string& stored_hash, const std::string& client) {
   return hash_queue().run_job<bool>(
-      [&] { return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0; });
+      client, [&] { return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0; });
 }
 
-void verify_password_decoy(const std::string& password) { (void)verify_password(password, decoy_hash()); }
+void verify_password_decoy(const std::string& password, const std::string& client) {
+  (void)verify_password(password, decoy_hash(), client);
+}
 
 std::string new_token() {
   unsigned char bytes[32];

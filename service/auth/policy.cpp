@@ -66,6 +66,9 @@ void enforce(AppContext& app, const Policy& policy, ApiRequest& req) {
       break;
     case Scope::From::record:
       req.restaurant_id = record_restaurant(app, policy.scope, req);
+      // Whether an id exists in another restaurant is that restaurant's business.
+      if (policy.scope.hide_foreign && !p.is_super() && p.restaurant_id != req.restaurant_id)
+        throw not_found(policy.scope.missing);
       break;
   }
   require(p, policy.rule, req.restaurant_id);

@@ -36,14 +36,15 @@ struct Scope {
   // record: where a deleted record's restaurant is still found, for a keyed repeat of a change that came
   // before the deletion (it answers what it answered then).
   const char* kept = nullptr;
+  bool hide_foreign = false;  // record: another restaurant's record answers 404 `missing`, as an unknown id does
 
   static Scope nowhere() { return {}; }
   static Scope body() { return {From::body}; }
   static Scope query() { return {From::query}; }
   static Scope query_or_all() { return {From::query_or_all}; }
   static Scope path() { return {From::path}; }
-  static Scope record(const char* table, const char* missing, const char* kept = nullptr) {
-    return {From::record, table, missing, kept};
+  static Scope record(const char* table, const char* missing, const char* kept = nullptr, bool hide_foreign = false) {
+    return {From::record, table, missing, kept, hide_foreign};
   }
   static Scope handler() { return {From::handler}; }
 };

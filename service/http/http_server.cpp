@@ -55,6 +55,14 @@ bool is_api(const std::string& path) { return path == "/api" || path.rfind("/api
 
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// "application/json", with any parameters ("; charset=utf-8"), in any case.
+bool is_json_type(const std::string& content_type) {
+  auto media = content_type.substr(0, content_type.find(';'));
+  auto b = media.find_first_not_of(" \t");
+  auto e = media.find_last_not_of(" \t");
+  return b != std::string::npos && strcasecmp(media.substr(b, e - b + 1).c_str(), "application/json") == 0;
+}
+
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   size_t b = s.find_first_not_of(" \t");
@@ -402,6 +410,10 @@ struct HttpServer::Impl {
     const BodyRule& rule = *ex.match.body;
     ex.cap = rule.max_body;
     if (length > ex.cap) return refuse(ex, api_error(ex, 413, "The request body is too large"));
+    // A body is JSON and says so: a page of another site can post a plain-text or form body without asking
+    // first (no preflight), but never one typed application/json. Uploads keep their multipart form.
+    if (has_body && !rule.file_upload && !is_json_type(ex.header("content-type")))
+      return refuse(ex, api_error(ex, 415, "The request body must be JSON (Content-Type: application/json)"));
     if (rule.screen) {
       try {
         rule.screen(ex.client_address);

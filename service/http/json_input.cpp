@@ -32,6 +32,16 @@ std::optional<std::string> optional_raw_text(const json& obj, const char* key) {
   return v.get<std::string>();
 }
 
+std::string required_password(const json& obj, const char* key) {
+  const std::string label = std::string(key) == "password" ? "Password" : key;
+  auto p = optional_raw_text(obj, key);
+  if (!p || utf8_length(*p) < kMinPasswordChars)
+    throw bad_request(label + " must be at least " + std::to_string(kMinPasswordChars) + " characters");
+  if (utf8_length(*p) > kMaxPasswordChars)
+    throw bad_request(label + " must be at most " + std::to_string(kMaxPasswordChars) + " characters");
+  return *p;
+}
+
 std::optional<std::string> optional_text(const json& obj, const char* key, std::size_t max_chars) {
   auto t = optional_raw_text(obj, key);
   if (t) check_text(*t, key, max_chars);
@@ -46,7 +56,7 @@ std::optional<std::string> optional_multiline_text(const json& obj, const char* 
 
 std::string required_text(const json& obj, const char* key, std::size_t max_chars) {
   auto t = optional_text(obj, key);
-  if (!t || trim_copy(*t).empty()) throw bad_request(std::string(key) + " is required");
+  if (!t || is_blank(*t)) throw bad_request(std::string(key) + " is required");
   auto trimmed = trim_copy(*t);
   check_text(trimmed, key, max_chars);
   return trimmed;

@@ -21,6 +21,8 @@ std::optional<std::string> optional_text(const json& obj, const char* key, std::
 std::optional<std::string> optional_multiline_text(const json& obj, const char* key, std::size_t max_chars = 0);
 // Any text at all (passwords).
 std::optional<std::string> optional_raw_text(const json& obj, const char* key);
+// A new password under `key` (required): kMinPasswordChars to kMaxPasswordChars characters.
+std::string required_password(const json& obj, const char* key);
 // The checks above on a text from elsewhere.
 void check_text(const std::string& text, const char* key, std::size_t max_chars, bool multi_line = false);
 // Text or number, as text (table labels may be numbers).

@@ -1,5 +1,5 @@
-// Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100. A deleted coupon is kept
-// in coupon_history with the time it was current.
+// Coupons: codes trimmed and upper-cased, unique per restaurant, 0 < discount <= 100 with two decimals at most.
+// A deleted coupon is kept in coupon_history with the time it was current.
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
 #include "service/core/rules.h"
@@ -51,10 +51,11 @@ void register_routes(Router& router, AppContext& app) {
     const auto& rid = req.restaurant_id;
     auto id = in::optional_id(body, "id").value_or(new_uuid());
     auto code = normalize_coupon_code(in::optional_text(body, "code").value_or(""));
-    if (code.empty()) throw bad_request("Coupon code is required");
-    if (code.size() > 64) throw bad_request("Coupon code is too long");
+    if (is_blank(code)) throw bad_request("Coupon code is required");
+    if (utf8_length(code) > 64) throw bad_request("Coupon code must be at most 64 characters");
     auto pct = in::optional_number(body, "discountPercentage");
-    if (!pct || *pct <= 0 || *pct > 100) throw bad_request("Discount must be a number between 1 and 100");
+    if (!pct || !(*pct > 0 && *pct <= 100) || !is_whole_paise(*pct))
+      throw bad_request("Discount must be a percentage above 0 and at most 100, with at most two decimals");
     auto active = in::optional_bool(body, "isActive").value_or(true);
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {

@@ -47,7 +47,8 @@ void require_category_of(db::Connection& c, const std::string& rid, const std::s
 }
 
 double checked_price(double p) {
-  if (p < 0 || p > 1e9) throw bad_request("price must be a number from 0");
+  if (!(p >= 0 && p <= kMaxPrice)) throw bad_request("price must be a number from 0 to 1000000000");
+  if (!is_whole_paise(p)) throw bad_request("price must be in whole paise (at most two decimals)");
   return p;
 }
 
@@ -163,7 +164,7 @@ void register_routes(Router& router, AppContext& app) {
   routes.add("PATCH", "/menu-items/:id", {Rule::manager, item_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
     auto name = in::optional_text(body, "name", kMaxNameChars);
-    if (name && trim_copy(*name).empty()) throw bad_request("name must not be empty");
+    if (name && is_blank(*name)) throw bad_request("name must not be empty");
     auto price = in::optional_number(body, "price");
     if (price) checked_price(*price);
     auto category = in::optional_id(body, "categoryId");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "service/auth/passwords.h"
@@ -88,7 +89,8 @@ std::vector<LineInput> parse_lines(const json& body) {
   if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
   const auto& items = body.at("items");
   if (items.empty()) throw bad_request("items must not be empty");
-  if (items.size() > 500) throw bad_request("An order holds at most 500 lines");
+  if (items.size() > kMaxOrderLines)
+    throw bad_request("An order holds at most " + std::to_string(kMaxOrderLines) + " lines");
   std::vector<LineInput> out;
   for (const auto& it : items) {
     if (!it.is_object()) throw bad_request("Each item must be an object");
@@ -98,9 +100,11 @@ std::vector<LineInput> parse_lines(const json& body) {
     l.menu_item_id = *id;
     auto q = in::optional_integer(it, "quantity");
     l.quantity = q.value_or(1);
-    if (l.quantity < 1 || l.quantity > 100000) throw bad_request("quantity must be a whole number from 1");
+    if (l.quantity < 1 || l.quantity > kMaxLineQuantity)
+      throw bad_request("quantity must be a whole number from 1 to " + std::to_string(kMaxLineQuantity));
     l.price = in::optional_number(it, "price");
-    if (l.price && (*l.price < 0 || *l.price > 1e9)) throw bad_request("price must not be negative");
+    if (l.price && (*l.price < 0 || *l.price > kMaxPrice))
+      throw bad_request("price must be a number from 0 to 1000000000");
     l.name = in::optional_text(it, "name", kMaxNameChars);
     l.image = in::optional_text(it, "image", kMaxImageChars);
     l.category = in::optional_text(it, "category", kMaxNameChars);
@@ -266,6 +270,9 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
       discount = rows[0].f64(1);
     }
   }
+  // Refused rather than stored wrapped or zeroed: every figure stays where paise and doubles are exact.
+  if (!order_within_limit(priced, gst))
+    throw bad_request(std::string("Order figures must not exceed ") + kMaxOrderAmountText + " rupees");
   const BillTotals priced_totals = price_bill(priced, discount, gst, rounding);
 
   // A key names this request: the order it addresses, else its table.
@@ -518,7 +525,7 @@ using access::Rule;
 using access::Scope;
 
 void register_routes(Router& router, AppContext& app) {
-  const Scope order_record = Scope::record("orders", "Order not found", "deleted_orders");
+  const Scope order_record = Scope::record("orders", "Order not found", "deleted_orders", /*hide_foreign=*/true);
   access::PolicyRoutes routes(router, app);
 
   // Without dates: the open orders and the orders of the restaurant's current business day. With dates: that
@@ -556,21 +563,16 @@ void register_routes(Router& router, AppContext& app) {
       } else {
         const std::int64_t today = local_day_start(local_day(now_ms(), offset), offset);
         page = views::page_orders(c, rid, today, today + kMsPerDay, status, after, limit);
-        // Open orders of earlier days follow today's (all older, so the order of the list holds).
+        // Open orders of earlier days follow today's (all older, so the order of the list holds), read a page
+        // at a time like the rest: a restaurant that never closes its orders cannot make one call read them all.
         if (!page.next_cursor && status.value_or(OrderStatus::pending) == OrderStatus::pending) {
-          auto open =
-              views::order_rows(c.query(std::string("SELECT ") + OrderRow::kColumns +
-                                            " FROM orders o WHERE o.restaurant_id = $1 AND o.status = 'PENDING' "
-                                            "AND o.created_at < $2 ORDER BY o.created_at DESC, o.bill_number DESC",
-                                        {v(rid), v(today)}));
+          constexpr std::int64_t kEarliest = std::numeric_limits<std::int64_t>::min();
           const std::size_t room = limit - page.rows.size();
+          auto rest = views::page_orders(c, rid, kEarliest, today, OrderStatus::pending, after, room == 0 ? 1 : room);
           if (room == 0) {
-            bool more = false;
-            for (const auto& o : open) more = more || !after || views::comes_after(o, *after);
             const auto& last = page.rows.back();
-            if (more) page.next_cursor = views::cursor_text({last.created_at, last.bill_number});
+            if (!rest.rows.empty()) page.next_cursor = views::cursor_text({last.created_at, last.bill_number});
           } else {
-            auto rest = views::page_of(std::move(open), after, room);
             for (auto& o : rest.rows) page.rows.push_back(std::move(o));
             page.next_cursor = rest.next_cursor;
           }

@@ -11,6 +11,7 @@
 #include "service/resources/modules.h"
 #include "service/resources/sales_ledger.h"
 #include "service/resources/views.h"
+#include "service/storage/short_codes.h"
 
 namespace zk::service::restaurants {
 
@@ -139,10 +140,9 @@ void register_routes(Router& router, AppContext& app) {
     auto gst_number = text_field(body, "gstNumber", "gst_number").value_or("");
     auto rate = gst_rate_field(body);
     auto admin_email = in::required_text(body, "adminEmail");
-    if (admin_email.find('@') == std::string::npos || admin_email.size() > 320)
+    if (admin_email.find('@') == std::string::npos || utf8_length(admin_email) > 320)
       throw bad_request("adminEmail must be an e-mail address");
-    auto password = in::optional_raw_text(body, "adminPassword").value_or("");
-    if (password.size() < 6) throw bad_request("adminPassword must be at least 6 characters");
+    auto password = in::required_password(body, "adminPassword");
     auto admin_name = trim_copy(in::optional_text(body, "adminName", kMaxNameChars).value_or(""));
     if (admin_name.empty()) admin_name = "Owner";
     auto hash = hash_password(password);
@@ -156,6 +156,7 @@ void register_routes(Router& router, AppContext& app) {
           "created_at, "
           "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
           {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
+      db::claim_short_code(c, id, name);
       create_user(c, id, admin_name, admin_email, Role::admin, hash);
       out = views::restaurant_json(restaurant_row(c, id));
       out["users"] = users_of(c, id);
@@ -172,7 +173,7 @@ void register_routes(Router& router, AppContext& app) {
     const std::string rid = req.restaurant_id;
     const auto& body = in::object_body(req);
     auto name = text_field(body, "name");
-    if (name && name->empty()) throw bad_request("name must not be empty");
+    if (name && is_blank(*name)) throw bad_request("name must not be empty");
     if (name) in::check_text(*name, "name", kMaxNameChars);
     auto address = text_field(body, "address");
     auto phone = text_field(body, "phone");
@@ -181,7 +182,7 @@ void register_routes(Router& router, AppContext& app) {
     auto upi = upi_field(body);
     auto rounding = rounding_field(body);
     auto admin_email = text_field(body, "email");
-    if (admin_email && (admin_email->find('@') == std::string::npos || admin_email->size() > 320))
+    if (admin_email && (admin_email->find('@') == std::string::npos || utf8_length(*admin_email) > 320))
       throw bad_request("email must be an e-mail address");
     json out;
     db::write_tx(app.db, [&](db::Connection& c) {

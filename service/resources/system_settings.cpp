@@ -61,7 +61,7 @@ void register_routes(Router& router, AppContext& app) {
         for (const auto& [key, value] : settings.items()) {
           if (key == "supportNumber") {
             if (!value.is_string()) throw bad_request("supportNumber must be a text");
-            if (value.get<std::string>().size() > 100) throw bad_request("supportNumber is too long");
+            in::check_text(value.get<std::string>(), "supportNumber", 100);
           } else if (key == "updaterConfig" || key == "downloadExeConfig") {
             if (!value.is_object()) throw bad_request(key + " must be an object");
           } else {

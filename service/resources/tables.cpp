@@ -24,12 +24,12 @@ TableRow table_row(db::Connection& c, const std::string& id) {
 
 std::string label(const json& body, bool required) {
   auto n = in::optional_label(body, "number");
-  if (!n || trim_copy(*n).empty()) {
+  if (!n || is_blank(*n)) {
     if (required) throw bad_request("number is required");
     return "";
   }
   auto t = trim_copy(*n);
-  if (t.size() > 64) throw bad_request("number is too long");
+  if (utf8_length(t) > 64) throw bad_request("number must be at most 64 characters");
   return t;
 }
 

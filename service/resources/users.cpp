@@ -10,6 +10,7 @@
 #include "service/http/json_input.h"
 #include "service/resources/accounts.h"
 #include "service/resources/modules.h"
+#include "service/storage/short_codes.h"
 
 namespace zk::service {
 
@@ -17,16 +18,6 @@ using db::v;
 namespace in = input;
 
 namespace {
-
-constexpr size_t kMinPassword = 6;
-constexpr size_t kMaxPassword = 1024;
-
-std::string checked_password(const json& body) {
-  auto p = in::optional_raw_text(body, "password");
-  if (!p || utf8_length(*p) < kMinPassword) throw bad_request("Password must be at least 6 characters");
-  if (p->size() > kMaxPassword) throw bad_request("Password is too long");
-  return *p;
-}
 
 using sessions::UserRow;
 
@@ -81,7 +72,7 @@ void register_routes(Router& router, AppContext& app) {
           return body.at(key).get<std::string>();
         };
         const std::string email = text("email"), password = text("password");
-        if (email.empty() || password.empty() || email.size() > 320 || password.size() > kMaxPassword)
+        if (email.empty() || password.empty() || utf8_length(email) > 320 || utf8_length(password) > kMaxPasswordChars)
           throw unauthorized("Invalid email or password");
         return ApiResponse::ok(sessions::login(app, email, password, req.client_address));
       },
@@ -140,8 +131,8 @@ void register_routes(Router& router, AppContext& app) {
     }
     auto name = in::required_text(body, "name", kMaxNameChars);
     auto email = in::required_text(body, "email");
-    if (email.size() > 320) throw bad_request("email is too long");
-    auto password = checked_password(body);
+    if (utf8_length(email) > 320) throw bad_request("email must be at most 320 characters");
+    auto password = in::required_password(body, "password");
     auto id = in::optional_id(body, "id");
     // Hashing takes a while; it happens before the write transaction so no lock is held meanwhile.
     auto hash = hash_password(password);
@@ -149,14 +140,21 @@ void register_routes(Router& router, AppContext& app) {
     db::write_tx(app.db, [&](db::Connection& c) {
       std::string login = email;
       if (rid) {
-        auto r = c.query("SELECT name FROM restaurants WHERE id = $1", {v(*rid)});
+        auto r = c.query("SELECT name, short_code FROM restaurants WHERE id = $1", {v(*rid)});
         if (r.empty()) throw not_found("Restaurant not found");
         if (role == Role::staff) {
           if (!valid_login_prefix(normalize_login_prefix(email)))
             throw bad_request("The login prefix must be 1 to 32 of a-z, 0-9, '.', '_' or '-'");
-          login = derive_staff_email(email, r[0].text(0), app.settings.staff_mail_domain);
+          auto code = r[0].opt_text(1);
+          if (!code) code = db::claim_short_code(c, *rid, r[0].text(0));
+          login = derive_staff_email(email, *code, app.settings.staff_mail_domain);
         }
       }
+      // A login already taken says so only when it is this restaurant's own: another restaurant's accounts
+      // are never named.
+      auto holder = c.query("SELECT restaurant_id FROM users WHERE email_key = $1", {v(normalize_email(login))});
+      if (!holder.empty() && holder[0].opt_text(0) != rid && !p.is_super())
+        throw conflict("This login cannot be used; choose another");
       if (login.find('@') == std::string::npos) throw bad_request("email must be an e-mail address");
       auto uid = create_user(c, rid, name, login, *role, hash, id);
       out = sessions::user_json(user_row(c, uid));
@@ -174,8 +172,19 @@ void register_routes(Router& router, AppContext& app) {
       require_account_manager(p, user);
       if (p.is_admin() && user.role != Role::staff) throw forbidden("An administrator may change staff passwords only");
     };
-    may_set(user_row(app.db.conn(), req.param("id")));
-    auto password = checked_password(body);
+    const auto target = user_row(app.db.conn(), req.param("id"));
+    may_set(target);
+    auto password = in::required_password(body, "password");
+    // One's own password changes only with the current one: a session left open on a shared terminal is not
+    // enough to take the account over. An administrator resetting someone else's needs none.
+    if (target.id == p.user_id) {
+      auto current = in::optional_raw_text(body, "currentPassword");
+      if (!current || current->empty()) throw bad_request("currentPassword is required");
+      auto stored = app.db.conn().query("SELECT password_hash FROM users WHERE id = $1", {v(target.id)});
+      if (stored.empty()) throw not_found("User not found");
+      if (utf8_length(*current) > kMaxPasswordChars || !verify_password(*current, stored[0].text(0)))
+        throw bad_request("The current password is not correct");
+    }
     auto hash = hash_password(password);
     db::write_tx(app.db, [&](db::Connection& c) {
       auto user = user_row(c, req.param("id"));

@@ -7,6 +7,7 @@
 #include "service/core/time_util.h"
 #include "service/resources/accounts.h"
 #include "service/resources/orders.h"
+#include "service/storage/short_codes.h"
 
 namespace zk::service {
 
@@ -24,9 +25,20 @@ void ensure_superadmin(AppContext& app, std::ostream& out) {
   bool generated = !app.settings.superadmin_password;
   std::string password = generated ? random_password(16) : *app.settings.superadmin_password;
   auto hash = hash_password(password);
-  db::write_tx(app.db, [&](db::Connection& tx) {
-    create_user(tx, std::nullopt, "Super Admin", email, Role::super_admin, hash);
-  });
+  bool created = false;
+  db::write_tx(
+      app.db,
+      [&](db::Connection& tx) {
+        // Another instance starting on the same database may have made it meanwhile.
+        created = tx.query("SELECT 1 FROM users WHERE email_key = $1", {v(normalize_email(email))}).empty();
+        if (created) create_user(tx, std::nullopt, "Super Admin", email, Role::super_admin, hash);
+      },
+      /*retry_unique=*/true);
+  if (!created) {
+    out << "Super-administrator: " << email << " (made by another instance meanwhile)\n";
+    out.flush();
+    return;
+  }
   out << "Super-administrator created: " << email << "\n";
   if (generated) out << "  Its generated password (shown only now): " << password << "\n";
   out.flush();
@@ -79,11 +91,14 @@ void print_logins(AppContext& app, std::ostream& out, const std::string& staff_e
 void seed_demo(AppContext& app, std::ostream& out) {
   const std::string rid = kDemoRestaurantId;
   const std::string name = "Spice Hub";
-  const std::string staff_email = derive_staff_email(kDemoStaffPrefix, name, app.settings.staff_mail_domain);
   if (!app.db.conn().query("SELECT 1 FROM restaurants WHERE id = $1", {v(rid)}).empty()) {
-    print_logins(app, out, staff_email);
+    auto staff = app.db.conn().query(
+        "SELECT email FROM users WHERE restaurant_id = $1 AND role = 'STAFF' ORDER BY created_at, id LIMIT 1",
+        {v(rid)});
+    print_logins(app, out, staff.empty() ? "(none)" : staff[0].text(0));
     return;
   }
+  std::string staff_email;
   const auto admin_hash = hash_password(app.settings.demo_admin_password);
   const auto staff_hash = hash_password(app.settings.demo_staff_password);
   std::mt19937 rng(20240611);
@@ -101,6 +116,8 @@ void seed_demo(AppContext& app, std::ostream& out) {
         "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
         {v(rid), v(name), v("12 MG Road, Bengaluru 560001"), v("+91 80 4000 1234"), v("29ABCDE1234F1Z5"), v(5.0),
          v(created)});
+    staff_email =
+        derive_staff_email(kDemoStaffPrefix, db::claim_short_code(c, rid, name), app.settings.staff_mail_domain);
     create_user(c, rid, "Priya Sharma", kDemoAdminEmail, Role::admin, admin_hash);
     create_user(c, rid, "Ravi Kumar", staff_email, Role::staff, staff_hash);
     std::int64_t t = created;

@@ -4,6 +4,8 @@
 // is a double of rupees, booleans are 0/1.
 #include "service/storage/schema.h"
 
+#include "service/storage/short_codes.h"
+
 #include <vector>
 
 namespace zk::db {
@@ -12,6 +14,7 @@ namespace {
 struct Migration {
   int version;
   std::vector<const char*> statements;
+  void (*then)(Connection&) = nullptr;  // a step in code after the statements, in the same transaction
 };
 
 const std::vector<Migration>& migrations() {
@@ -259,14 +262,51 @@ const std::vector<Migration>& migrations() {
            "CREATE INDEX coupon_history_code ON coupon_history(restaurant_id, code, until)",
            "ALTER TABLE orders ADD COLUMN coupon_percentage DOUBLE PRECISION",
        }},
+      // Each restaurant's short code, the part of its staff logins that names it; unique, unlike names.
+      {8,
+       {
+           "ALTER TABLE restaurants ADD COLUMN short_code TEXT",
+           "CREATE UNIQUE INDEX restaurants_short_code ON restaurants(short_code)",
+       },
+       &claim_missing_short_codes},
   };
   return kMigrations;
 }
 
 }  // namespace
 
+namespace {
+
+// Instances starting together on one PostgreSQL database migrate one after the other: the first applies the
+// migrations, the others then find them applied. (SQLite has one process per file.)
+constexpr std::int64_t kMigrationLockKey = 0x7a61796b6f7261;  // "zaykora"
+
+class MigrationLock {
+ public:
+  explicit MigrationLock(Connection& c) : c_(c), held_(c.backend() == Backend::postgres) {
+    if (held_) c_.query("SELECT pg_advisory_lock($1)", {v(kMigrationLockKey)});
+  }
+  ~MigrationLock() {
+    if (!held_) return;
+    try {
+      c_.query("SELECT pg_advisory_unlock($1)", {v(kMigrationLockKey)});
+    } catch (...) {
+      // The lock ends with the session anyway.
+    }
+  }
+  MigrationLock(const MigrationLock&) = delete;
+  MigrationLock& operator=(const MigrationLock&) = delete;
+
+ private:
+  Connection& c_;
+  bool held_;
+};
+
+}  // namespace
+
 int migrate(Database& db) {
   auto& c = db.conn();
+  MigrationLock lock(c);
   c.execute_script(
       "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
   int current = 0;
@@ -275,6 +315,7 @@ int migrate(Database& db) {
       auto rows = tx.query("SELECT version FROM schema_migrations WHERE version = $1", {v(m.version)});
       if (!rows.empty()) return;
       for (const char* stmt : m.statements) tx.execute_script(stmt);
+      if (m.then) m.then(tx);
       tx.execute("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
                  {v(m.version), v(static_cast<std::int64_t>(0))});
     });

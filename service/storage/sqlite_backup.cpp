@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 namespace zk::db {
@@ -105,9 +109,40 @@ void remove_with_sidecars(const fs::path& file) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + suffix, ec);
 }
 
-// Copies `from` into a new single file `temp` (no journal beside it) and checks the result.
-void write_checked_copy(const fs::path& from, const fs::path& temp) {
+// Who a new database file belongs to and who may read it.
+struct FileAccess {
+  mode_t mode = 0600;
+  std::optional<uid_t> owner;
+  std::optional<gid_t> group;
+};
+
+// Creates `file` empty with exactly the given access, whatever the umask, before anything is written to it
+// (SQLite then opens the empty file as a new database, and gives its journal the same mode).
+void create_with_access(const fs::path& file, const FileAccess& access) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw BackupError("cannot create " + file.string() + ": " + std::strerror(errno));
+  bool ok = true;
+  std::string what;
+  if (access.owner && ::fchown(fd, *access.owner, access.group.value_or(static_cast<gid_t>(-1))) != 0) {
+    ok = false;
+    what = "give it the database's owner";
+  } else if (::fchmod(fd, access.mode) != 0) {
+    ok = false;
+    what = "set its mode";
+  }
+  const int error = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(file.c_str());
+    throw BackupError("cannot " + what + " on " + file.string() + ": " + std::strerror(error));
+  }
+}
+
+// Copies `from` into a new single file `temp` (no journal beside it) with the given access, and checks the
+// result.
+void write_checked_copy(const fs::path& from, const fs::path& temp, const FileAccess& access) {
   remove_with_sidecars(temp);
+  create_with_access(temp, access);
   Handle source(from, SQLITE_OPEN_READONLY);
   Handle copy(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   copy_database(source.get(), copy.get());
@@ -140,7 +175,8 @@ void backup_sqlite(const fs::path& source, const fs::path& out) {
   if (fs::exists(out)) throw BackupError(out.string() + " already exists; choose a new name for the backup");
   auto temp = folder_of(out) / ("." + out.filename().string() + ".partial");
   try {
-    write_checked_copy(source, temp);
+    // The copy holds password and session-token hashes: readable by its owner only.
+    write_checked_copy(source, temp, FileAccess{});
     fs::rename(temp, out);
   } catch (const fs::filesystem_error& e) {
     remove_with_sidecars(temp);
@@ -163,9 +199,20 @@ void restore_sqlite(const fs::path& backup, const fs::path& target) {
   if (sqlite_file_in_use(target))
     throw BackupError(target.string() + " is open in a running process; stop the service before restoring");
   auto temp = folder_of(target) / ("." + target.filename().string() + ".restoring");
+  // The restored file keeps the owner and mode of the database it replaces (the service may run as another
+  // user than the one restoring); a new one is its owner's only.
+  FileAccess access;
+  struct stat before {};
+  if (::stat(target.c_str(), &before) == 0) {
+    access.mode = before.st_mode & 07777;
+    if (before.st_uid != ::geteuid() || before.st_gid != ::getegid()) {
+      access.owner = before.st_uid;
+      access.group = before.st_gid;
+    }
+  }
   try {
     fs::create_directories(folder_of(target));
-    write_checked_copy(backup, temp);
+    write_checked_copy(backup, temp, access);
     // A journal left beside the old file would be replayed onto the restored one.
     std::error_code ec;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(target.string() + suffix, ec);

@@ -255,7 +255,8 @@ export const userApi = {
   findAll: (restaurantId: string): Reply<User[]> => api.get('/users', { params: { restaurantId } }),
   create: (body: { name: string; email: string; password: string; restaurantId: string; role: string }): Reply<unknown> =>
     api.post('/users', body),
-  updatePassword: (id: string, body: { password: string }): Reply<unknown> =>
+  /** `currentPassword` is required when the account is the caller's own; an administrator's reset sends none. */
+  updatePassword: (id: string, body: { password: string; currentPassword?: string }): Reply<unknown> =>
     api.patch(`${path('users', id)}/password`, body),
   remove: (id: string): Reply<unknown> => api.delete(path('users', id)),
 };

@@ -132,6 +132,8 @@ export interface Restaurant {
   upiId?: string | null;
   /** How bill figures are rounded: "NONE" (absent), "PAISA" or "RUPEE". */
   roundingMode?: string | null;
+  /** The part of the restaurant's staff logins that names it ("cashier.<shortCode>@..."); absent from older services. */
+  shortCode?: string | null;
   users?: User[];
   [extra: string]: unknown;
 }

@@ -107,6 +107,43 @@ class ClusterTest : public ::testing::Test {
   }
 };
 
+// Instances started at once on one empty database migrate it one after the other: both come up on the same
+// schema and serve as one.
+TEST_F(ClusterTest, TwoInstancesMigratingOneEmptyDatabaseAtOnceBothStart) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto scratch =
+        fs::temp_directory_path() / ("zk-cluster-migrate-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const std::string url = fresh_database_url(scratch);
+    ServiceProcess a, b;
+    std::string a_failure, b_failure;
+    std::thread start_a([&] {
+      try {
+        a.start(ServiceProcess::Options{{}, url, scratch / "a"});
+      } catch (const std::exception& e) {
+        a_failure = e.what();
+      }
+    });
+    std::thread start_b([&] {
+      try {
+        b.start(ServiceProcess::Options{{}, url, scratch / "b"});
+      } catch (const std::exception& e) {
+        b_failure = e.what();
+      }
+    });
+    start_a.join();
+    start_b.join();
+    ASSERT_EQ(a_failure, "") << "attempt " << attempt;
+    ASSERT_EQ(b_failure, "") << "attempt " << attempt;
+    auto v = make_venue(sign_in(a.port(), kSuperEmail, kSuperPassword), "Migrated " + std::to_string(attempt));
+    EXPECT_EQ(sign_in(b.port(), v.admin_email, "owner-pass").get("/restaurants/" + v.id).status, 200);
+    a.stop();
+    b.stop();
+    fs::remove_all(scratch);
+  }
+}
+
 TEST_F(ClusterTest, ConcurrentPlacementsKeepOneOpenOrderPerTableAndGaplessBills) {
   Cluster cluster;
   auto super = sign_in(cluster.proxy->port(), kSuperEmail, kSuperPassword);

@@ -75,5 +75,43 @@ TEST_F(Headers, UploadedFilesAreDownloadsAndNamesAreNotOverwrittenUnasked) {
   EXPECT_EQ(files, 1u);
 }
 
+// A page of another site can make a browser post a text/plain or form body without asking first; only JSON
+// typed as such is read, so such a post neither signs in nor counts against the restaurant's address.
+TEST_F(Headers, BodiesMustBeTypedAsJson) {
+  auto v = make_venue(super(), "Typed Kitchen");
+  const std::string good = json{{"email", v.admin_email}, {"password", "owner-pass"}}.dump();
+  const std::string wrong = json{{"email", v.admin_email}, {"password", "wrong-pass"}}.dump();
+  struct Case {
+    std::string content_type;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Type: application/json\r\n", 200},
+      {"Content-Type: application/json; charset=utf-8\r\n", 200},
+      {"Content-Type: Application/JSON\r\n", 200},
+      {"Content-Type: text/plain\r\n", 415},
+      {"Content-Type: text/plain; charset=utf-8\r\n", 415},
+      {"Content-Type: application/x-www-form-urlencoded\r\n", 415},
+      {"Content-Type: multipart/form-data; boundary=x\r\n", 415},
+      {"Content-Type: application/jsonp\r\n", 415},
+      {"Content-Type: \r\n", 415},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(status_of(exchange_with(service().port(), "127.0.9.1", "POST", "/api/auth/login", good, c.content_type)),
+              c.status)
+        << c.content_type;
+  // Wrong passwords sent as a cross-site form are never checked, so they never lock the address out.
+  for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(status_of(exchange_with(service().port(), "127.0.9.2", "POST", "/api/auth/login", wrong,
+                                      "Content-Type: text/plain\r\n")),
+              415);
+  EXPECT_EQ(status_of(exchange(service().port(), "127.0.9.2", "POST", "/api/auth/login", good)), 200);
+  // A body without any type is refused too, on signed-in routes as well; bodiless calls need none.
+  auto untyped = v.admin.raw("POST", "/api/categories", json{{"name", "Soups"}, {"restaurantId", v.id}}.dump(),
+                             {{"Content-Type", ""}});
+  EXPECT_EQ(untyped.status, 415) << untyped.raw;
+  EXPECT_EQ(v.admin.raw("POST", "/api/auth/logout", "", {{"Content-Type", ""}}).status, 204);
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -110,11 +110,18 @@ bool RawConnection::closed_within(std::chrono::milliseconds wait) {
 
 std::string exchange(int port, const std::string& source, const std::string& method, const std::string& path,
                      const std::string& body, const std::string& token, std::chrono::milliseconds wait) {
+  std::string head = token.empty() ? "" : "Authorization: Bearer " + token + "\r\n";
+  return exchange_with(port, source, method, path, body, head, wait);
+}
+
+std::string exchange_with(int port, const std::string& source, const std::string& method, const std::string& path,
+                          const std::string& body, const std::string& head_lines, std::chrono::milliseconds wait) {
   RawConnection c(port, source);
-  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-  if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
-  if (!body.empty() || method == "POST" || method == "PUT" || method == "PATCH")
-    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + head_lines;
+  if (!body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
+    if (head_lines.find("Content-Type:") == std::string::npos) request += "Content-Type: application/json\r\n";
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
   request += "\r\n" + body;
   if (!c.send(request)) return "";
   return c.read_answer(wait);

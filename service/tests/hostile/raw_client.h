@@ -39,6 +39,11 @@ std::string exchange(int port, const std::string& source, const std::string& met
                      const std::string& body = "", const std::string& token = "",
                      std::chrono::milliseconds wait = std::chrono::seconds(60));
 
+// The same with header lines of one's own ("Name: value\r\n" each); a Content-Type among them replaces the JSON one.
+std::string exchange_with(int port, const std::string& source, const std::string& method, const std::string& path,
+                          const std::string& body, const std::string& head_lines,
+                          std::chrono::milliseconds wait = std::chrono::seconds(60));
+
 // The status of the first HTTP answer in `raw`, or 0.
 int status_of(const std::string& raw);
 // The body after the head of `raw`.

@@ -1,6 +1,7 @@
 // Every endpoint against every kind of caller: no token, STAFF, ADMIN, the ADMIN of another restaurant and the
 // SUPER_ADMIN. Targets that a call changes are made fresh for each caller; a refused call leaves every record as
-// it was, and permission is settled before the body is validated.
+// it was, and permission is settled before the body is validated. Another restaurant's order answers as an
+// unknown id would (404): whether an order id exists elsewhere is not this caller's to learn.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -338,37 +339,37 @@ TEST_F(AccessMatrix, EveryEndpointForEveryCaller) {
        [&](Caller) {
          return Call{"POST", "/orders/" + fresh_order() + "/complete-payment", {{"paymentMethod", "cash"}}};
        },
-       {401, 400, 400, 403, 400}},
+       {401, 400, 400, 404, 400}},
       {"get order",
        [&](Caller) {
          return Call{"GET", "/orders/" + fresh_order()};
        },
-       {401, 200, 200, 403, 200}},
+       {401, 200, 200, 404, 200}},
       {"order status",
        [&](Caller) {
          return Call{"PATCH", "/orders/" + fresh_order() + "/status", {{"status", "COMPLETED"}}};
        },
-       {401, 200, 200, 403, 200}},
+       {401, 200, 200, 404, 200}},
       {"complete payment",
        [&](Caller) {
          return Call{"POST", "/orders/" + fresh_order() + "/complete-payment", {{"paymentMethod", "CASH"}}};
        },
-       {401, 200, 200, 403, 200}},
+       {401, 200, 200, 404, 200}},
       {"kot printed",
        [&](Caller) {
          return Call{"POST", "/orders/" + fresh_order() + "/kot-printed"};
        },
-       {401, 200, 200, 403, 200}},
+       {401, 200, 200, 404, 200}},
       {"transfer",
        [&](Caller) {
          return Call{"POST", "/orders/" + fresh_order() + "/transfer", {{"newTableId", fresh_table()}}};
        },
-       {401, 200, 200, 403, 200}},
+       {401, 200, 200, 404, 200}},
       {"delete order",
        [&](Caller) {
          return Call{"DELETE", "/orders/" + fresh_order()};
        },
-       {401, 403, 204, 403, 204}},
+       {401, 403, 204, 404, 204}},
       {"read system settings",
        [](Caller) {
          return Call{"GET", "/system-settings"};

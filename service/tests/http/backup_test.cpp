@@ -1,6 +1,8 @@
 // `zaykora-cloud backup` taken while orders pour in holds every order acknowledged before it began, and
 // `zaykora-cloud restore` brings it back as a database a new service runs on.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -133,6 +135,51 @@ TEST(Backup, TakenDuringABurstRestoresEveryAcknowledgedOrder) {
   EXPECT_GE(listed.body.size(), before.size());
   EXPECT_LE(listed.body.size(), acknowledged.size() + 1) << "nothing appears that the service never wrote";
   second.stop();
+  fs::remove_all(dir);
+}
+
+// A backup holds password and session-token hashes: its owner's only, whatever the umask. A restore leaves
+// the database as readable, and owned by whom, as it was.
+TEST(Backup, TheBackupIsPrivateAndARestoreKeepsTheDatabasesOwnerAndMode) {
+  if (using_postgres()) GTEST_SKIP() << "PostgreSQL is backed up with pg_dump";
+  auto dir = scratch_dir("modes");
+  ServiceProcess service(ServiceProcess::Options{});
+  const fs::path live = service.db_url().substr(std::string("sqlite:").size());
+  const mode_t old_mask = ::umask(0);
+  auto made = run_cloud({"backup", "--db", service.db_url(), "--to", (dir / "open.db").string()});
+  ::umask(022);
+  auto made_022 = run_cloud({"backup", "--db", service.db_url(), "--to", (dir / "usual.db").string()});
+  ::umask(old_mask);
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  ASSERT_EQ(made_022.exit_code, 0) << made_022.output;
+  for (const char* name : {"open.db", "usual.db"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  service.stop();
+
+  // The database belongs to the service's own account (when the test may give it one) and its group reads it.
+  ASSERT_EQ(::chmod(live.c_str(), 0640), 0);
+  const bool may_chown = ::geteuid() == 0;
+  if (may_chown) ASSERT_EQ(::chown(live.c_str(), 4321, 4322), 0);
+  auto put_back = run_cloud({"restore", "--from", (dir / "usual.db").string(), "--db", service.db_url()});
+  ASSERT_EQ(put_back.exit_code, 0) << put_back.output;
+  struct stat st {};
+  ASSERT_EQ(::stat(live.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (may_chown) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  // A database restored where none was is private too.
+  auto fresh = dir / "fresh" / "zaykora.db";
+  ::umask(0);
+  auto put_new = run_cloud({"restore", "--from", (dir / "usual.db").string(), "--db", "sqlite:" + fresh.string()});
+  ::umask(old_mask);
+  ASSERT_EQ(put_new.exit_code, 0) << put_new.output;
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   fs::remove_all(dir);
 }
 

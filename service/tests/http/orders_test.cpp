@@ -335,7 +335,9 @@ TEST_F(Orders, ListsFilterByDayAndStatusAndNeverLeakOtherRestaurants) {
   EXPECT_EQ(v.admin.get("/orders?restaurantId=" + v.id + "&status=COMPLETED").body.size(), 1u);
   EXPECT_EQ(v.staff.get("/orders?restaurantId=" + other.id).status, 403);
   EXPECT_EQ(v.staff.get("/orders/" + done).status, 200);
-  EXPECT_EQ(other.staff.get("/orders/" + done).status, 403);
+  // Another restaurant's order reads as an unknown id would: its existence is not the caller's to learn.
+  EXPECT_EQ(other.staff.get("/orders/" + done).status, 404);
+  EXPECT_EQ(other.staff.get("/orders/no-such-order").status, 404);
   // A list entry reads exactly like the order fetched alone.
   for (auto& o : all.body) EXPECT_EQ(o, v.admin.get("/orders/" + o["id"].get<std::string>()).body);
   // Without restaurantId a member gets its own restaurant's orders.

@@ -2,6 +2,8 @@
 // and request-head deadlines.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "service/core/rules.h"
 #include "service/http/api.h"
 #include "service/http/connection_guard.h"
@@ -57,6 +59,63 @@ TEST(TextRules, LoginPrefixesAndControlCharacters) {
   EXPECT_EQ(utf8_length("🍛é1"), 3u);
   EXPECT_TRUE(same_price(250.004, 250));
   EXPECT_FALSE(same_price(249.99, 250));
+}
+
+// What reaches tickets, exports and screens shows itself: no characters that reorder or hide the text
+// around them, and no name that shows nothing.
+TEST(TextRules, FormatControlsAndInvisibleNames) {
+  struct Case {
+    std::string text;
+    bool control, blank;
+  };
+  const std::vector<Case> cases = {
+      {"Paneer Tikka", false, false},
+      {"मसाला डोसा", false, false},
+      {"\xC2\x85next line (C1)", true, false},
+      {"\xC2\x9F", true, false},
+      {"a\xE2\x80\xA8"
+       "b (line separator)",
+       true, false},
+      {"a\xE2\x80\xA9"
+       "b (paragraph separator)",
+       true, false},
+      {"\xE2\x80\xAEgnp.exe (right-to-left override)", true, false},
+      {"\xE2\x80\xAA embedding", true, false},
+      {"\xE2\x81\xA6isolate\xE2\x81\xA9", true, false},
+      {"\xE2\x80\x8B\xE2\x80\x8C\xE2\x80\x8D", false, true},  // zero-width space and joiners
+      {"\xEF\xBB\xBF \xC2\xA0\xE3\x80\x80", false, true},     // byte-order mark, no-break and ideographic spaces
+      {"\xE3\x85\xA4", false, true},                          // Hangul filler
+      {"", false, true},
+      {"\xE2\x80\x8Bx", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_control_chars(c.text), c.control) << c.text;
+    EXPECT_EQ(has_control_chars(c.text, true), c.control) << c.text;
+    EXPECT_EQ(is_blank(c.text), c.blank) << c.text;
+  }
+}
+
+TEST(MoneyRules, WholePaiseAndTheOrderLimit) {
+  struct Case {
+    double amount;
+    bool whole;
+  };
+  for (const auto& c : std::vector<Case>{{0, true},
+                                         {0.1, true},
+                                         {0.29, true},
+                                         {85.5, true},
+                                         {999999999.99, true},
+                                         {1e9, true},
+                                         {0.333, false},
+                                         {5e-324, false},
+                                         {0.005, false},
+                                         {std::numeric_limits<double>::infinity(), false},
+                                         {std::numeric_limits<double>::quiet_NaN(), false}})
+    EXPECT_EQ(is_whole_paise(c.amount), c.whole) << c.amount;
+  EXPECT_TRUE(order_within_limit({{1e9, 952}}, 5));
+  EXPECT_FALSE(order_within_limit({{1e9, 953}}, 5));
+  EXPECT_TRUE(order_within_limit({{1e9, 1000}}, 0));
+  EXPECT_FALSE(order_within_limit({{1e9, 100000}, {1e9, 100000}}, 100));
 }
 
 TEST(ConnectionGuard, CapsEachAddressAndReportsLateHeadsOnce) {

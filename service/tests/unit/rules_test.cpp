@@ -1,6 +1,7 @@
 // Pure rules: pricing, printed counts, staff logins, coupon codes, versions and file names.
 #include <gtest/gtest.h>
 
+#include "service/auth/client_group.h"
 #include "service/core/rules.h"
 
 namespace zk::service {
@@ -55,6 +56,32 @@ TEST(StaffLogin, DerivedFromPrefixAndRestaurantName) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(derive_staff_email(c.prefix, c.restaurant, "staff.zaykora.local"), c.expected) << c.prefix;
+}
+
+TEST(StaffLogin, ShortCodesStartFromTheNamesLetters) {
+  EXPECT_EQ(short_code_base("Spice Hub N"), "spicehubn");
+  EXPECT_EQ(short_code_base("SPICE-HUB-N"), "spicehubn");
+  EXPECT_EQ(short_code_base("मसाला घर"), "venue");
+  EXPECT_EQ(short_code_base("The Grand Old Dakshin Bhavan Restaurant"), "thegrandolddakshinbhavan");  // 24 at most
+  EXPECT_EQ(derive_staff_email("Cashier", "spicehubn2", "staff.zaykora.local"),
+            "cashier.spicehubn2@staff.zaykora.local");
+}
+
+TEST(ClientGroups, IPv6ByItsSlash64AndIPv4ByAddress) {
+  struct Case {
+    std::string address, group;
+  };
+  const std::vector<Case> cases = {
+      {"203.0.113.7", "203.0.113.7"},
+      {"2001:db8:1:2:a:b:c:d", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:DB8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::ffff:198.51.100.7", "198.51.100.7"},
+      {"::1", "::/64"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(client_group(c.address), c.group) << c.address;
 }
 
 TEST(Normalising, CouponCodesAndEmails) {

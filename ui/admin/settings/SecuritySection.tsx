@@ -8,7 +8,7 @@ import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 
 /** The signed-in user's own password change. */
 export function SecuritySection({ userId }: { userId?: string }) {
-  const [form, setForm] = useState({ newPassword: '', confirmPassword: '' });
+  const [form, setForm] = useState({ currentPassword: '', newPassword: '', confirmPassword: '' });
   const [showPassword, setShowPassword] = useState(false);
 
   const [save, saving] = useSingleFlight(async () => {
@@ -18,8 +18,12 @@ export function SecuritySection({ userId }: { userId?: string }) {
       return;
     }
     try {
-      await userApi.updatePassword(userId ?? '', { password: form.newPassword });
-      setForm({ newPassword: '', confirmPassword: '' });
+      // The service changes one's own password only with the current one.
+      await userApi.updatePassword(userId ?? '', {
+        password: form.newPassword,
+        currentPassword: form.currentPassword,
+      });
+      setForm({ currentPassword: '', newPassword: '', confirmPassword: '' });
       alert('Password updated successfully!');
     } catch {
       alert('Failed to change password');
@@ -36,6 +40,16 @@ export function SecuritySection({ userId }: { userId?: string }) {
           save();
         }}
       >
+        <SettingsInput
+          id="current-password"
+          label="Current Access Key"
+          required
+          type="password"
+          autoComplete="current-password"
+          placeholder="Current password"
+          value={form.currentPassword}
+          onChange={(event) => setForm({ ...form, currentPassword: event.target.value })}
+        />
         <SettingsField id="new-password" label="New Access Key">
           <div className="relative">
             <input

@@ -19,7 +19,7 @@ export function SettingsScreen() {
   const role = user?.role;
   const tabs = visibleSections(role);
   const [section, setSection] = useState<SectionKey>(() => initialSection(role));
-  const { loading, profile, setProfile, staff, loadStaff } = useSettingsData(user);
+  const { loading, profile, setProfile, shortCode, staff, loadStaff } = useSettingsData(user);
 
   const [upiError, setUpiError] = useState<string | null>(null);
   const [staffForm, setStaffForm] = useState<StaffForm>(EMPTY_STAFF_FORM);
@@ -126,7 +126,7 @@ export function SettingsScreen() {
           onSearchChange={setStaffSearch}
           deletingId={deletingId}
           onDelete={deleteStaff}
-          restaurantName={profile.name}
+          loginCode={shortCode || profile.name}
           currentUserId={user?.id}
         />
       )}

@@ -32,7 +32,8 @@ interface Props {
   onSearchChange: (search: string) => void;
   deletingId: string | null;
   onDelete: (member: User) => void;
-  restaurantName: string;
+  /** What names the restaurant in its staff logins: its short code, else (older services) its name. */
+  loginCode: string;
   currentUserId?: string;
 }
 
@@ -85,7 +86,7 @@ export function StaffSection(props: Props) {
             <p className="text-sm text-secondary md:col-span-4" data-testid="generated-email">
               Generated Login Email:{' '}
               <span className="font-bold text-accent">
-                {staffLoginEmail(form.email, props.restaurantName, STAFF_MAIL_DOMAIN)}
+                {staffLoginEmail(form.email, props.loginCode, STAFF_MAIL_DOMAIN)}
               </span>
             </p>
           )}

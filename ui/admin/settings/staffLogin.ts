@@ -1,10 +1,10 @@
 /**
  * The login e-mail the service derives for a new staff account: the prefix trimmed, lower-cased and cut
- * before its first "@", ".", the restaurant name lower-cased with everything but a-z and 0-9 removed,
- * "@" and the staff mail domain.
+ * before its first "@", ".", the restaurant's short code (or, from an older service, its name) lower-cased
+ * with everything but a-z and 0-9 removed, "@" and the staff mail domain.
  */
-export function staffLoginEmail(prefix: string, restaurantName: string, mailDomain: string): string {
+export function staffLoginEmail(prefix: string, loginCode: string, mailDomain: string): string {
   const local = prefix.trim().toLowerCase().split('@')[0];
-  const outlet = restaurantName.toLowerCase().replace(/[^a-z0-9]/g, '');
+  const outlet = loginCode.toLowerCase().replace(/[^a-z0-9]/g, '');
   return `${local}.${outlet}@${mailDomain}`;
 }

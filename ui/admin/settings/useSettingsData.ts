@@ -10,6 +10,8 @@ import { EMPTY_PROFILE, profileFromRestaurant, type ProfileForm } from './restau
 export function useSettingsData(user: User | null) {
   const [loading, setLoading] = useState(true);
   const [profile, setProfile] = useState<ProfileForm>(EMPTY_PROFILE);
+  // The restaurant's short code: the part of its staff logins that names it (absent from older services).
+  const [shortCode, setShortCode] = useState('');
   const [staff, setStaff] = useState<User[]>([]);
   const restaurantId = user?.restaurantId ?? null;
   const role = user?.role;
@@ -33,7 +35,10 @@ export function useSettingsData(user: User | null) {
       }
       try {
         const { data } = await restaurantApi.getById(restaurantId);
-        if (current) setProfile(profileFromRestaurant(data));
+        if (current) {
+          setProfile(profileFromRestaurant(data));
+          setShortCode(data.shortCode ?? '');
+        }
       } catch (error) {
         console.error('Failed to fetch settings', error);
       } finally {
@@ -48,5 +53,5 @@ export function useSettingsData(user: User | null) {
     };
   }, [user?.id, restaurantId, role, loadStaff]);
 
-  return { loading, profile, setProfile, staff, loadStaff };
+  return { loading, profile, setProfile, shortCode, staff, loadStaff };
 }
