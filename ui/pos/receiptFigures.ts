@@ -8,7 +8,7 @@ import {
   readQuantity,
   readTableLabel,
 } from '../core/readers';
-import { paiseToRupees, settleBill, toPaise, type RoundingMode } from '../core/money';
+import { paiseToRupees, settleBill, settleUnrounded, toPaise, type RoundingMode } from '../core/money';
 import type { Order, OrderItem } from '../core/types';
 import type { BillAmounts, BillRow } from './billFigures';
 
@@ -58,15 +58,15 @@ export function receiptFigures(
     present(order.totalAmount) || present(order.total_amount)
       ? readAmount(order, 'totalAmount', 'total_amount')
       : rows.reduce((sum, row) => sum + row.amount, 0);
-  const discount = readDiscountAmount(order);
-  const taxable = Math.max(0, subtotal - discount);
+  const unrounded = settleUnrounded(subtotal, readDiscountAmount(order), gstRate);
+  const { discount, taxable } = unrounded;
   const settled = mode === 'NONE' ? null : settleBill(toPaise(subtotal), toPaise(discount), gstRate, mode);
   const taxStored = present(order.taxAmount) || present(order.tax_amount);
   const tax = taxStored
     ? readAmount(order, 'taxAmount', 'tax_amount')
     : settled
       ? paiseToRupees(settled.tax)
-      : (gstRate / 100) * taxable;
+      : unrounded.tax;
   const net =
     present(order.finalAmount) || present(order.final_amount)
       ? readAmount(order, 'finalAmount', 'final_amount')
