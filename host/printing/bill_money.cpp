@@ -100,10 +100,12 @@ Paise coupon_discount(Paise subtotal, double percent) {
 BillMoney bill_money(Paise subtotal, Paise discount, double gst_rate, RoundingMode mode) {
   BillMoney m;
   m.subtotal = subtotal;
-  m.discount = discount;
-  m.taxable = checked_sub(subtotal, discount);
+  // A discount never raises the bill, nor takes it below zero.
+  m.discount = std::clamp<Paise>(discount, 0, std::max<Paise>(subtotal, 0));
+  m.taxable = std::max<Paise>(checked_sub(subtotal, m.discount), 0);
   // Each half is rounded on its own, so the two printed halves always add up to the tax.
-  m.cgst = round_half_away(checked_mul(m.taxable, scaled_or_throw(gst_rate, kRateDecimals)), 200 * kRateScale);
+  m.cgst = std::max<Paise>(
+      round_half_away(checked_mul(m.taxable, scaled_or_throw(gst_rate, kRateDecimals)), 200 * kRateScale), 0);
   m.sgst = m.cgst;
   m.tax = checked_add(m.cgst, m.sgst);
   m.net = checked_add(m.taxable, m.tax);

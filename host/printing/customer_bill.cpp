@@ -1,5 +1,6 @@
 #include "host/printing/customer_bill.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/printing/bill_money.h"
@@ -33,9 +34,10 @@ BillTotals bill_totals(const Json& order, double gst_percent) {
   for (const Json& item : order_items(order)) {
     t.subtotal = t.subtotal + static_cast<double>(item_quantity(item)) * item_price(item);
   }
-  t.discount = order_discount(order);
-  t.taxable = t.subtotal - t.discount;
-  t.tax = (gst_percent / 100.0) * t.taxable;
+  // As in the paise arithmetic: the discount held between 0 and the subtotal, no tax below zero.
+  t.discount = std::clamp(order_discount(order), 0.0, std::max(t.subtotal, 0.0));
+  t.taxable = std::max(t.subtotal - t.discount, 0.0);
+  t.tax = std::max((gst_percent / 100.0) * t.taxable, 0.0);
   t.net = t.taxable + t.tax;
   t.half_rate = gst_percent * 0.5;
   t.half_tax = t.tax * 0.5;

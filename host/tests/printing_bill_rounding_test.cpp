@@ -111,13 +111,13 @@ TEST(BillRoundingTest, PaiseTotalsFromTheOrdersDiscountAmount) {
        totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
       {R"("discount_amount":32.554,)", RoundingMode::kPaisa, std::nullopt,
        totals("325.50", "32.55", "2.5", "7.32", "", "307.59")},
-      // a negative discount is a surcharge without a line of its own
+      // a negative discount is no discount; one above the subtotal is cut to it: no tax, nothing to pay
       {R"("discountAmount":-10,)", RoundingMode::kPaisa, std::nullopt,
-       totals("325.50", "", "2.5", "8.39", "", "352.28")},
+       totals("325.50", "", "2.5", "8.14", "", "341.78")},
       {R"("discountAmount":400,)", RoundingMode::kPaisa, std::nullopt,
-       totals("325.50", "400.00", "2.5", "-1.86", "", "-78.22")},
+       totals("325.50", "325.50", "2.5", "0.00", "", "0.00")},
       {R"("discountAmount":400,)", RoundingMode::kRupee, std::nullopt,
-       totals("325.50", "400.00", "2.5", "-1.86", "Rs.0.22", "-78.00")},
+       totals("325.50", "325.50", "2.5", "0.00", "Rs.0.00", "0.00")},
       {"", RoundingMode::kRupee, 0.0, totals("325.50", "", "0.0", "0.00", "Rs.0.50", "326.00")},
       {"", RoundingMode::kRupee, 18.0, totals("325.50", "", "9.0", "29.30", "-Rs.0.10", "384.00")},
       // the order's own figures are not read
@@ -154,7 +154,7 @@ TEST(BillRoundingTest, TheQrCodeIsOnlyForABillStillToBePaid) {
       {"no UPI ID", R"("billNumber":57,)", std::nullopt, RoundingMode::kPaisa, std::nullopt, ""},
       {"empty UPI ID", R"("billNumber":57,)", "", RoundingMode::kPaisa, std::nullopt, ""},
       {"net of zero", R"("discountAmount":320,)", "spice@ybl", RoundingMode::kPaisa, std::nullopt, ""},
-      {"negative net", R"("discountAmount":400,)", "spice@ybl", RoundingMode::kRupee, std::nullopt, ""},
+      {"discount above the subtotal", R"("discountAmount":400,)", "spice@ybl", RoundingMode::kRupee, std::nullopt, ""},
       {"label from the id, name and amount encoded", R"("id":"a1b2c3d4-e5f6","discountAmount":0.33,)", "spice@ybl",
        RoundingMode::kRupee, "Café & Co",
        "upi://pay?pa=spice%40ybl&pn=Caf%C3%A9%20%26%20Co&am=336.00&cu=INR&tn=Bill%20a1b2c3d4"},

@@ -80,9 +80,9 @@ TEST(CustomerBillTest, TotalsDiscountAndTaxHalves) {
       {"", std::nullopt, totals("320.00", "", "2.5", "8.00", "336.00")},
       {R"("discountAmount":20,)", std::nullopt, totals("320.00", "20.00", "2.5", "7.50", "315.00")},
       {R"("discountAmount":0,)", std::nullopt, totals("320.00", "", "2.5", "8.00", "336.00")},
-      // a negative discount gets no line but still raises the taxable amount
-      {R"("discountAmount":-10,)", std::nullopt, totals("320.00", "", "2.5", "8.25", "346.50")},
-      {R"("discountAmount":400,)", std::nullopt, totals("320.00", "400.00", "2.5", "-2.00", "-84.00")},
+      // a negative discount is no discount; one above the subtotal is cut to it: no tax, nothing to pay
+      {R"("discountAmount":-10,)", std::nullopt, totals("320.00", "", "2.5", "8.00", "336.00")},
+      {R"("discountAmount":400,)", std::nullopt, totals("320.00", "320.00", "2.5", "0.00", "0.00")},
       {R"("discountAmount":"20","discount_amount":30,)", std::nullopt,
        totals("320.00", "30.00", "2.5", "7.25", "304.50")},
       {R"("totalAmount":1,"taxAmount":2,"finalAmount":3,)", std::nullopt,
@@ -90,8 +90,7 @@ TEST(CustomerBillTest, TotalsDiscountAndTaxHalves) {
       {"", 12.0, totals("320.00", "", "6.0", "19.20", "358.40")},
       {"", 0.0, totals("320.00", "", "0.0", "0.00", "320.00")},
       {"", 18.0, totals("320.00", "", "9.0", "28.80", "377.60")},
-      // no GST on a negative taxable amount is a negative zero, printed as zero
-      {R"("discountAmount":400,)", 0.0, totals("320.00", "400.00", "0.0", "0.00", "-80.00")},
+      {R"("discountAmount":400,)", 0.0, totals("320.00", "320.00", "0.0", "0.00", "0.00")},
   };
   for (const Case& c : cases) {
     const Json order = parse(std::string("{") + c.extra + R"("items":)" + kTwoItems + "}");

@@ -1,5 +1,6 @@
 #include "service/core/money.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -81,9 +82,12 @@ PaiseTotals price_in_paise(const std::vector<PricedLine>& lines, double discount
   for (const auto& l : lines) subtotal += static_cast<WideInt>(to_paise(l.price)) * l.quantity;
   const WideInt percent = scaled_decimal(discount_percent, kRatePlaces).value_or(0);
   const WideInt rate = scaled_decimal(gst_rate, kRatePlaces).value_or(0);
-  const WideInt discount = divide_half_away(subtotal * percent, 100 * static_cast<WideInt>(kRateScale));
-  const WideInt taxable = subtotal - discount;
-  const WideInt half_tax = divide_half_away(taxable * rate, 200 * static_cast<WideInt>(kRateScale));
+  // A discount never raises the bill, nor takes it below zero.
+  const WideInt discount = std::clamp<WideInt>(
+      divide_half_away(subtotal * percent, 100 * static_cast<WideInt>(kRateScale)), 0, std::max<WideInt>(subtotal, 0));
+  const WideInt taxable = std::max<WideInt>(subtotal - discount, 0);
+  const WideInt half_tax =
+      std::max<WideInt>(divide_half_away(taxable * rate, 200 * static_cast<WideInt>(kRateScale)), 0);
   WideInt net = taxable + 2 * half_tax;
   WideInt round_off = 0;
   if (mode == RoundingMode::rupee) {

@@ -19,10 +19,11 @@ double effective_gst_rate(std::optional<double> configured) { return configured 
 OrderTotals price_order(const std::vector<PricedLine>& lines, double discount_percent, double gst_rate) {
   OrderTotals t;
   for (const auto& l : lines) t.subtotal += l.price * static_cast<double>(l.quantity);
-  t.discount = discount_percent / 100.0 * t.subtotal;
-  double taxable = t.subtotal - t.discount;
+  // A discount never raises the bill, nor takes it below zero.
+  t.discount = std::clamp(discount_percent / 100.0 * t.subtotal, 0.0, std::max(t.subtotal, 0.0));
+  double taxable = std::max(t.subtotal - t.discount, 0.0);
   t.gst_rate = gst_rate;
-  t.tax = gst_rate / 100.0 * taxable;
+  t.tax = std::max(gst_rate / 100.0 * taxable, 0.0);
   t.total = taxable + t.tax;
   return t;
 }

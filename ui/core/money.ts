@@ -77,10 +77,17 @@ export function subtotalPaise(lines: readonly PaiseLine[]): bigint {
   return lines.reduce((sum, line) => sum + toPaise(line.price) * wholeQuantity(line.quantity), 0n);
 }
 
-/** The bill from its subtotal and discount in paise: GST halves rounded each, then the mode's net. */
-export function settleBill(subtotal: bigint, discount: bigint, gstRate: number | string, mode: 'PAISA' | 'RUPEE'): BillPaise {
-  const taxable = subtotal - discount;
-  const cgst = share(taxable, gstRate, 200n);
+const atLeastZero = (value: bigint) => (value > 0n ? value : 0n);
+
+/**
+ * The bill from its subtotal and discount in paise: GST halves rounded each, then the mode's net. The discount is
+ * held between 0 and the subtotal, the taxable amount and the tax never go below 0: no discount raises the bill or
+ * takes it below zero.
+ */
+export function settleBill(subtotal: bigint, given: bigint, gstRate: number | string, mode: 'PAISA' | 'RUPEE'): BillPaise {
+  const discount = given > subtotal ? atLeastZero(subtotal) : atLeastZero(given);
+  const taxable = atLeastZero(subtotal - discount);
+  const cgst = atLeastZero(share(taxable, gstRate, 200n));
   const sgst = cgst;
   const tax = cgst + sgst;
   const exact = taxable + tax;
@@ -97,6 +104,17 @@ export function billPaise(
 ): BillPaise {
   const subtotal = subtotalPaise(lines);
   return settleBill(subtotal, share(subtotal, discountPercent, 100n), gstRate, mode);
+}
+
+/**
+ * The unrounded bill in rupees ("NONE"), under the same rule as `settleBill`: the discount held between 0 and the
+ * subtotal, taxable amount and tax never below 0.
+ */
+export function settleUnrounded(subtotal: number, given: number, gstRate: number) {
+  const discount = Math.min(Math.max(given, 0), Math.max(subtotal, 0));
+  const taxable = Math.max(0, subtotal - discount);
+  const tax = Math.max(0, (gstRate / 100) * taxable);
+  return { discount, taxable, tax, net: taxable + tax };
 }
 
 /** Paise as rupees for display and JSON (exact for any bill below 2^53 paise). */

@@ -1,6 +1,6 @@
 // The figures every drawn bill shares, whichever order it is drawn from, and the one reader of an order's
 // totals that both previews use, so that the POS ticket and the receipt never show one order two ways.
-import { paiseToRupees, settleBill, toPaise, type RoundingMode } from '../core/money';
+import { paiseToRupees, settleBill, settleUnrounded, toPaise, type RoundingMode } from '../core/money';
 import { readMoney } from '../core/readers';
 import type { Order } from '../core/types';
 
@@ -46,12 +46,12 @@ function stored(order: Order, ...fields: AmountField[]): number | null {
  */
 export function billAmounts(order: Order, gstRate: number, linesSubtotal: number, mode: RoundingMode = 'NONE'): BillAmounts {
   const subtotal = stored(order, 'totalAmount', 'total_amount') ?? linesSubtotal;
-  const discount = stored(order, 'discountAmount', 'discount_amount') ?? 0;
-  const taxable = Math.max(0, subtotal - discount);
+  const unrounded = settleUnrounded(subtotal, stored(order, 'discountAmount', 'discount_amount') ?? 0, gstRate);
+  const { discount, taxable } = unrounded;
   const storedTax = stored(order, 'taxAmount', 'tax_amount');
   const settled = mode === 'NONE' ? null : settleBill(toPaise(subtotal), toPaise(discount), gstRate, mode);
   const worked = storedTax === null ? settled : null;
-  const tax = storedTax ?? (settled ? paiseToRupees(settled.tax) : (gstRate / 100) * taxable);
+  const tax = storedTax ?? (settled ? paiseToRupees(settled.tax) : unrounded.tax);
   const net = stored(order, 'finalAmount', 'final_amount') ?? (settled ? paiseToRupees(settled.net) : taxable + tax);
   const half = worked ? paiseToRupees(worked.cgst) : tax / 2;
   return {

@@ -62,6 +62,17 @@ describe('cart pricing by rounding mode', () => {
     ]);
   });
 
+  it.each([
+    // coupon %, mode: discount, tax, total
+    [150, 'NONE', [100, 0, 0]],
+    [150, 'PAISA', [100, 0, 0]],
+    [-10, 'NONE', [0, 5, 105]],
+    [-10, 'RUPEE', [0, 5, 105]],
+  ] as const)('a coupon of %s percent in %s neither raises the bill nor takes it below zero', (percent, mode, figures) => {
+    const f = priceCart([{ price: 100, quantity: 1 }], percent, 5, mode);
+    expect([f.discount, f.tax, f.total]).toEqual(figures);
+  });
+
   it('RUPEE rounds down as well as up', () => {
     const f = priceCart([{ price: 100.49, quantity: 1 }], 0, 0, 'RUPEE');
     expect([f.roundOff, f.total]).toEqual([-0.49, 100]);

@@ -30,6 +30,18 @@ describe('receipt preview figures', () => {
     expect([f.taxable, f.tax, f.net]).toEqual([0, 0, 0]);
   });
 
+  it.each([
+    // stored subtotal and discount, mode: discount, taxable, tax, each half, net as the paper bill prints them
+    [10, 50, 'NONE', [10, 0, 0, 0, 0]],
+    [10, 50, 'PAISA', [10, 0, 0, 0, 0]],
+    [10, 50, 'RUPEE', [10, 0, 0, 0, 0]],
+    [100, -10, 'NONE', [0, 100, 5, 2.5, 105]],
+    [100, -10, 'PAISA', [0, 100, 5, 2.5, 105]],
+  ] as const)('subtotal %s with discount %s in %s: the discount is held between 0 and the subtotal', (subtotal, discount, mode, figures) => {
+    const f = receiptFigures({ id: 'o', totalAmount: subtotal, discountAmount: discount }, 5, new Date(), mode);
+    expect([f.discount, f.taxable, f.tax, f.cgst, f.net]).toEqual(figures);
+  });
+
   it.each<[Partial<Order>, string, string]>([
     [{ billNumber: null, bill_number: 12 }, '12', 'N/A'],
     [{ tableName: '3', tableNumber: '9' }, 'ABCDEF12', '3'],

@@ -19,6 +19,9 @@ TEST(Pricing, DiscountThenGstOnTheDiscountedAmount) {
       {{{99.5, 3}, {0.25, 4}}, 0, 18, 299.5, 0, 53.91, 353.41},
       {{}, 10, 5, 0, 0, 0, 0},
       {{{100, 1}}, 100, 5, 100, 100, 0, 0},
+      // a discount is held between 0 and the subtotal: it never raises the tax nor takes the bill below zero
+      {{{100, 1}}, 150, 5, 100, 100, 0, 0},
+      {{{100, 1}}, -10, 5, 100, 0, 5, 105},
   };
   for (const auto& c : cases) {
     auto t = price_order(c.lines, c.discount_percent, c.gst);
