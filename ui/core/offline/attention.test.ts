@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { OrderBase, SyncQueueEntry } from '../types';
-import { movedToTable, parkEntry, readAttention, refreshAttention, retryAttention } from './attention';
+import { usePOSStore } from '../store';
+import { discardAttention, movedToTable, parkEntry, readAttention, refreshAttention, retryAttention, useAttention } from './attention';
 import { readQueue, writeQueue } from './queue';
 import { storedEntry } from '../testing/storedEntry';
 
@@ -63,5 +64,27 @@ describe('refused order changes', () => {
     expect(edit.base).toEqual({ revision: null, items: lines(['m0', 1], ['m1', 1]).map(({ menuItemId, quantity }) => ({ menuItemId, quantity })) });
     expect(markAll.payload).toEqual({ id: 'new' });
     expect(readAttention()).toEqual([]);
+  });
+});
+
+describe('"Needs attention" belongs to the restaurant that made it', () => {
+  const owned = (id: string, restaurantId: string) =>
+    storedEntry(id, 'CREATE_ORDER', { id: `o-${id}`, restaurantId, tableId: 't1', items: [] }, { owner: { restaurantId, userId: 'u' } });
+  const signIn = (restaurantId: string) => usePOSStore.setState({ user: { id: 'u', role: 'ADMIN', restaurantId } });
+
+  it("another restaurant's user neither sees, retries nor discards it; its own restaurant's user does", () => {
+    signIn('r1');
+    parkEntry(owned('mine', 'r1'), 'Refused.', 409);
+    parkEntry(owned('theirs', 'r2'), 'Refused.', 409);
+    expect(useAttention.getState().items.map((item) => item.id)).toEqual(['mine']);
+    discardAttention('theirs');
+    retryAttention('theirs');
+    expect(readAttention().map((item) => item.id)).toEqual(['mine', 'theirs']);
+    expect(readQueue()).toEqual([]);
+    signIn('r2');
+    refreshAttention();
+    expect(useAttention.getState().items.map((item) => item.id)).toEqual(['theirs']);
+    discardAttention('theirs');
+    expect(readAttention().map((item) => item.id)).toEqual(['mine']);
   });
 });

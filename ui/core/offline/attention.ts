@@ -6,6 +6,7 @@ import { ATTENTION_KEY } from '../storageKeys';
 import type { SyncQueueEntry } from '../types';
 import { notifyOfflineChange } from './events';
 import { removeOfflineOrders } from './offlineOrders';
+import { belongsToSession, sessionOwner } from './owner';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { atomically, readJsonArray, writeJsonArray } from './storage';
 
@@ -30,14 +31,26 @@ export function readAttention(): AttentionItem[] {
   return readJsonArray<AttentionItem>(ATTENTION_KEY);
 }
 
+/** The items the signed-in session may see and act on: its restaurant's (and those made before owners). */
+export function sessionAttention(items: AttentionItem[] = readAttention()): AttentionItem[] {
+  const owner = sessionOwner();
+  return items.filter((item) => belongsToSession(item.entry, owner));
+}
+
 function writeAttention(items: AttentionItem[]): void {
   writeJsonArray(ATTENTION_KEY, items);
-  useAttention.setState({ items });
+  useAttention.setState({ items: sessionAttention(items) });
 }
 
 /** Reloads the shown list from storage (at start, and after another tab changed it). */
 export function refreshAttention(): void {
-  useAttention.setState({ items: readAttention() });
+  useAttention.setState({ items: sessionAttention() });
+}
+
+/** The stored item with this id when the signed-in session may act on it. */
+function ownItem(items: AttentionItem[], id: string): AttentionItem | undefined {
+  const item = items.find((candidate) => candidate.id === id);
+  return item && belongsToSession(item.entry) ? item : undefined;
 }
 
 /** The order id an attention item is about, if any. */
@@ -64,9 +77,11 @@ export function noteNeedsTable(orderEntry: SyncQueueEntry, orderId: string, reas
   writeAttention([...items, { id: orderId, kind: 'needs-table', entry: orderEntry, reason, at: new Date().toISOString() }]);
 }
 
-/** Takes an item off the list (nothing else happens). */
+/** Takes an item off the list (nothing else happens); only the owning restaurant's session may. */
 export function dropAttention(id: string): void {
-  writeAttention(readAttention().filter((item) => item.id !== id));
+  const items = readAttention();
+  if (!ownItem(items, id)) return;
+  writeAttention(items.filter((item) => item.id !== id));
 }
 
 /**
@@ -76,7 +91,8 @@ export function dropAttention(id: string): void {
 export function discardAttention(id: string): void {
   atomically(() => {
     const items = readAttention();
-    const item = items.find((candidate) => candidate.id === id);
+    const item = ownItem(items, id);
+    if (!item) return;
     const rest = items.filter((candidate) => candidate.id !== id);
     const orderId = item?.kind === 'refused' ? attentionOrderId(item) : undefined;
     if (orderId) {
@@ -95,7 +111,7 @@ export function discardAttention(id: string): void {
  */
 export function retryAttention(id: string, change: (entry: SyncQueueEntry) => SyncQueueEntry = (entry) => entry): void {
   const items = readAttention();
-  const item = items.find((candidate) => candidate.id === id);
+  const item = ownItem(items, id);
   if (!item || item.kind !== 'refused') return;
   const orderId = attentionOrderId(item);
   const followers = orderId

@@ -122,6 +122,12 @@ describe('changes of a record whose create was sent', () => {
       [['CREATE_MENU_ITEM', item('m1')], ['DELETE_MENU_ITEM', { id: 'm1' }]]],
     ['UPDATE_MENU_ITEM', ['CREATE_MENU_ITEM', item('m1')], ['UPDATE_MENU_ITEM', edit('m1')],
       [['CREATE_MENU_ITEM', item('m1')], ['UPDATE_MENU_ITEM', edit('m1')]]],
+    // A new order's create already sent: its delete must still reach the service, and a later change of it
+    // must not fold into what the service may hold.
+    ['DELETE_ORDER', ['CREATE_ORDER', order('o1')], ['DELETE_ORDER', { id: 'o1' }],
+      [['CREATE_ORDER', order('o1')], ['DELETE_ORDER', { id: 'o1' }]]],
+    ['CREATE_ORDER (a later change)', ['CREATE_ORDER', order('o1')], ['CREATE_ORDER', order('o1', [{ menuItemId: 'm2', quantity: 2, price: 20 }])],
+      [['CREATE_ORDER', order('o1')], ['CREATE_ORDER', order('o1', [{ menuItemId: 'm2', quantity: 2, price: 20 }])]]],
   ])('%s is queued behind it', (_, [createType, createPayload], [type, payload], after) => {
     const make: EntryMaker = (t, p) => ({ id: 'new', type: t, payload: p, timestamp: 'now' });
     const queue = [storedEntry('e0', createType, createPayload, { timestamp: 't0', sent: true })];

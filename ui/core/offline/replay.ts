@@ -419,13 +419,17 @@ export async function replay(): Promise<void> {
 /** How long an entry left for later (a busy table, a ticket still printing) waits for the next pass. */
 export const RETRY_LATER_MS = 2000;
 
-let scheduled: ReturnType<typeof setTimeout> | null = null;
+// When the scheduled pass is due; a timer long past due (its page's timers were replaced) counts as none.
+let scheduledFor: number | null = null;
 
-/** Starts a pass soon (after `delayMs`), unless one is scheduled already; nothing while offline. */
+/** Starts a pass soon (after `delayMs`), unless one is due already; nothing while offline. */
 export function scheduleReplay(delayMs = 0): void {
-  if (scheduled !== null) return;
-  scheduled = setTimeout(() => {
-    scheduled = null;
+  const now = Date.now();
+  if (scheduledFor !== null && scheduledFor + 1000 > now) return;
+  const due = now + delayMs;
+  scheduledFor = due;
+  setTimeout(() => {
+    if (scheduledFor === due) scheduledFor = null;
     if (!isOffline()) void replay();
   }, delayMs);
 }

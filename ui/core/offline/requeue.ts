@@ -35,9 +35,17 @@ export function requeueOfflineOrders(): void {
       if (queued || parked.has(order.id) || order.synced === true) continue;
       // Not known to have reached the service: sent as a new order, merged onto whatever order the
       // table holds by then rather than replacing it.
-      queue.push({ ...makeEntry('CREATE_ORDER', createOrderPayloadOf(order)), base: { revision: 0, items: [] } });
+      const takenAt = typeof order.createdAt === 'string' && order.createdAt ? { takenAt: order.createdAt } : {};
+      queue.push({ ...makeEntry('CREATE_ORDER', { ...createOrderPayloadOf(order), ...takenAt }), base: { revision: 0, items: [] } });
       if (order.status === 'COMPLETED') {
-        queue.push(makeEntry('COMPLETE_PAYMENT', { id: order.id, paymentMethod: order.paymentMethod || 'CASH' }));
+        const amount = readMoney(order.finalAmount, NaN);
+        queue.push(
+          makeEntry('COMPLETE_PAYMENT', {
+            id: order.id,
+            paymentMethod: order.paymentMethod || 'CASH',
+            ...(Number.isFinite(amount) ? { amount: Math.round(amount * 100) / 100 } : {}),
+          }),
+        );
       }
     }
     writeQueue(queue);

@@ -15,6 +15,7 @@ import {
   requeueOfflineOrders,
   retryAttention,
   StorageFullError,
+  writeCache,
 } from '../offline';
 import type { CartLine } from '../store';
 import type { Order, Table } from '../types';
@@ -238,6 +239,40 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     const again = await place(t1, [line('Paneer Tikka', 1), line('Dal Makhani', 1)], placed.order);
     expect(again.via === 'service' && again.merged).toBe(false);
     expect(dishes(await order(placed.order.id))).toEqual({ 'Paneer Tikka': '1/1', 'Dal Makhani': '1/0' });
+  });
+
+  it('a payment taken offline is not completed at a bill another terminal raised meanwhile: it waits under Needs attention with both figures', async () => {
+    const placed = await place(await table('1'), [line('Paneer Tikka', 1)], null);
+    const t1 = await table('1');
+    writeCache('active_orders', seed.restaurantId, [await order(placed.order.id)]);
+    net.online = false;
+    expect((await completeOrder(seed.restaurantId, placed.order.id, 'CASH', [t1], t1.id)).via).toBe('queue');
+    // Another terminal adds a dish before the payment arrives.
+    const current = await order(placed.order.id);
+    const items = [...(current.items ?? []).map((l) => ({ menuItemId: l.menuItemId, quantity: l.quantity, price: Number(l.price) })), { menuItemId: item('Dal Makhani').id, quantity: 1, price: 260 }];
+    await service.request('POST', '/orders', { ...admin(), body: { id: current.id, restaurantId: seed.restaurantId, tableId: t1.id, items, couponCode: null, baseRevision: current.revision } });
+    net.online = true;
+    await replay();
+    expect((await order(placed.order.id)).status).toBe('PENDING');
+    expect(readQueue()).toEqual([]);
+    expect(readAttention().map((entry) => entry.reason)).toEqual([
+      expect.stringMatching(/^Paid ₹[\d,]+\.\d\d offline; the bill is now ₹[\d,]+\.\d\d\. Collect the difference or correct the order\.$/),
+    ]);
+  });
+
+  it('an order taken offline with a coupon deleted before it synced keeps the discount it was paid with', async () => {
+    await service.request('POST', '/coupons', { ...admin(), body: { code: 'FEST10', discountPercentage: 10, restaurantId: seed.restaurantId } });
+    const t3 = await table('3');
+    net.online = false;
+    const taken = await placeOrder({ restaurantId: seed.restaurantId, table: t3, tables: [t3], cart: [line('Paneer Tikka', 1)], couponCode: 'FEST10', figures, loaded: null });
+    expect(taken.via).toBe('queue');
+    const coupons = (await service.request('GET', '/coupons', { ...admin(), query: { restaurantId: seed.restaurantId } })).body;
+    for (const coupon of coupons) await service.request('DELETE', `/coupons/${coupon.id}`, admin());
+    net.online = true;
+    await replay();
+    expect(readQueue()).toEqual([]);
+    const [stored] = await pending();
+    expect(Number(stored.discountAmount)).toBeCloseTo(22, 2);
   });
 
   it('a full storage refuses the offline order with nothing half-written', async () => {

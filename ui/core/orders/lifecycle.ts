@@ -28,7 +28,7 @@ import {
   updateOfflineOrder,
   writeCache,
 } from '../offline';
-import { readCurrentOrderId } from '../readers';
+import { readCurrentOrderId, readMoney } from '../readers';
 import type { CartLine } from '../store';
 import type { Order, OrderBase, PaymentMethod, Table } from '../types';
 import { markAllPrinted } from './kitchenBookkeeping';
@@ -359,6 +359,17 @@ export type CompleteResult =
   | { via: 'service'; order: Order }
   | { via: 'queue'; order: Order | undefined; tables: Table[] };
 
+/** The amount a payment of `shown` collects (its net, when known) and the revision it was taken on. */
+export function collectedFor(shown: Order | undefined): { amount?: number; revision?: number } {
+  if (!shown) return {};
+  const net = shown.finalAmount;
+  const amount = net === undefined || net === null || net === '' ? undefined : Math.round(readMoney(net) * 100) / 100;
+  return {
+    ...(amount !== undefined && Number.isFinite(amount) ? { amount } : {}),
+    ...(typeof shown.revision === 'number' ? { revision: shown.revision } : {}),
+  };
+}
+
 /** Completes the order with a payment method and frees its table. */
 export async function completeOrder(
   restaurantId: string,
@@ -368,10 +379,12 @@ export async function completeOrder(
   tableId: string | null | undefined,
 ): Promise<CompleteResult> {
   if (await mustQueue(orderId, tableId)) {
+    // What was collected is the bill this terminal shows; the service refuses it when the bill has moved.
+    const collected = collectedFor(findKeptOrder(orderId, restaurantId));
     return durably(() => {
       const stored = updateOfflineOrder(orderId, (order) => completedOrder(order, method));
       const next = tableId ? storeTables(restaurantId, withTableEmptied(tables, tableId)) : tables;
-      enqueueCompletePayment({ id: orderId, paymentMethod: method });
+      enqueueCompletePayment({ id: orderId, paymentMethod: method, ...collected });
       return { via: 'queue' as const, order: stored, tables: next };
     });
   }

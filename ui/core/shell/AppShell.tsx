@@ -1,6 +1,7 @@
 import { Suspense, useState } from 'react';
 import { NavLink, Outlet, useNavigate } from 'react-router-dom';
 import { LogOut, Menu, RefreshCw, Wifi, WifiOff, X } from 'lucide-react';
+import { countPending } from '../offline/queue';
 import { replay } from '../offline/replay';
 import { useSyncStatus } from '../offline/syncStatus';
 import { usePOSStore } from '../store';
@@ -11,6 +12,10 @@ import { visibleEntries } from './navigation';
 import { UpdateDialog } from './UpdateDialog';
 import { useConnectivity } from './useConnectivity';
 import { useUpdateCheck } from './useUpdateCheck';
+
+/** Asked before signing out while changes wait to sync (they stay, and go at this restaurant's next sign-in). */
+export const SIGN_OUT_WITH_QUEUE = (count: number) =>
+  `${count} ${count === 1 ? 'change has' : 'changes have'} not reached the service yet. They stay on this terminal and are sent at the next sign-in of this restaurant. Sign out anyway?`;
 
 function Sidebar({ onNavigate }: { onNavigate: () => void }) {
   const user = usePOSStore((state) => state.user);
@@ -65,6 +70,8 @@ function Sidebar({ onNavigate }: { onNavigate: () => void }) {
         <button
           type="button"
           onClick={() => {
+            const waiting = countPending();
+            if (waiting > 0 && !window.confirm(SIGN_OUT_WITH_QUEUE(waiting))) return;
             logout();
             navigate('/login');
           }}

@@ -62,6 +62,10 @@ describe('shell connectivity', () => {
 
   it('recounts on "offline-order-queued", on storage events and every 4000 ms', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout'] });
+    // The pass a queued change starts meets an unavailable service and leaves the queue (and its count) alone.
+    stub = stubHttp(() => ({ status: 503 }));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const entry = (id: string) => storedEntry(id, 'MARK_KOT_PRINTED', { id: `o-${id}` }, { timestamp: 't', sent: true, changeId: id });
     renderShell();
     expect(screen.queryByText(/Orders to Sync/)).toBeNull();
     writeQueue([entry('a')]);
@@ -85,16 +89,22 @@ describe('shell connectivity', () => {
     expect(screen.getByText('3 Orders to Sync')).toBeInTheDocument();
   });
 
-  it('the sync button runs a pass; nothing replays at start', async () => {
+  it('a pass starts by itself at start-up and when a change is queued while online; the sync button runs one too', async () => {
     writeQueue([entry('a')]);
     stub = stubHttp(() => ({ status: 503 }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderShell();
-    expect(stub.requests).toHaveLength(0);
+    await vi.waitFor(() => expect(stub!.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
     await act(async () => {
       screen.getByRole('button', { name: '1 Orders to Sync' }).click();
     });
-    await vi.waitFor(() => expect(stub!.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(stub!.requests).toHaveLength(2));
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
+    act(() => {
+      window.dispatchEvent(new Event('offline-order-queued'));
+    });
+    await vi.waitFor(() => expect(stub!.requests).toHaveLength(3));
     expect(readQueue()).toHaveLength(1);
   });
 
