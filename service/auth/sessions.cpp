@@ -88,13 +88,16 @@ struct Count {
 };
 
 // Counts one attempt under `key` in the current window and answers the count, atomically on both backends
-// (the row is locked by the upsert).
+// (the row is locked by the upsert). A window that starts in the future began before the clock was stepped
+// back: it is over, as no window may last longer than its length.
 Count count_attempt(db::Connection& c, const std::string& key, std::int64_t now) {
   auto rows = c.query(
       "INSERT INTO login_throttle (key, window_start, attempts) VALUES ($1, $2, 1) "
       "ON CONFLICT (key) DO UPDATE SET "
-      "attempts = CASE WHEN login_throttle.window_start <= $3 THEN 1 ELSE login_throttle.attempts + 1 END, "
-      "window_start = CASE WHEN login_throttle.window_start <= $3 THEN $2 ELSE login_throttle.window_start END "
+      "attempts = CASE WHEN login_throttle.window_start <= $3 OR login_throttle.window_start > $2 THEN 1 "
+      "ELSE login_throttle.attempts + 1 END, "
+      "window_start = CASE WHEN login_throttle.window_start <= $3 OR login_throttle.window_start > $2 THEN $2 "
+      "ELSE login_throttle.window_start END "
       "RETURNING attempts, window_start",
       {v(key), v(now), v(now - kFailureWindowMs)});
   if (rows.empty()) return {};
@@ -110,7 +113,8 @@ class BlockedKeys {
     std::lock_guard<std::mutex> g(m_);
     auto it = until_.find(key);
     if (it == until_.end()) return false;
-    if (it->second > now) return true;
+    // An end more than a window away was set before the clock was stepped back.
+    if (it->second > now && it->second <= now + kFailureWindowMs) return true;
     until_.erase(it);
     return false;
   }
