@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 #include "build_config.h"
@@ -36,13 +37,16 @@ InvocationReply to_reply(std::string_view command, const CommandResult& result) 
   return {true, encode_result(command, *result)};
 }
 
+// Where a command runs. Printing has a lane of its own on the worker pool: jobs one at a time in arrival
+// order (they share the job file), and a printer that does not answer holds up neither the window nor any
+// other command.
+enum class RunsOn { kDispatchingThread, kWorkerPool, kPrintLane };
+
 // A command with its arguments decoded and bound to its handler, ready to run.
 struct BoundCall {
   std::function<CommandResult(const EventEmitter&)> run;
-  bool background = false;  // on the worker pool, answering from there
+  RunsOn where = RunsOn::kDispatchingThread;  // off the dispatching thread, the answer comes from there
 };
-
-enum class RunsOn { kDispatchingThread, kWorkerPool };
 
 // Binds decoded arguments to their handler; the call holds its own copies, as a worker-pool task outlives the
 // invocation.
@@ -50,15 +54,14 @@ template <typename... Params, typename... Args>
 Result<BoundCall> bind_handler(RunsOn where, const std::function<CommandResult(Params...)>& handler,
                                std::string_view command, Args... args) {
   if (!handler) return failure(not_available(command));
-  return BoundCall{[handler, ... args = std::move(args)](const EventEmitter&) { return handler(args...); },
-                   where == RunsOn::kWorkerPool};
+  return BoundCall{[handler, ... args = std::move(args)](const EventEmitter&) { return handler(args...); }, where};
 }
 
 // A worker-pool handler that reports progress through the event emitter.
 Result<BoundCall> on_worker_with_events(const std::function<CommandResult(const EventEmitter&)>& handler,
                                         std::string_view command) {
   if (!handler) return failure(not_available(command));
-  return BoundCall{handler, true};
+  return BoundCall{handler, RunsOn::kWorkerPool};
 }
 
 // One command: its name, and how its arguments are decoded and bound to its handler. Arguments are decoded
@@ -75,21 +78,21 @@ const CommandEntry kCommands[] = {
     {"print_kot_local",
      [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
        ZK_TRY_ASSIGN(PrintJobArgs args, decode_argument(p, name, "args", decode_print_job_args));
-       return bind_handler(RunsOn::kDispatchingThread, h.print_kot_local, name, std::move(args));
+       return bind_handler(RunsOn::kPrintLane, h.print_kot_local, name, std::move(args));
      }},
     {"print_bill_local",
      [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
        ZK_TRY_ASSIGN(PrintJobArgs args, decode_argument(p, name, "args", decode_print_job_args));
-       return bind_handler(RunsOn::kDispatchingThread, h.print_bill_local, name, std::move(args));
+       return bind_handler(RunsOn::kPrintLane, h.print_bill_local, name, std::move(args));
      }},
     {"print_day_end_report",
      [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
        ZK_TRY_ASSIGN(DayEndReportArgs args, decode_argument(p, name, "args", decode_day_end_report_args));
-       return bind_handler(RunsOn::kDispatchingThread, h.print_day_end_report, name, std::move(args));
+       return bind_handler(RunsOn::kPrintLane, h.print_day_end_report, name, std::move(args));
      }},
     {"list_local_printers",
      [](const Handlers& h, const Payload&, std::string_view name) {
-       return bind_handler(RunsOn::kDispatchingThread, h.list_local_printers, name);
+       return bind_handler(RunsOn::kPrintLane, h.list_local_printers, name);
      }},
     {"save_order_locally",
      [](const Handlers& h, const Payload& p, std::string_view name) -> Result<BoundCall> {
@@ -111,7 +114,7 @@ const CommandEntry kCommands[] = {
      }},
     {"get_app_version",
      [](const Handlers&, const Payload&, std::string_view) -> Result<BoundCall> {
-       return BoundCall{[](const EventEmitter&) -> CommandResult { return config::kVersion; }, false};
+       return BoundCall{[](const EventEmitter&) -> CommandResult { return config::kVersion; }};
      }},
     {"check_update_available",
      [](const Handlers& h, const Payload&, std::string_view name) {
@@ -163,7 +166,7 @@ CommandResult run_guarded(const std::function<CommandResult()>& body) {
 }
 
 Dispatcher::Dispatcher(CommandHandlers handlers, BackgroundRunner background, EventSink events)
-    : handlers_(std::move(handlers)), background_(std::move(background)) {
+    : handlers_(std::move(handlers)), background_(std::move(background)), print_lane_(std::make_shared<PrintLane>()) {
   emit_ = [events = std::move(events)](const std::string& event, const json& payload) {
     if (events) events(event, encode_event_payload(event, payload));
   };
@@ -186,8 +189,58 @@ void Dispatcher::run(const std::string& command, const InvocationPayload& payloa
   if (!entry) return reply(failure_reply("Command " + command + " not found"));
   auto call = entry->bind(handlers_, payload, command);
   if (!call) return reply(failure_reply(call.error()));
-  if (call->background) return run_background(std::move(call->run), command, reply);
+  if (call->where == RunsOn::kWorkerPool) return run_background(std::move(call->run), command, reply);
+  if (call->where == RunsOn::kPrintLane) return run_on_print_lane(std::move(call->run), command, reply);
   reply(to_reply(command, run_guarded([&] { return call->run(emit_); })));
+}
+
+struct Dispatcher::PrintLane {
+  std::mutex mutex;
+  std::deque<std::function<void()>> waiting;
+  bool draining = false;  // a pool task is running the waiting jobs
+
+  // Runs the waiting jobs one after another until none is left.
+  static void drain(const std::shared_ptr<PrintLane>& lane) {
+    while (true) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(lane->mutex);
+        if (lane->waiting.empty()) {
+          lane->draining = false;
+          return;
+        }
+        next = std::move(lane->waiting.front());
+        lane->waiting.pop_front();
+      }
+      next();
+    }
+  }
+};
+
+void Dispatcher::run_on_print_lane(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,
+                                   const ReplyFn& reply) {
+  auto task = [call = std::move(call), command, reply, emit = emit_] {
+    reply(to_reply(command, run_guarded([&] { return call(emit); })));
+  };
+  {
+    std::lock_guard lock(print_lane_->mutex);
+    print_lane_->waiting.push_back(std::move(task));
+    if (print_lane_->draining) return;  // the running pool task takes it in its turn
+    print_lane_->draining = true;
+  }
+  try {
+    background_([lane = print_lane_] { PrintLane::drain(lane); });
+  } catch (const std::exception& e) {
+    // Nothing will run the lane: answer what waits in it.
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(print_lane_->mutex);
+      dropped.swap(print_lane_->waiting);
+      print_lane_->draining = false;
+    }
+    for (size_t i = 0; i < dropped.size(); ++i)
+      reply(failure_reply(std::string("failed to start background task: ") + e.what()));
+  }
 }
 
 void Dispatcher::run_background(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,

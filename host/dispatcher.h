@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,13 +36,15 @@ class Dispatcher {
   // Takes one invocation. Must be called on the UI thread. Invocations run one at a time in
   // arrival order: one that arrives while another is still running (for instance from a nested
   // loop inside a modal dialog) waits for it. The update commands are started on the background
-  // pool and reply from there when they end.
+  // pool and reply from there when they end; so do the printing commands, one at a time in arrival order.
   void dispatch(std::string command, InvocationPayload payload, ReplyFn reply);
 
  private:
   void run(const std::string& command, const InvocationPayload& payload, const ReplyFn& reply);
   void run_background(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,
                       const ReplyFn& reply);
+  void run_on_print_lane(std::function<CommandResult(const EventEmitter&)> call, const std::string& command,
+                         const ReplyFn& reply);
 
   CommandHandlers handlers_;
   BackgroundRunner background_;
@@ -54,6 +57,8 @@ class Dispatcher {
   };
   std::deque<Pending> queue_;
   bool running_ = false;
+  struct PrintLane;
+  std::shared_ptr<PrintLane> print_lane_;  // shared with the pool task that runs it
 };
 
 // JSON text of a successful result.

@@ -106,7 +106,14 @@ int main(int argc, char** argv) {
           return ApiResponse::ok({{"status", "ok"}});
         },
         std::move(instant));
-    router.add("GET", "/ready", Access::open, [&database](ApiRequest&) { return readiness(*database); });
+    // A database file on this machine: readiness watches the room left on its disk.
+    std::filesystem::path storage_folder;
+    if (settings.db_url.rfind("sqlite:", 0) == 0) {
+      storage_folder = std::filesystem::path(settings.db_url.substr(7)).parent_path();
+      if (storage_folder.empty()) storage_folder = ".";
+    }
+    router.add("GET", "/ready", Access::open,
+               [&database, storage_folder](ApiRequest&) { return readiness(*database, storage_folder); });
     register_all_routes(router, app);
     HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");
     int port = server.bind();

@@ -2,10 +2,15 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace zk {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kJobTitle = "ZaykoraJob";
 
@@ -26,43 +31,86 @@ std::string last_cups_error() {
   return cupsLastErrorString() ? cupsLastErrorString() : "unknown CUPS error";
 }
 
-bool last_call_failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
-
-// Destinations from libcups, freed on every path.
-class Destinations {
- public:
-  Destinations(int count, cups_dest_t* dests) : count_(count), dests_(dests) {}
-  Destinations(const Destinations&) = delete;
-  Destinations& operator=(const Destinations&) = delete;
-  ~Destinations() {
-    if (dests_ != nullptr) cupsFreeDests(count_, dests_);
-  }
-  int count() const { return count_; }
-  const cups_dest_t* get() const { return dests_; }
-
- private:
-  int count_;
-  cups_dest_t* dests_;
-};
-
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
 };
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+
+// The moment by which a call to the scheduler must be over.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit) : at_(Clock::now() + limit) {}
+  bool passed() const { return Clock::now() >= at_; }
+  int ms_left() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 1));
+  }
+
+ private:
+  Clock::time_point at_;
+};
+
+// libcups asks this after every quiet interval of a wait on the connection: 0 ends the wait as failed.
+int wait_until_deadline(http_t*, void* deadline) { return static_cast<const Deadline*>(deadline)->passed() ? 0 : 1; }
+
+// A connection of the call's own (CUPS_HTTP_DEFAULT cannot be given a deadline), whose every read and write
+// gives up at the deadline. Null when the scheduler cannot be reached.
+std::unique_ptr<http_t, HttpClose> connect_scheduler(const Deadline& deadline) {
+  std::unique_ptr<http_t, HttpClose> http(
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, deadline.ms_left(), nullptr));
+  if (http) httpSetTimeout(http.get(), 0.2, wait_until_deadline, const_cast<Deadline*>(&deadline));
+  return http;
+}
+
+// The cause of the call that just failed on `http`: no answer in time, the connection's own error (libcups
+// forgets it when it drops a broken connection, so the caller passes the errno it saw), or what the call itself
+// reported. Never the status of an earlier call, which libcups keeps until a later IPP answer.
+std::string cause(http_t* http, const Deadline& deadline, const std::string& reported, int call_errno = 0) {
+  if (deadline.passed()) return kPrinterNoAnswer;
+  const int error = httpError(http) != 0 ? httpError(http) : call_errno;
+  if (error == ETIMEDOUT) return kPrinterNoAnswer;
+  if (error != 0) return std::strerror(error);
+  return reported.empty() ? "unknown CUPS error" : reported;
+}
+
+// The scheduler's address of a destination (a printer or a class).
+std::string printer_uri(const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   name.c_str());
+  return uri;
+}
+
+// One IPP request and its answer, on the call's own connection only: libcups's convenience calls
+// (cupsCreateJob, cupsGetNamedDest, cupsGetDests2) open connections of their own that no deadline reaches.
+std::unique_ptr<ipp_t, IppDelete> ask(http_t* http, ipp_t* request, const std::string& resource) {
+  return std::unique_ptr<ipp_t, IppDelete>(cupsDoRequest(http, request, resource.c_str()));
+}
+
+std::string ipp_call_error() { return cupsLastErrorString() ? cupsLastErrorString() : ""; }
 
 }  // namespace
 
 Result<std::vector<std::string>> CupsPrinterAccess::list_printers() {
-  cups_dest_t* found = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &found);
-  const Destinations dests(count, found);
-  // cupsGetDests2 answers 0 both for "no printers" (status not-found) and for an unreachable
-  // scheduler; only the second is a failure.
-  if (count == 0 && last_call_failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    return failure("Failed to list printers: " + last_cups_error());
+  const Deadline deadline(job_limit_);
+  auto http = connect_scheduler(deadline);
+  if (!http) return failure(std::string("Failed to list printers: ") + kSchedulerDown);
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+  auto answer = ask(http.get(), request, "/");
+  // "Not found" is the scheduler's answer when it has no printers.
+  if (answer && ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<std::string>{};
+  if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    return failure("Failed to list printers: " + cause(http.get(), deadline, last_cups_error()));
   }
+  // Printers and classes, in the scheduler's order (by name).
   std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    if (dests.get()[i].instance == nullptr) names.emplace_back(dests.get()[i].name);
+  for (ipp_attribute_t* a = ippFirstAttribute(answer.get()); a != nullptr; a = ippNextAttribute(answer.get())) {
+    const char* attribute = ippGetName(a);
+    if (attribute && std::string_view(attribute) == "printer-name" && ippGetValueTag(a) == IPP_TAG_NAME)
+      names.emplace_back(ippGetString(a, 0, nullptr));
   }
   return names;
 }
@@ -70,41 +118,76 @@ Result<std::vector<std::string>> CupsPrinterAccess::list_printers() {
 Result<void> CupsPrinterAccess::check_printer(const std::string& printer_name) {
   // An empty name would make CUPS pick the default destination.
   if (printer_name.empty()) return failure(job_failure("The printer or class does not exist."));
+  const Deadline deadline(job_limit_ / 3);
   // A lookup without a scheduler would answer "does not exist"; say what is really wrong.
-  std::unique_ptr<http_t, HttpClose> http(
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr));
-  if (!http) return failure(job_failure(kSchedulerDown));
-  const Destinations dest(1, cupsGetNamedDest(http.get(), printer_name.c_str(), nullptr));
-  http.reset();
-  if (dest.get() == nullptr) return failure(job_failure(last_cups_error()));
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest.get()->num_options, dest.get()->options);
-  const char* state = cupsGetOption("printer-state", dest.get()->num_options, dest.get()->options);
+  auto http = connect_scheduler(deadline);
+  if (!http) return failure(job_failure(deadline.passed() ? kPrinterNoAnswer : kSchedulerDown));
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(printer_name).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  auto answer = ask(http.get(), request, "/");
+  if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    return failure(job_failure(cause(http.get(), deadline, last_cups_error())));
+  }
+  ipp_attribute_t* accepting = ippFindAttribute(answer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  ipp_attribute_t* state = ippFindAttribute(answer.get(), "printer-state", IPP_TAG_ENUM);
   // A stopped queue would take the job and hold it: the kitchen would never see the ticket.
-  if (accepting && std::string_view(accepting) == "false") {
+  if (accepting && !ippGetBoolean(accepting, 0)) {
     return failure(job_failure(destination_refusal(printer_name, "is not accepting jobs.")));
   }
-  if (state && std::string_view(state) == std::to_string(IPP_PSTATE_STOPPED)) {
+  if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
     return failure(job_failure(destination_refusal(printer_name, "is stopped.")));
   }
   return {};
 }
 
 Result<void> CupsPrinterAccess::submit_raw_job(const std::string& printer_name, std::string_view bytes) {
+  const Deadline deadline(job_limit_ - job_limit_ / 3);
+  auto http = connect_scheduler(deadline);
+  if (!http) return failure(job_failure(deadline.passed() ? kPrinterNoAnswer : kSchedulerDown));
   const char* name = printer_name.c_str();
-  const int job_id = cupsCreateJob(CUPS_HTTP_DEFAULT, name, kJobTitle, 0, nullptr);
-  if (job_id == 0) return failure(job_failure(last_cups_error()));
+  const std::string resource = "/printers/" + printer_name;
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(printer_name).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobTitle);
+  auto created = ask(http.get(), request, resource);
+  ipp_attribute_t* id = created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int job_id = id && ippGetStatusCode(created.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE ? ippGetInteger(id, 0) : 0;
+  if (job_id == 0) return failure(job_failure(cause(http.get(), deadline, ipp_call_error())));
 
-  bool sent = false;
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_id, kJobTitle, CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE) {
-    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
-    // The document must be finished even after a failed write, to read the scheduler's answer.
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
-    sent = written && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  // Every step answers the cause of its own failure.
+  std::string failed;
+  errno = 0;
+  const http_status_t started = cupsStartDocument(http.get(), name, job_id, kJobTitle, CUPS_FORMAT_RAW, 1);
+  if (started != HTTP_STATUS_CONTINUE) {
+    const int error = errno;
+    failed = cause(http.get(), deadline, started == HTTP_STATUS_ERROR ? ipp_call_error() : httpStatus(started), error);
+  } else {
+    errno = 0;
+    const http_status_t written = cupsWriteRequestData(http.get(), bytes.data(), bytes.size());
+    if (written != HTTP_STATUS_CONTINUE) {
+      const int error = errno;
+      failed = cause(http.get(), deadline, written == HTTP_STATUS_ERROR ? "" : httpStatus(written), error);
+    } else {
+      // Every byte is with the scheduler now; only its answer can tell whether the job was taken.
+      std::unique_ptr<ipp_t, IppDelete> answer(cupsGetResponse(http.get(), resource.c_str()));
+      if (answer && ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
+      const http_status_t status = httpGetStatus(http.get());
+      const bool refused = answer != nullptr || (status >= HTTP_STATUS_BAD_REQUEST && !deadline.passed());
+      if (!refused) return failure(kPrintOutcomeUnknown);
+      failed = ipp_call_error();
+      if (failed.empty()) failed = httpStatus(status);
+    }
   }
-  if (sent) return {};
-  const std::string text = job_failure(last_cups_error());
-  cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job_id, 0);
-  return failure(text);
+  // A job left without its document would wait in the queue; cancel it while there is time.
+  http.reset();
+  if (!deadline.passed()) {
+    if (auto cancel = connect_scheduler(deadline)) cupsCancelJob2(cancel.get(), name, job_id, 0);
+  }
+  return failure(job_failure(failed));
 }
 
 }  // namespace zk

@@ -22,7 +22,7 @@ CommandResult PrintCommands::print(const PrintJobArgs& args,
   const auto order = parse_order_json(args.order_json);
   if (!order) return failure("Invalid order JSON: " + order.error());
   const std::string bytes = build(*order, args, local_date_time(clock_()));
-  ZK_TRY(send_raw_job(printers_, settings_(), args.printer_name, bytes));
+  ZK_TRY(send(args.printer_name, bytes));
   return success;
 }
 
@@ -40,8 +40,13 @@ CommandResult PrintCommands::print_day_end_report(const DayEndReportArgs& args) 
   // Any other document would print a day of zeros as if it were true.
   if (!report->is_object()) return failure("Invalid report JSON: the report is not an object");
   const std::string bytes = build_day_end_report(*report, args, local_date_time(clock_()));
-  ZK_TRY(send_raw_job(printers_, settings_(), args.printer_name, bytes));
+  ZK_TRY(send(args.printer_name, bytes));
   return nullptr;
+}
+
+Result<void> PrintCommands::send(const std::string& printer_name, const std::string& bytes) {
+  std::lock_guard lock(job_mutex_);
+  return send_raw_job(printers_, settings_(), printer_name, bytes);
 }
 
 CommandResult PrintCommands::list_local_printers() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "host/command_types.h"
 #include "host/order/order_reader.h"
@@ -26,7 +27,11 @@ class PrintCommands {
                       std::string (*build)(const Json&, const PrintJobArgs&, const LocalDateTime&),
                       const char* success);
 
+  // Jobs share the job file: one at a time, whichever thread asks.
+  Result<void> send(const std::string& printer_name, const std::string& bytes);
+
   PrinterAccess& printers_;
+  std::mutex job_mutex_;
   std::function<RawJobSettings()> settings_;
   WallClock clock_;
 };

@@ -30,7 +30,7 @@ RawJobSettings raw_job_settings_from_environment();
 
 // Writes the job file (creating or truncating it), checks the printer, then either captures the
 // bytes as the next numbered file or submits them; a failure is a complete error text.
-// Jobs must not overlap: the commands run one at a time on the dispatching thread.
+// Jobs must not overlap: PrintCommands runs them one at a time.
 Result<void> send_raw_job(PrinterAccess& printers, const RawJobSettings& settings, const std::string& printer_name,
                           std::string_view bytes);
 

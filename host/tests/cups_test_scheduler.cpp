@@ -105,6 +105,11 @@ bool PrivateCupsScheduler::start(std::string& error) {
          << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
          << "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n";
   }
+  return launch(error);
+}
+
+bool PrivateCupsScheduler::launch(std::string& error) {
+  const std::string cupsd = cupsd_path();
   pid_ = spawn({cupsd, "-f", "-c", folder_ + "/cupsd.conf", "-s", folder_ + "/cups-files.conf"});
   if (pid_ < 0) {
     error = "could not start " + cupsd;
@@ -124,13 +129,22 @@ bool PrivateCupsScheduler::start(std::string& error) {
   return false;
 }
 
-void PrivateCupsScheduler::stop() {
+void PrivateCupsScheduler::halt() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
   }
+}
+
+bool PrivateCupsScheduler::restart(std::string& error) {
+  halt();
+  return launch(error);
+}
+
+void PrivateCupsScheduler::stop() {
+  halt();
   if (!folder_.empty()) {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -28,9 +28,14 @@ class PrivateCupsScheduler {
   // Starts cupsd in a new temporary folder and waits until it answers. False with a reason.
   bool start(std::string& error);
   void stop();
+  // Ends cupsd (SIGTERM) and keeps its folder, socket and queues, so that restart() brings the same
+  // scheduler back.
+  void halt();
+  bool restart(std::string& error);
 
   const std::string& folder() const { return folder_; }
   const std::string& socket_path() const { return socket_; }
+  pid_t pid() const { return pid_; }  // cupsd, to freeze it with SIGSTOP
 
   // Points this process's libcups (and the children it starts) at the scheduler.
   void use_from_this_process() const;
@@ -42,6 +47,8 @@ class PrivateCupsScheduler {
   bool add_raw_queue(const std::string& name, const std::string& device_uri, std::string& error) const;
 
  private:
+  bool launch(std::string& error);  // starts cupsd in the prepared folder and waits until it answers
+
   std::string folder_;
   std::string socket_;
   pid_t pid_ = -1;

@@ -414,6 +414,59 @@ TEST(Dispatcher, UpdateCommandsRunOnTheBackgroundPoolAndTheirEventsKeepTheirFiel
                                               R"(update-progress {"downloaded":1024,"total":2048,"percent":50.0})"}));
 }
 
+TEST(Dispatcher, PrintingRunsOffTheDispatchingThreadOneJobAtATimeInArrivalOrder) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool printer_released = false;
+  int in_flight = 0, most_in_flight = 0;
+  std::vector<std::string> answers;
+  std::thread::id print_thread;
+
+  // The kitchen printer is stuck until released (or, on a dispatcher that waits for it, for a few seconds).
+  auto job = [&](const char* name, bool stuck) {
+    std::unique_lock lock(mutex);
+    most_in_flight = std::max(most_in_flight, ++in_flight);
+    print_thread = std::this_thread::get_id();
+    if (stuck) changed.wait_for(lock, std::chrono::seconds(3), [&] { return printer_released; });
+    --in_flight;
+    return CommandResult(std::string(name) + " printed");
+  };
+  CommandHandlers handlers;
+  handlers.print_kot_local = [&](const PrintJobArgs&) { return job("kot", true); };
+  handlers.print_bill_local = [&](const PrintJobArgs&) { return job("bill", false); };
+  handlers.list_local_printers = [&] { return job("list", false); };
+  const std::string print_args = R"({"args":{"printer_name":"Kitchen","order_json":"{}"}})";
+  auto answered = [&](const std::string& what) {
+    return [&, what](const InvocationReply& r) {
+      std::lock_guard lock(mutex);
+      answers.push_back(what + " " + r.body);
+      changed.notify_all();
+    };
+  };
+  {
+    TaskPool pool(2);
+    Dispatcher dispatcher(
+        handlers, [&](std::function<void()> task) { pool.submit(std::move(task)); }, nullptr);
+    dispatcher.dispatch("print_kot_local", payload(print_args.c_str()), answered("kot"));
+    dispatcher.dispatch("print_bill_local", payload(print_args.c_str()), answered("bill"));
+    dispatcher.dispatch("list_local_printers", payload("{}"), answered("list"));
+    // The window's other commands answer while the printer is stuck.
+    dispatcher.dispatch("get_app_version", payload("{}"), answered("version"));
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(answers, std::vector<std::string>{"version \"0.2.9004\""});
+      printer_released = true;
+      changed.notify_all();
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() == 4; }));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"version \"0.2.9004\"", "kot \"kot printed\"", "bill \"bill printed\"",
+                                               "list \"list printed\""}));
+  EXPECT_EQ(most_in_flight, 1) << "two print jobs overlapped";
+  EXPECT_NE(print_thread, std::this_thread::get_id());
+}
+
 TEST(Dispatcher, ABackgroundTaskThatCannotStartIsAnsweredWithAnError) {
   Recorder recorder;
   Dispatcher dispatcher(

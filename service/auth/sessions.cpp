@@ -98,23 +98,27 @@ struct Count {
 };
 
 // Counts one attempt under `key` in the current window of `window_ms` and answers the count, atomically on both
-// backends (the row is locked by the upsert).
+// backends (the row is locked by the upsert). A window that starts in the future began before the clock was
+// stepped back: it is over, as no window may last longer than its length.
 Count count_attempt(db::Connection& c, const std::string& key, std::int64_t now, std::int64_t window_ms) {
   auto rows = c.query(
       "INSERT INTO login_throttle (key, window_start, attempts) VALUES ($1, $2, 1) "
       "ON CONFLICT (key) DO UPDATE SET "
-      "attempts = CASE WHEN login_throttle.window_start <= $3 THEN 1 ELSE login_throttle.attempts + 1 END, "
-      "window_start = CASE WHEN login_throttle.window_start <= $3 THEN $2 ELSE login_throttle.window_start END "
+      "attempts = CASE WHEN login_throttle.window_start <= $3 OR login_throttle.window_start > $2 THEN 1 "
+      "ELSE login_throttle.attempts + 1 END, "
+      "window_start = CASE WHEN login_throttle.window_start <= $3 OR login_throttle.window_start > $2 THEN $2 "
+      "ELSE login_throttle.window_start END "
       "RETURNING attempts, window_start",
       {v(key), v(now), v(now - window_ms)});
   if (rows.empty()) return {};
   return {rows[0].i64(0), rows[0].i64(1)};
 }
 
-// The count under `key` in its current window (0 when the window has ended).
+// The count under `key` in its current window (0 when the window has ended, or starts in the future: it began
+// before the clock was stepped back).
 Count current_count(db::Connection& c, const std::string& key, std::int64_t now, std::int64_t window_ms) {
   auto rows = c.query("SELECT attempts, window_start FROM login_throttle WHERE key = $1", {v(key)});
-  if (rows.empty() || rows[0].i64(1) <= now - window_ms) return {};
+  if (rows.empty() || rows[0].i64(1) <= now - window_ms || rows[0].i64(1) > now) return {};
   return {rows[0].i64(0), rows[0].i64(1)};
 }
 
@@ -131,7 +135,8 @@ class BlockedKeys {
     std::lock_guard<std::mutex> g(m_);
     auto it = until_.find(key);
     if (it == until_.end()) return false;
-    if (it->second > now) return true;
+    // An end more than a window away was set before the clock was stepped back.
+    if (it->second > now && it->second <= now + kFailureWindowMs) return true;
     until_.erase(it);
     return false;
   }

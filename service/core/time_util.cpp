@@ -1,11 +1,19 @@
 #include "service/core/time_util.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 namespace zk::service {
 
+namespace {
+std::atomic<std::int64_t (*)()> test_clock{nullptr};
+}  // namespace
+
+void set_clock_for_tests(std::int64_t (*clock)()) { test_clock.store(clock); }
+
 std::int64_t now_ms() {
+  if (auto clock = test_clock.load(std::memory_order_relaxed)) return clock();
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }

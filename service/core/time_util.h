@@ -11,6 +11,8 @@ inline constexpr std::int64_t kMsPerDay = 86'400'000;
 inline constexpr std::int64_t kMsPerHour = 3'600'000;
 
 std::int64_t now_ms();
+// Tests replace the wall clock (to step it, say); nullptr puts the system clock back.
+void set_clock_for_tests(std::int64_t (*clock)());
 
 // "2025-03-15T10:20:30.123Z"
 std::string iso_utc(std::int64_t ms);

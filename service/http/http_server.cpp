@@ -253,6 +253,24 @@ struct HttpServer::Impl {
     return a;
   }
 
+  // A database that does not answer, or a disk with no room left, is no fault of the request: the caller is
+  // told to retry (a load balancer may send it to another instance). Nothing for any other failure.
+  static std::optional<std::pair<int, const char*>> outage(const db::DbError& e) {
+    if (e.kind() == db::DbError::Kind::unavailable) return {{503, "The database is not answering; please retry"}};
+    if (e.kind() == db::DbError::Kind::storage_full) return {{507, "The service's storage is full"}};
+    return std::nullopt;
+  }
+  std::optional<Answer> outage_answer(const db::DbError& e, const Exchange& ex, bool close) const {
+    auto found = outage(e);
+    if (!found) return std::nullopt;
+    std::cerr << "zaykora-cloud: " << found->second << " (" << ex.method << " " << ex.path << "): " << e.what()
+              << std::endl;
+    Answer a = Answer::error(found->first, found->second, ex.match.body && ex.match.body->file_upload);
+    a.close = close;
+    a.headers.emplace_back("Retry-After", "1");
+    return a;
+  }
+
   static void destroy_text(void* text) { delete static_cast<std::string*>(text); }
 
   // On every answer: no content sniffing; pages of the interface may not be framed and run scripts of this
@@ -317,9 +335,16 @@ struct HttpServer::Impl {
     ex.phase = phase;
     MHD_suspend_connection(ex.conn);
     Exchange* p = &ex;
-    bool queued = pool.try_submit([p, work = std::move(work)] {
+    bool queued = pool.try_submit([this, p, work = std::move(work)] {
       try {
         work(*p);
+      } catch (const db::DbError& e) {
+        // The body may still be unread: an outage answer closes the connection.
+        auto down = outage_answer(e, *p, true);
+        if (!down)
+          std::cerr << "zaykora-cloud: error on " << p->method << " " << p->path << ": " << e.what() << std::endl;
+        if (down) add_cors(*p, *down);
+        p->answer = down ? std::move(*down) : Answer::error(500, "Internal server error");
       } catch (const std::exception& e) {
         std::cerr << "zaykora-cloud: error on " << p->method << " " << p->path << ": " << e.what() << std::endl;
         p->answer = Answer::error(500, "Internal server error");
@@ -585,6 +610,8 @@ struct HttpServer::Impl {
         a = Answer::error(409, "foreign key constraint: a referenced record does not exist", is_upload);
       } else if (e.kind() == db::DbError::Kind::retryable) {
         a = Answer::error(503, "The database is busy; please retry", is_upload);
+      } else if (auto down = outage_answer(e, ex, false)) {
+        a = std::move(*down);
       } else {
         std::cerr << "zaykora-cloud: database error on " << ex.method << " " << ex.path << ": " << e.what()
                   << std::endl;

@@ -1,5 +1,6 @@
 #include "service/storage/database.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -73,6 +74,17 @@ Connection& Database::conn() {
 namespace {
 thread_local bool tl_on_writer = false;
 
+bool fails_on_space(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const DbError& e) {
+    return e.kind() == DbError::Kind::storage_full;
+  } catch (...) {
+    return false;
+  }
+}
+
 void rollback_quietly(Connection& c) {
   try {
     c.rollback();
@@ -139,8 +151,13 @@ struct Database::Writer {
             c.execute("RELEASE job");
           } catch (...) {
             errors[i] = std::current_exception();
-            c.execute("ROLLBACK TO job");
-            c.execute("RELEASE job");
+            try {
+              c.execute("ROLLBACK TO job");
+              c.execute("RELEASE job");
+            } catch (...) {
+              // The failure took the whole transaction with it (a full disk does): it is the batch's failure.
+              std::rethrow_exception(errors[i]);
+            }
           }
         }
         c.commit();
@@ -158,6 +175,8 @@ struct Database::Writer {
         break;
       }
     }
+    db.note_write_outcome(fails_on_space(batch_error) ||
+                          std::any_of(errors.begin(), errors.end(), [](auto& e) { return fails_on_space(e); }));
     for (size_t i = 0; i < batch.size(); ++i) {
       if (batch_error)
         batch[i]->done.set_exception(batch_error);
@@ -200,9 +219,11 @@ void write_tx(Database& db, const std::function<void(Connection&)>& fn, bool ret
     try {
       fn(c);
       c.commit();
+      if (db.writes_failing_on_space()) db.note_write_outcome(false);
       return;
     } catch (const DbError& e) {
       rollback_quietly(c);
+      if (e.kind() == DbError::Kind::storage_full) db.note_write_outcome(true);
       bool retry =
           e.kind() == DbError::Kind::retryable || (retry_unique && e.kind() == DbError::Kind::unique_violation);
       if (!retry || attempt >= 20) throw;

@@ -2,6 +2,8 @@
 // backend rewrites), typed parameters, rows of typed cells, write transactions and error kinds.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,7 +76,9 @@ enum class Backend { sqlite, postgres };
 
 class DbError : public std::runtime_error {
  public:
-  enum class Kind { unique_violation, foreign_key, retryable, other };
+  // unavailable: the database server cannot be reached or did not answer in time (the connection is dropped
+  // and opened again on next use); storage_full: a write failed for want of disk space.
+  enum class Kind { unique_violation, foreign_key, retryable, unavailable, storage_full, other };
   DbError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -95,6 +99,9 @@ class Connection {
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual Backend backend() const = 0;
+  // Until called again, every wait on the server (answers and reconnections) ends at most `limit` from now;
+  // 0 restores the backend's own limits. Only a networked backend waits on a server.
+  virtual void set_wait_limit(std::chrono::milliseconds) {}
 };
 
 // Owns the connection settings; hands every thread its own connection (one per HTTP worker).
@@ -107,6 +114,10 @@ class Database {
   virtual Backend backend() const = 0;
   // SQLite only: PRAGMA integrity_check answer ("ok" when sound); "" for PostgreSQL.
   virtual std::string integrity_check() { return ""; }
+  // Whether the last write failed for want of disk space (cleared by the next write that succeeds).
+  bool writes_failing_on_space() const { return writes_failing_on_space_.load(); }
+  // Records a write transaction's outcome for writes_failing_on_space().
+  void note_write_outcome(bool failed_on_space) { writes_failing_on_space_.store(failed_on_space); }
 
  protected:
   virtual std::unique_ptr<Connection> connect() = 0;
@@ -123,6 +134,7 @@ class Database {
   std::uint64_t id_ = next_id();
   static std::uint64_t next_id();
   std::unique_ptr<Writer> writer_;
+  std::atomic<bool> writes_failing_on_space_{false};
   std::once_flag writer_once_;
 };
 

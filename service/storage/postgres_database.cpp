@@ -1,9 +1,17 @@
 // PostgreSQL backend over libpq: statements prepared once per connection, text parameters, typed result cells.
+// Every wait on the server has a deadline (libpq's asynchronous calls and poll), so a server that stops
+// answering costs a request a few seconds, never its worker; a connection the server dropped (a restart) is
+// opened again at the next statement.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "service/storage/backends.h"
@@ -20,6 +28,13 @@ DbError error_from(PGresult* res, PGconn* conn, std::string_view sql) {
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
   msg += " [" + std::string(sql.substr(0, 80)) + "]";
   std::string s = state ? state : "";
+  // No result, or a connection libpq has seen break, or the server going away: the database is not answering.
+  if (!res || PQstatus(conn) != CONNECTION_OK) return DbError(DbError::Kind::unavailable, msg);
+  // 08: connection exceptions; 57P01-57P03: the server shutting down or starting; 57014: statement_timeout;
+  // 53300: no connection slot left.
+  if (s.rfind("08", 0) == 0 || s == "57P01" || s == "57P02" || s == "57P03" || s == "57014" || s == "53300")
+    return DbError(DbError::Kind::unavailable, msg);
+  if (s == "53100") return DbError(DbError::Kind::storage_full, msg);
   if (s == "23505") return DbError(DbError::Kind::unique_violation, msg);
   if (s == "23503") return DbError(DbError::Kind::foreign_key, msg);
   if (s == "40001" || s == "40P01" || s == "55P03") return DbError(DbError::Kind::retryable, msg);
@@ -31,21 +46,33 @@ struct ResultGuard {
   ~ResultGuard() { PQclear(r); }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// How long the server may take: to accept a connection, to run one statement (enforced by the server
+// itself), and to answer at all (enforced here, for a server that is frozen or cut off).
+constexpr auto kConnectLimit = std::chrono::milliseconds(3000);
+constexpr int kStatementTimeoutMs = 5000;
+constexpr auto kAnswerLimit = std::chrono::milliseconds(kStatementTimeoutMs + 2000);
+
+DbError unavailable(const std::string& what) { return DbError(DbError::Kind::unavailable, what); }
+
+// Read-only statements may be sent again on a fresh connection when the first one broke under them.
+bool is_read_only(std::string_view sql) {
+  auto starts = [&](std::string_view word) {
+    if (sql.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i]) return false;
+    return true;
+  };
+  if (!(starts("SELECT") || starts("BEGIN"))) return false;
+  return sql.find("FOR UPDATE") == std::string_view::npos && sql.find("FOR SHARE") == std::string_view::npos;
+}
+
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(const std::string& url) {
-    conn_ = PQconnectdb(url.c_str());
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      std::string msg = PQerrorMessage(conn_);
-      PQfinish(conn_);
-      conn_ = nullptr;
-      throw DbError(DbError::Kind::other, "cannot connect to PostgreSQL: " + msg);
-    }
-    PQsetNoticeProcessor(
-        conn_, [](void*, const char*) {}, nullptr);
-    execute_script("SET client_min_messages = warning");
-  }
-  ~PgConnection() override { PQfinish(conn_); }
+  // Connects at the first statement, so that a wait limit set before it applies to the connection too.
+  explicit PgConnection(std::string url) : url_(std::move(url)) {}
+  ~PgConnection() override { close(); }
 
   Rows query(std::string_view sql, const Params& params) override {
     PGresult* res = run(sql, params);
@@ -90,46 +117,161 @@ class PgConnection final : public Connection {
 
   void execute_script(std::string_view sql) override {
     std::string text(sql);
-    PGresult* res = PQexec(conn_, text.c_str());
-    ResultGuard guard{res};
-    auto st = PQresultStatus(res);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw error_from(res, conn_, sql);
+    PQclear(exchange_with_reconnect(sql, [&] { return PQsendQuery(conn_, text.c_str()); }));
   }
 
   void begin_write() override {
-    ensure_connected();
     execute_script("BEGIN");
+    in_transaction_ = true;
   }
   void begin_read() override {
-    ensure_connected();
     execute_script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    in_transaction_ = true;
   }
-  void commit() override { execute_script("COMMIT"); }
+  // Still inside the transaction while COMMIT is on its way: a connection that broke must not be opened
+  // again for it (a COMMIT on a fresh connection would report success for a transaction that was lost).
+  void commit() override {
+    try {
+      execute_script("COMMIT");
+    } catch (...) {
+      in_transaction_ = false;
+      throw;
+    }
+    in_transaction_ = false;
+  }
   void rollback() override {
+    in_transaction_ = false;
+    // A broken connection took its transaction with it; it is opened again at the next statement.
+    if (broken()) return;
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) execute_script("ROLLBACK");
   }
   Backend backend() const override { return Backend::postgres; }
+  void set_wait_limit(std::chrono::milliseconds limit) override {
+    limited_until_ = limit.count() > 0 ? std::optional(Clock::now() + limit) : std::nullopt;
+  }
 
  private:
-  void ensure_connected() {
-    if (PQstatus(conn_) == CONNECTION_OK) return;
-    PQreset(conn_);
+  Clock::time_point connect_deadline() const {
+    auto usual = Clock::now() + kConnectLimit;
+    return limited_until_ ? std::min(*limited_until_, usual) : usual;
+  }
+  Clock::time_point answer_deadline() const { return limited_until_ ? *limited_until_ : Clock::now() + kAnswerLimit; }
+
+  static bool failed(const PGresult* r) {
+    auto st = PQresultStatus(r);
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY;
+  }
+
+  bool broken() const { return conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK; }
+
+  void close() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
     prepared_.clear();
-    if (PQstatus(conn_) != CONNECTION_OK)
-      throw DbError(DbError::Kind::other, std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+  }
+
+  // Connects without blocking past the limit. Settings the URL gives win over these defaults: libpq lets a
+  // later keyword (the expanded URL) override an earlier one.
+  void open() {
+    close();
+    const std::string timeout = "-c statement_timeout=" + std::to_string(kStatementTimeoutMs);
+    const char* keys[] = {
+        "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "options", "dbname", nullptr};
+    const char* values[] = {"1", "5", "2", "2", timeout.c_str(), url_.c_str(), nullptr};
+    conn_ = PQconnectStartParams(keys, values, 1);
+    if (conn_ == nullptr) throw unavailable("cannot connect to PostgreSQL: out of memory");
+    const auto deadline = connect_deadline();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn_) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+      if (!wait_socket(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        close();
+        throw unavailable("cannot connect to PostgreSQL: no answer within the connect limit");
+      }
+      state = PQconnectPoll(conn_);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = PQerrorMessage(conn_);
+      close();
+      throw unavailable("cannot connect to PostgreSQL: " + msg);
+    }
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+    PQclear(exchange("SET client_min_messages = warning",
+                     [&] { return PQsendQuery(conn_, "SET client_min_messages = warning"); }));
+  }
+
+  // Waits until the socket is ready for `events`; false when the deadline passed first.
+  bool wait_socket(short events, Clock::time_point deadline) {
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fd{PQsocket(conn_), events, 0};
+      int n = ::poll(&fd, 1, static_cast<int>(left));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return true;  // let libpq see and report the socket's error
+    }
+  }
+
+  // Sends one command and collects its result within the answer limit. Answers the last result (the
+  // first failing one, for a script); a connection that does not answer in time is dropped.
+  template <class Send>
+  PGresult* exchange(std::string_view sql, Send send) {
+    if (!send()) {
+      auto err = unavailable("PostgreSQL connection lost: " + std::string(PQerrorMessage(conn_)));
+      close();
+      throw err;
+    }
+    const auto deadline = answer_deadline();
+    PGresult* kept = nullptr;
+    while (true) {
+      while (PQisBusy(conn_)) {
+        if (!wait_socket(POLLIN, deadline)) {
+          PQclear(kept);
+          close();
+          throw unavailable("PostgreSQL did not answer in time [" + std::string(sql.substr(0, 80)) + "]");
+        }
+        if (!PQconsumeInput(conn_)) break;
+      }
+      PGresult* r = PQgetResult(conn_);
+      if (r == nullptr) break;
+      if (kept == nullptr) {
+        kept = r;
+      } else if (failed(kept)) {
+        PQclear(r);  // the first failure is the one to report
+      } else {
+        PQclear(kept);
+        kept = r;
+      }
+      if (broken()) break;
+    }
+    if (kept == nullptr || failed(kept)) {
+      auto err = error_from(kept, conn_, sql);
+      PQclear(kept);
+      if (err.kind() == DbError::Kind::unavailable) close();
+      throw err;
+    }
+    return kept;
+  }
+
+  // A statement outside a transaction on a broken connection reconnects first; a read-only one that meets
+  // a dropped connection is sent once more on a fresh one (a write is not: it may have been applied).
+  template <class Send>
+  PGresult* exchange_with_reconnect(std::string_view sql, Send send) {
+    if (broken()) {
+      if (in_transaction_) throw unavailable("PostgreSQL connection lost inside a transaction");
+      open();
+    }
+    try {
+      return exchange(sql, send);
+    } catch (const DbError& e) {
+      if (e.kind() != DbError::Kind::unavailable || in_transaction_ || !is_read_only(sql)) throw;
+    }
+    open();
+    return exchange(sql, send);
   }
 
   PGresult* run(std::string_view sql, const Params& params) {
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) ensure_connected();
     std::string key(sql);
-    auto it = prepared_.find(key);
-    if (it == prepared_.end()) {
-      std::string name = "s" + std::to_string(prepared_.size() + 1);
-      PGresult* prep = PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr);
-      ResultGuard guard{prep};
-      if (PQresultStatus(prep) != PGRES_COMMAND_OK) throw error_from(prep, conn_, sql);
-      it = prepared_.emplace(std::move(key), std::move(name)).first;
-    }
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
@@ -145,18 +287,24 @@ class PgConnection final : public Connection {
       }
       values[i] = std::holds_alternative<std::monostate>(p) ? nullptr : texts[i].c_str();
     }
-    PGresult* res =
-        PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
-    auto st = PQresultStatus(res);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-      auto err = error_from(res, conn_, sql);
-      PQclear(res);
-      throw err;
-    }
-    return res;
+    // Prepares on first use on this connection (again after a reconnection, which forgets them).
+    auto send = [&] {
+      auto it = prepared_.find(key);
+      if (it == prepared_.end()) {
+        std::string name = "s" + std::to_string(prepared_.size() + 1);
+        PQclear(exchange(sql, [&] { return PQsendPrepare(conn_, name.c_str(), key.c_str(), 0, nullptr); }));
+        it = prepared_.emplace(key, std::move(name)).first;
+      }
+      return PQsendQueryPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                 nullptr, 0);
+    };
+    return exchange_with_reconnect(sql, send);
   }
 
+  std::string url_;
   PGconn* conn_ = nullptr;
+  bool in_transaction_ = false;
+  std::optional<Clock::time_point> limited_until_;  // set_wait_limit's deadline
   std::unordered_map<std::string, std::string> prepared_;
 };
 

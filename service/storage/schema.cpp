@@ -306,6 +306,23 @@ class MigrationLock {
 
 int migrate(Database& db) {
   auto& c = db.conn();
+  // A migration may rewrite a large table: the limits that keep requests short do not apply to it.
+  struct LongStatements {
+    Connection& c;
+    explicit LongStatements(Connection& conn) : c(conn) {
+      if (c.backend() != Backend::postgres) return;
+      c.set_wait_limit(std::chrono::hours(1));
+      c.execute_script("SET statement_timeout = 0");
+    }
+    ~LongStatements() {
+      if (c.backend() != Backend::postgres) return;
+      c.set_wait_limit(std::chrono::milliseconds(0));
+      try {
+        c.execute_script("RESET statement_timeout");
+      } catch (...) {
+      }
+    }
+  } long_statements(c);
   MigrationLock lock(c);
   c.execute_script(
       "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");

@@ -2,6 +2,7 @@
 // cached per connection.
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <unordered_map>
 
@@ -34,6 +35,13 @@ DbError error_from(sqlite3* db, int rc, std::string_view sql) {
   if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
     return DbError(DbError::Kind::unique_violation, msg);
   if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) return DbError(DbError::Kind::foreign_key, msg);
+  // A full disk shows as SQLITE_FULL, or as an I/O error whose system cause is a lack of space (a file-size
+  // limit or a quota included).
+  if ((rc & 0xff) == SQLITE_FULL || (ext & 0xff) == SQLITE_FULL) return DbError(DbError::Kind::storage_full, msg);
+  if ((rc & 0xff) == SQLITE_IOERR || (ext & 0xff) == SQLITE_IOERR) {
+    int sys = sqlite3_system_errno(db);
+    if (sys == ENOSPC || sys == EDQUOT || sys == EFBIG) return DbError(DbError::Kind::storage_full, msg);
+  }
   return DbError(DbError::Kind::other, msg);
 }
 

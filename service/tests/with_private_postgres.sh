@@ -28,6 +28,9 @@ $as_owner "$pgbin/pg_ctl" -D "$pg_work/data" -l "$pg_work/server.log" -w -t 60 \
   -o "-k $pg_work -p 5432 -c listen_addresses='' -c fsync=${ZK_PG_FSYNC:-off} -c max_connections=300 -c shared_buffers=128MB" start \
   >/dev/null || { cat "$pg_work/server.log" >&2; exit 1; }
 export ZK_TEST_PG="postgresql://postgres@/postgres?host=$pg_work&port=5432"
+# Fault tests restart and freeze the cluster: its folder, log, pg_ctl and the account that runs it.
+export ZK_TEST_PG_DATA="$pg_work/data" ZK_TEST_PG_LOG="$pg_work/server.log" ZK_TEST_PG_CTL="$pgbin/pg_ctl"
+export ZK_TEST_PG_OWNER="${as_owner:+postgres}"
 set +e
 "$@" &
 child=$!
