@@ -58,9 +58,11 @@ TEST(OrderLogTest, MonthIsUtcWhileTicketsUseLocalTime) {
   unsetenv("TZ");
 }
 
-TEST(OrderLogTest, RowFieldsSourcesFallbacksAndQuoting){struct Case{const char * order;
-const char* row;
-} cases[] = {
+TEST(OrderLogTest, RowFieldsSourcesFallbacksAndQuoting) {
+  struct Case {
+    const char* order;
+    const char* row;
+  } cases[] = {
       {R"({"billNumber":42,"id":"ord-1","createdAt":"2025-03-14T12:00:00.000Z","table":{"number":"T4"},
            "totalAmount":300,"taxAmount":15,"finalAmount":315,"paymentMethod":"UPI","status":"COMPLETED",
            "items":[{"menuItem":{"name":"Tea"},"quantity":2},{"name":"Samosa","quantity":3}]})",
@@ -83,14 +85,14 @@ const char* row;
       {R"({"totalAmount":1e21,"taxAmount":1.5e-7})",
        R"csv(0,"","","N/A",1000000000000000000000,0.00000015,0,"CASH","PENDING","")csv"},
       // texts that a spreadsheet would run as formulas stay texts; plain numbers stay numbers
-      {R"({"id":"=1+1","tableNumber":"+91 SOS","paymentMethod":"@SUM(A1)","status":"-2+3",
-           "items":[{"name":"=HYPERLINK(\"http://x\")","quantity":1}]})",
+      {R"json({"id":"=1+1","tableNumber":"+91 SOS","paymentMethod":"@SUM(A1)","status":"-2+3",
+           "items":[{"name":"=HYPERLINK(\"http://x\")","quantity":1}]})json",
        R"csv(0,"'=1+1","","'+91 SOS",0,0,0,"'@SUM(A1)","'-2+3","'=HYPERLINK(""http://x"") (x1)")csv"},
       {R"({"id":"-12","tableNumber":"-3.5"})", R"csv(0,"-12","","-3.5",0,0,0,"CASH","PENDING","")csv"},
-};
-for (const Case& c : cases) {
-  EXPECT_EQ(order_log_row(parse_order_json(c.order).value()), std::string(c.row) + "\n") << c.order;
-}
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(order_log_row(parse_order_json(c.order).value()), std::string(c.row) + "\n") << c.order;
+  }
 }
 
 TEST(OrderLogTest, FirstOrderOfTheMonthWritesTheHeaderLaterOnesAppend) {

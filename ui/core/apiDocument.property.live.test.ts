@@ -27,11 +27,13 @@ afterAll(async () => {
 /** The operations generated, each with the members that must name this restaurant's records. */
 function operations(): { method: string; path: string; fixed: Record<string, unknown> }[] {
   const restaurantId = seed.restaurantId;
-  const item = seed.items[0];
+  // Orders take the first item; the changes go to the second, so that order figures stay within their stated
+  // maximum (a line's price times its quantity), which no schema can express.
+  const [item, changed] = seed.items;
   return [
     { method: 'POST', path: '/categories', fixed: { restaurantId, id: undefined } },
     { method: 'POST', path: '/menu-items', fixed: { restaurantId, categoryId: item.categoryId, id: undefined } },
-    { method: 'PATCH', path: `/menu-items/${item.id}`, fixed: { categoryId: item.categoryId } },
+    { method: 'PATCH', path: `/menu-items/${changed.id}`, fixed: { categoryId: changed.categoryId } },
     { method: 'POST', path: '/tables', fixed: { restaurantId, id: undefined } },
     { method: 'POST', path: '/coupons', fixed: { restaurantId, id: undefined } },
     {

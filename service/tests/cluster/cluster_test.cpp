@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -117,29 +118,35 @@ TEST_F(ClusterTest, TwoInstancesMigratingOneEmptyDatabaseAtOnceBothStart) {
     fs::create_directories(scratch);
     const std::string url = fresh_database_url(scratch);
     ServiceProcess a, b;
-    std::string a_failure, b_failure;
-    std::thread start_a([&] {
-      try {
-        a.start(ServiceProcess::Options{{}, url, scratch / "a"});
-      } catch (const std::exception& e) {
-        a_failure = e.what();
-      }
-    });
-    std::thread start_b([&] {
-      try {
-        b.start(ServiceProcess::Options{{}, url, scratch / "b"});
-      } catch (const std::exception& e) {
-        b_failure = e.what();
-      }
-    });
+    // Each is started on a thread of its own, at once; the threads live until the end (a service started by a
+    // thread dies with that thread).
+    std::promise<std::string> a_started, b_started;
+    std::promise<void> finished;
+    std::shared_future<void> done = finished.get_future().share();
+    auto starter = [&url, &scratch, done](ServiceProcess& service, const char* name,
+                                          std::promise<std::string>& started) {
+      return std::thread([&url, &scratch, svc = &service, start = &started, name, done] {
+        try {
+          svc->start(ServiceProcess::Options{{}, url, scratch / name});
+          start->set_value("");
+        } catch (const std::exception& e) {
+          start->set_value(e.what());
+        }
+        done.wait();
+        svc->stop();
+      });
+    };
+    std::thread start_a = starter(a, "a", a_started), start_b = starter(b, "b", b_started);
+    const std::string a_failure = a_started.get_future().get(), b_failure = b_started.get_future().get();
+    EXPECT_EQ(a_failure, "") << "attempt " << attempt;
+    EXPECT_EQ(b_failure, "") << "attempt " << attempt;
+    if (a_failure.empty() && b_failure.empty()) {
+      auto v = make_venue(sign_in(a.port(), kSuperEmail, kSuperPassword), "Migrated " + std::to_string(attempt));
+      EXPECT_EQ(sign_in(b.port(), v.admin_email, "owner-pass").get("/restaurants/" + v.id).status, 200);
+    }
+    finished.set_value();
     start_a.join();
     start_b.join();
-    ASSERT_EQ(a_failure, "") << "attempt " << attempt;
-    ASSERT_EQ(b_failure, "") << "attempt " << attempt;
-    auto v = make_venue(sign_in(a.port(), kSuperEmail, kSuperPassword), "Migrated " + std::to_string(attempt));
-    EXPECT_EQ(sign_in(b.port(), v.admin_email, "owner-pass").get("/restaurants/" + v.id).status, 200);
-    a.stop();
-    b.stop();
     fs::remove_all(scratch);
   }
 }
