@@ -116,6 +116,11 @@ TEST(KitchenTicketTest, KotQuantities) {
     std::vector<std::uint64_t> quantities;
   } cases[] = {
       {R"([{"quantity":3,"kotPrintedQuantity":1},{"quantity":1,"kotPrintedQuantity":1}])", {2, 0}},
+      // One new portion is new: the ticket carries it alone, not a reprint of everything.
+      {R"([{"quantity":2,"kotPrintedQuantity":2},{"quantity":3,"kotPrintedQuantity":2}])", {0, 1}},
+      {R"([{"quantity":1},{"quantity":4,"kotPrintedQuantity":4}])", {1, 0}},
+      // Nothing new: everything again, as a reprint.
+      {R"([{"quantity":2,"kotPrintedQuantity":2},{"quantity":3,"kotPrintedQuantity":5}])", {2, 3}},
       // Extreme values: the pending quantity is exact, never wrapped into a negative or small one.
       {R"([{"quantity":-9223372036854775808,"kotPrintedQuantity":9223372036854775807}])", {0}},
       {R"([{"quantity":9223372036854775807,"kotPrintedQuantity":-1}])", {9223372036854775808u}},

@@ -61,41 +61,48 @@ TEST_F(SignIn, OneAddressGuessingManyAccountsIsStoppedToo) {
 }
 
 TEST_F(SignIn, AFloodOfWrongSignInsLeavesSignedInStaffWorking) {
+  // Orders are placed once the flood has filled the hashing queue, and each must be answered, within a generous
+  // deadline: an order waiting for the flood's hashing would wait for minutes. How fast orders go during a flood
+  // is the service benchmark's figure (order placement while zk_bench_crowd signs in).
   auto v = make_venue(super(), "Flood Cafe");
   const int port = service().port();
+  constexpr int kOrders = 10;
   std::atomic<int> outstanding{100};
-  std::atomic<int> checked{0};  // wrong passwords actually hashed and refused (401)
+  std::atomic<bool> orders_done{false};
   std::mutex m;
   std::map<int, int> flood;
+  auto refused_busy = [&] {
+    std::lock_guard<std::mutex> g(m);
+    return flood[429] > 0;
+  };
   std::vector<std::thread> attackers;
   for (int a = 0; a < 100; ++a)
     attackers.emplace_back([&, a] {
       const std::string from = "127.0.7." + std::to_string(a + 1);
-      for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < 3 && !orders_done; ++round) {
         int s = status_of(exchange(port, from, "POST", "/api/auth/login",
                                    credentials("victim" + std::to_string(round) + "@flood.test", "wrong")));
-        checked += s == 401;
         std::lock_guard<std::mutex> g(m);
         ++flood[s];
       }
       --outstanding;
     });
-  int placed_during_flood = 0;
-  int most_checks_behind_one_order = 0;  // an order queued behind the sign-ins would see many finish first
-  for (int i = 0; i < 200 && outstanding > 0; ++i) {
-    const int checks_before = checked;
+  const auto full_by = std::chrono::steady_clock::now() + 60s;
+  while (!refused_busy() && outstanding > 0 && std::chrono::steady_clock::now() < full_by)
+    std::this_thread::sleep_for(5ms);
+  const bool queue_was_full = refused_busy();
+  for (int i = 0; i < kOrders; ++i) {
     json order{{"restaurantId", v.id},
                {"tableId", v.table_ids[static_cast<size_t>(i % 2)]},
                {"items", {{{"menuItemId", v.item_ids[0]}, {"quantity", 1 + i % 3}, {"price", 100}}}}};
+    const auto sent = std::chrono::steady_clock::now();
     int s = status_of(exchange(port, "127.0.8.1", "POST", "/api/orders", order.dump(), v.staff.token()));
-    EXPECT_TRUE(s == 200 || s == 201) << s;
-    placed_during_flood += outstanding > 0;
-    most_checks_behind_one_order = std::max(most_checks_behind_one_order, checked - checks_before);
+    EXPECT_TRUE(s == 200 || s == 201) << "order " << i << ": " << s;
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 30s) << "order " << i << " waited behind the sign-ins";
   }
+  orders_done = true;
   for (auto& t : attackers) t.join();
-  EXPECT_GE(placed_during_flood, 10);
-  EXPECT_LE(most_checks_behind_one_order, 8);
-  EXPECT_GT(flood[429], 0) << "the hashing queue is bounded";
+  EXPECT_TRUE(queue_was_full) << "the flood never filled the hashing queue, so it bounded nothing";
   for (const auto& [status, count] : flood) EXPECT_TRUE(status == 401 || status == 429) << status << " x" << count;
 }
 

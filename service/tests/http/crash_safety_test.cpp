@@ -23,6 +23,7 @@ TEST(CrashSafety, AcknowledgedOrdersSurviveAKill) {
   std::map<std::string, std::string> acknowledged;  // order id -> status the service confirmed
   std::atomic<bool> stop{false};
   std::atomic<int> placed{0};
+  std::atomic<int> working{kWorkers};  // a worker stops at its first refused request
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w)
     workers.emplace_back([&, w] {
@@ -43,11 +44,17 @@ TEST(CrashSafety, AcknowledgedOrdersSurviveAKill) {
         std::lock_guard<std::mutex> g(m);
         acknowledged[id] = "COMPLETED";
       }
+      --working;
     });
-  while (placed < 60) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (placed < 60 && working > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const char* why_short = working > 0 ? "120 s passed" : "every worker met a refusal";
   first.crash();
   stop = true;
   for (auto& t : workers) t.join();
+  ASSERT_GE(placed, 60) << "the service took only " << placed << " orders before the kill (" << why_short << ")\n"
+                        << first.output();
 
   if (!using_postgres()) {
     auto db = db::Database::open(first.db_url());

@@ -75,6 +75,7 @@ TEST(GracefulStop, AcknowledgedOrdersSurviveASigterm) {
   std::mutex m;
   std::vector<std::string> acknowledged;
   std::atomic<int> placed{0};
+  std::atomic<int> placing{kClients};
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c)
     clients.emplace_back([&, c] {
@@ -86,8 +87,17 @@ TEST(GracefulStop, AcknowledgedOrdersSurviveASigterm) {
         acknowledged.push_back(r.body["id"]);
         ++placed;
       }
+      --placing;
     });
-  while (placed < 60) std::this_thread::sleep_for(5ms);
+  const auto burst_deadline = std::chrono::steady_clock::now() + 120s;
+  while (placed < 60 && placing > 0 && std::chrono::steady_clock::now() < burst_deadline)
+    std::this_thread::sleep_for(5ms);
+  if (placed < 60) {
+    const char* why_short = placing > 0 ? "120 s passed" : "every client met a refusal";
+    first.crash();
+    for (auto& t : clients) t.join();
+    FAIL() << "the service took only " << placed << " orders before the stop (" << why_short << ")\n" << first.output();
+  }
   const auto signalled = std::chrono::steady_clock::now();
   auto status = first.signal_and_wait(SIGTERM, kStopLimit);
   const auto took = std::chrono::steady_clock::now() - signalled;
