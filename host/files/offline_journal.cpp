@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "build_config.h"
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
+#include "common/io/unique_fd.h"
 #include "host/io/private_folder.h"
-#include "host/io/unique_fd.h"
 
 namespace zk {
 namespace {

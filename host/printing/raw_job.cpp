@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
 #include "host/io/private_folder.h"
 #include "host/printing/print_capture.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/text/ascii_text.h"
+#include "common/text/ascii_text.h"
 
 namespace zk::updater {
 namespace {}  // namespace

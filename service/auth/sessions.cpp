@@ -1,5 +1,6 @@
 #include "service/auth/sessions.h"
 
+#include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"
 #include "service/core/time_util.h"

@@ -54,9 +54,6 @@ std::string format_size(std::uint64_t bytes);
 // Client-given ids and path ids: 1-64 characters of [A-Za-z0-9_-].
 bool is_valid_id(const std::string& id);
 
-// Trims ASCII white space.
-std::string trim_copy(const std::string& s);
-
 // Text limits, in characters (code points).
 inline constexpr std::size_t kMaxNameChars = 120;
 inline constexpr std::size_t kMaxDescriptionChars = 1000;
