@@ -115,12 +115,8 @@ void read_rounding_mode(const json& object, RoundingMode& out, std::string& erro
     return;
   }
   const std::string& text = it->get_ref<const std::string&>();
-  if (text == "NONE") {
-    out = RoundingMode::kNone;
-  } else if (text == "PAISA") {
-    out = RoundingMode::kPaisa;
-  } else if (text == "RUPEE") {
-    out = RoundingMode::kRupee;
+  if (const auto mode = parse_rounding_mode(text)) {
+    out = *mode;
   } else {
     error = "unknown variant `" + text + "`, expected one of `NONE`, `PAISA`, `RUPEE`";
   }

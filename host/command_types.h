@@ -7,13 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/money.h"
 #include "common/result.h"
 
 namespace zk {
-
-// How bill figures are rounded: kNone keeps the unrounded double arithmetic; kPaisa works in whole
-// paise; kRupee also rounds the net amount to whole rupees.
-enum class RoundingMode { kNone, kPaisa, kRupee };
 
 // Argument record of print_kot_local and print_bill_local.
 struct PrintJobArgs {

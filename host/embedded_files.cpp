@@ -6,7 +6,7 @@
 
 #include <brotli/decode.h>
 
-#include "host/text/ascii_text.h"
+#include "common/text/ascii_text.h"
 
 namespace zk {
 

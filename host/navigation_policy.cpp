@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "common/text/ascii_text.h"
 #include "host/app_context.h"
-#include "host/text/ascii_text.h"
 
 namespace zk {
 namespace {

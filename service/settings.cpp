@@ -1,8 +1,9 @@
 #include "service/settings.h"
 
-#include <cctype>
 #include <charconv>
 #include <sstream>
+
+#include "common/text/ascii_text.h"
 
 namespace zk::service {
 namespace {
@@ -43,23 +44,16 @@ const Option kOptions[] = {
      "addresses of reverse proxies whose X-Forwarded-For names the client, comma-separated", false},
 };
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 std::optional<long long> parse_int(const std::string& text) {
   long long v = 0;
-  auto t = trim(text);
+  auto t = trim_copy(text);
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size() || t.empty()) return std::nullopt;
   return v;
 }
 
 bool truthy(const std::string& v) {
-  auto t = trim(v);
+  auto t = trim_copy(v);
   return !(t.empty() || t == "0" || t == "false" || t == "no" || t == "off");
 }
 
@@ -83,11 +77,11 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
   } else if (flag == "--static-dir") {
     s.static_dir = value;
   } else if (flag == "--superadmin-email") {
-    if (!trim(value).empty()) s.superadmin_email = trim(value);
+    if (!trim_copy(value).empty()) s.superadmin_email = trim_copy(value);
   } else if (flag == "--superadmin-password") {
     if (!value.empty()) s.superadmin_password = value;
   } else if (flag == "--staff-mail-domain") {
-    auto d = trim(value);
+    auto d = trim_copy(value);
     if (d.empty() || d.find('@') != std::string::npos) return "--staff-mail-domain needs a domain name";
     s.staff_mail_domain = d;
   } else if (flag == "--cors-origins") {
@@ -95,12 +89,12 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
     std::stringstream ss(value);
     std::string item;
     while (std::getline(ss, item, ',')) {
-      item = trim(item);
+      item = trim_copy(item);
       while (!item.empty() && item.back() == '/') item.pop_back();
       if (!item.empty()) s.cors_origins.push_back(item);
     }
   } else if (flag == "--public-web-host") {
-    auto h = trim(value);
+    auto h = trim_copy(value);
     while (!h.empty() && h.back() == '/') h.pop_back();
     if (h.empty()) return "--public-web-host must not be empty";
     s.public_web_host = h;
@@ -145,7 +139,7 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
     std::stringstream ss(value);
     std::string item;
     while (std::getline(ss, item, ','))
-      if (!trim(item).empty()) s.trusted_proxies.push_back(trim(item));
+      if (!trim_copy(item).empty()) s.trusted_proxies.push_back(trim_copy(item));
   }
   return "";
 }
@@ -153,7 +147,7 @@ std::string apply(Settings& s, const std::string& flag, const std::string& value
 }  // namespace
 
 std::optional<int> parse_utc_offset(const std::string& raw) {
-  auto t = trim(raw);
+  auto t = trim_copy(raw);
   if (t == "Z" || t == "z" || t == "UTC") return 0;
   if (t.size() < 2 || (t[0] != '+' && t[0] != '-')) return std::nullopt;
   int sign = t[0] == '-' ? -1 : 1;

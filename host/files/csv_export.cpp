@@ -1,6 +1,6 @@
 #include "host/files/csv_export.h"
 
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
 #include "host/io/utf8_path.h"
 #include "host/text/unicode_text.h"
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
 #include "host/io/private_folder.h"
-#include "host/io/unique_fd.h"
+#include "common/io/unique_fd.h"
 
 namespace zk {
 namespace {

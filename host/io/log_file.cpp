@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "host/io/full_write.h"
-#include "host/io/unique_fd.h"
+#include "common/io/full_write.h"
+#include "common/io/unique_fd.h"
 
 namespace zk {
 namespace {

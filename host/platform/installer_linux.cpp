@@ -15,8 +15,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/io/full_write.h"
-#include "host/io/unique_fd.h"
+#include "common/io/full_write.h"
+#include "common/io/unique_fd.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/printing/bill_money.h"
+#include "common/money.h"
 #include "host/printing/restaurant_header.h"
 #include "host/printing/text_columns.h"
 #include "host/printing/ticket_writer.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
 
 namespace zk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
 #include "host/io/private_folder.h"
 #include "host/io/utf8_path.h"
 #include "host/printing/print_capture.h"

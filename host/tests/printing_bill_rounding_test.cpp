@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/printing/bill_money.h"
+#include "common/money.h"
 #include "host/printing/customer_bill.h"
 #include "host/tests/printing_test_support.h"
 

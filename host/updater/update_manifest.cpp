@@ -1,7 +1,7 @@
 #include "host/updater/update_manifest.h"
 
 #include "host/json_limits.h"
-#include "host/text/ascii_text.h"
+#include "common/text/ascii_text.h"
 
 namespace zk::updater {
 namespace {

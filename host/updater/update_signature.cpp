@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/text/ascii_text.h"
+#include "common/text/ascii_text.h"
 
 namespace zk::updater {
 namespace {
@@ -56,7 +56,7 @@ Failure undecodable(std::string_view why) {
 }
 
 Result<MinisignSignature> decode_signature_line(std::string_view line) {
-  auto raw = base64_decode(trim_ascii_white_space(line));
+  auto raw = base64_decode(trim(line));
   if (!raw || raw->size() != kSignatureLineBytes) return undecodable("the signature line is not base64 of 74 bytes");
   MinisignSignature sig;
   if (raw->compare(0, 2, "Ed") == 0) {
@@ -72,12 +72,12 @@ Result<MinisignSignature> decode_signature_line(std::string_view line) {
 }
 
 Result<MinisignSignature> decode_signature_file(std::string_view text) {
-  auto lines = lines_of(trim_ascii_white_space(text));
+  auto lines = lines_of(trim(text));
   if (lines.size() < 4 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix ||
       lines[2].substr(0, kTrustedPrefix.size()) != kTrustedPrefix)
     return undecodable("expected four lines: untrusted comment, signature, trusted comment, global signature");
   ZK_TRY_ASSIGN(MinisignSignature sig, decode_signature_line(lines[1]));
-  auto global = base64_decode(trim_ascii_white_space(lines[3]));
+  auto global = base64_decode(trim(lines[3]));
   if (!global || global->size() != sig.global_signature.size())
     return undecodable("the global signature line is not base64 of 64 bytes");
   std::copy(global->begin(), global->end(), sig.global_signature.begin());
@@ -94,12 +94,12 @@ bool ed25519_ok(const std::uint8_t* signature, std::string_view message, const M
 
 Result<MinisignPublicKey> decode_public_key(std::string_view setting) {
   const std::string prefix = "invalid public key for signature verification: ";
-  auto text = base64_decode(trim_ascii_white_space(setting));
+  auto text = base64_decode(trim(setting));
   if (!text) return failure(prefix + "the setting is not base64 text");
-  auto lines = lines_of(trim_ascii_white_space(*text));
+  auto lines = lines_of(trim(*text));
   if (lines.size() < 2 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix)
     return failure(prefix + "expected a comment line and a key line");
-  auto raw = base64_decode(trim_ascii_white_space(lines[1]));
+  auto raw = base64_decode(trim(lines[1]));
   if (!raw || raw->size() != kKeyLineBytes || raw->compare(0, 2, "Ed") != 0)
     return failure(prefix + "the key line is not base64 of an Ed25519 key");
   MinisignPublicKey key;
@@ -109,7 +109,7 @@ Result<MinisignPublicKey> decode_public_key(std::string_view setting) {
 }
 
 Result<MinisignSignature> decode_signature(std::string_view text) {
-  std::string_view trimmed = trim_ascii_white_space(text);
+  std::string_view trimmed = trim(text);
   if (trimmed.find(kUntrustedPrefix) != std::string_view::npos) return decode_signature_file(trimmed);
   auto decoded = base64_decode(trimmed);
   if (decoded && decoded->find(kUntrustedPrefix) != std::string::npos) return decode_signature_file(*decoded);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "host/io/ip_address.h"
-#include "host/text/ascii_text.h"
+#include "common/text/ascii_text.h"
 
 namespace zk::updater {
 namespace {}  // namespace

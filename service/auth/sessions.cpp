@@ -1,5 +1,6 @@
 #include "service/auth/sessions.h"
 
+#include "common/text/ascii_text.h"
 #include "service/auth/client_group.h"
 #include "service/auth/passwords.h"
 #include "service/core/rules.h"

@@ -5,14 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace zk::service {
+#include "common/text/ascii_text.h"
 
-std::string trim_copy(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
+namespace zk::service {
 
 double effective_gst_rate(std::optional<double> configured) { return configured ? *configured : 5.0; }
 

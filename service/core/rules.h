@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text/ascii_text.h"
+
 namespace zk::service {
 
 struct PricedLine {
@@ -56,9 +58,6 @@ std::string format_size(std::uint64_t bytes);
 
 // Client-given ids and path ids: 1-64 characters of [A-Za-z0-9_-].
 bool is_valid_id(const std::string& id);
-
-// Trims ASCII white space.
-std::string trim_copy(const std::string& s);
 
 // Money limits, in rupees. A menu price is whole paise from 0 to kMaxPrice; every figure of an order (its
 // subtotal and its total with GST) stays at most kMaxOrderAmount, so that no figure in paise comes near the

@@ -16,6 +16,9 @@
 #include <set>
 #include <thread>
 
+#include "common/io/full_write.h"
+#include "common/io/unique_fd.h"
+#include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/auth/sessions.h"
 #include "service/core/rules.h"
@@ -63,11 +66,8 @@ bool is_json_type(const std::string& content_type) {
   return b != std::string::npos && strcasecmp(media.substr(b, e - b + 1).c_str(), "application/json") == 0;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  size_t b = s.find_first_not_of(" \t");
-  return b == std::string::npos ? "" : s.substr(b);
-}
+// The optional white space around a header value.
+constexpr std::string_view kHeaderBlanks = " \t";
 
 std::string address_text(const sockaddr* sa) {
   char buf[INET6_ADDRSTRLEN] = "";
@@ -105,7 +105,7 @@ struct Answer {
 struct StoredPart {
   std::string filename;
   fs::path path;
-  int fd = -1;
+  UniqueFd fd;
   std::uint64_t size = 0;
 };
 
@@ -392,7 +392,8 @@ struct HttpServer::Impl {
     if (trusted_proxies.count(ex.client_address)) {
       auto forwarded = ex.header("x-forwarded-for");
       auto comma = forwarded.rfind(',');
-      auto last = trimmed(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1));
+      auto last =
+          std::string(trim(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1), kHeaderBlanks));
       if (!last.empty()) ex.client_address = last;
     }
     ex.api = is_api(ex.path);
@@ -410,7 +411,7 @@ struct HttpServer::Impl {
     if (has_length && ex.header("content-length").find(',') != std::string::npos)  // sent twice
       return queue(ex, ex.api ? api_error(ex, 400, "A request may carry one Content-Length only", true)
                               : close_after(Answer::error(400, "Bad Request")));
-    if (has_encoding && !iequals(trimmed(ex.header("transfer-encoding")), "chunked"))
+    if (has_encoding && !iequals(std::string(trim(ex.header("transfer-encoding"), kHeaderBlanks)), "chunked"))
       return queue(ex, ex.api ? api_error(ex, 400, "Unsupported Transfer-Encoding", true)
                               : close_after(Answer::error(400, "Bad Request")));
     const bool has_body = has_encoding || length > 0;
@@ -518,22 +519,17 @@ struct HttpServer::Impl {
         StoredPart part;
         part.filename = filename;
         part.path = ex.upload_dir / ("." + new_uuid() + ".upload");
-        part.fd = ::open(part.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (part.fd < 0) {
+        part.fd = UniqueFd(open_retrying(part.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!part.fd) {
           ex.form_error = "The file could not be stored";
           return MHD_NO;
         }
         it = ex.files.emplace(key, std::move(part)).first;
       }
       auto& part = it->second;
-      size_t off = 0;
-      while (off < size) {
-        ssize_t n = ::write(part.fd, data + off, size - off);
-        if (n <= 0) {
-          ex.form_error = "The file could not be stored";
-          return MHD_NO;
-        }
-        off += static_cast<size_t>(n);
+      if (write_all(part.fd.get(), std::string_view(data, size))) {
+        ex.form_error = "The file could not be stored";
+        return MHD_NO;
       }
       part.size += size;
       return MHD_YES;
@@ -581,6 +577,11 @@ struct HttpServer::Impl {
     for (auto& [name, part] : ex.files) api.files[name] = UploadedFile{part.filename, part.path, part.size};
     const bool is_upload = ex.match.body && ex.match.body->file_upload;
     Answer a;
+    // The service's one error convention is an exception boundary, and this is it: handlers throw, and every
+    // throw becomes an answer here. ApiError carries its own status and message; database errors, a full hashing
+    // queue and malformed JSON have fixed answers; anything else is logged and answered 500. Pure code from
+    // common/ answers Result<T> or std::optional instead of throwing; the handler that meets such a failure
+    // throws the ApiError it stands for.
     try {
       auto match = router.find(api);
       if (!match.handler) throw not_found("Cannot " + ex.method + " " + ex.path);
@@ -631,14 +632,11 @@ struct HttpServer::Impl {
   }
 
   Answer file_answer(const fs::path& file, bool long_cache) const {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (fd >= 0) ::close(fd);
-      return Answer::error(404, "Not Found");
-    }
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Answer::error(404, "Not Found");
     Answer a;
-    a.fd = fd;
+    a.fd = fd.release();  // the library closes it once the answer is sent
     a.fd_size = static_cast<std::uint64_t>(st.st_size);
     a.headers.emplace_back("Content-Type", content_type_for(file));
     a.headers.emplace_back("Cache-Control", long_cache ? "public, max-age=31536000, immutable" : "no-cache");
@@ -690,10 +688,7 @@ struct HttpServer::Impl {
           ex.form = nullptr;
           if (!ex.form_error.empty()) return queue(ex, api_error(ex, 500, ex.form_error));
         }
-        for (auto& [name, part] : ex.files) {
-          if (part.fd >= 0) ::close(part.fd);
-          part.fd = -1;
-        }
+        for (auto& [name, part] : ex.files) part.fd.reset();
         if (ex.api && ex.match.body && ex.match.body->instant && ex.match.access == Access::open) {
           run_api(ex);
           return queue(ex, std::move(*ex.answer));
@@ -714,7 +709,7 @@ struct HttpServer::Impl {
     if (!ex) return;
     if (ex->form) MHD_destroy_post_processor(ex->form);
     for (auto& [name, part] : ex->files) {
-      if (part.fd >= 0) ::close(part.fd);
+      part.fd.reset();
       std::error_code ec;
       fs::remove(part.path, ec);  // still there unless the handler kept it
     }
@@ -780,6 +775,7 @@ bool HttpServer::shutdown(std::chrono::milliseconds grace) {
   if (!s.daemon) return true;
   s.draining = true;
   const MHD_socket listener = MHD_quiesce_daemon(s.daemon);
+  const UniqueFd listener_owner(listener);  // closed on the way out, after the daemon stopped
   // The library's thread may still look at the socket until the daemon stops, so it is closed only then; shut
   // down now, it stops listening at once, and new connections are refused instead of waiting in the backlog.
   if (listener != MHD_INVALID_SOCKET) ::shutdown(listener, SHUT_RDWR);
@@ -789,7 +785,6 @@ bool HttpServer::shutdown(std::chrono::milliseconds grace) {
   s.pool.shutdown();
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
-  if (listener != MHD_INVALID_SOCKET) ::close(listener);
   return finished;
 }
 

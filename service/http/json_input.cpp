@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/text/ascii_text.h"
 #include "service/core/rules.h"
 
 namespace zk::service::input {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 
+#include "common/text/ascii_text.h"
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
 #include "service/core/money.h"
@@ -193,7 +194,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
   auto restaurant = rc.query("SELECT gst_percentage, rounding_mode FROM restaurants WHERE id = $1", {v(rid)});
   if (restaurant.empty()) throw not_found("Restaurant not found");
   const double gst = effective_gst_rate(restaurant[0].opt_f64(0));
-  const RoundingMode rounding = parse_rounding_mode(restaurant[0].text(1)).value_or(RoundingMode::none);
+  const RoundingMode rounding = parse_rounding_mode(restaurant[0].text(1)).value_or(RoundingMode::kNone);
   std::vector<MenuSnapshot> menu;
   std::vector<PricedLine> priced;
   // Lines whose price is neither the item's now nor one it had in the last day: they pass only when the order

@@ -1,5 +1,6 @@
 // Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
 // data, monthly purge of orders.
+#include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
 #include "service/auth/sessions.h"

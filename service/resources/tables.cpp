@@ -1,4 +1,5 @@
 // Dining tables: listed by every member of the restaurant; created, changed and deleted by its managers.
+#include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
 #include "service/core/rules.h"

@@ -1,6 +1,7 @@
 // Sign-in routes and user accounts: staff logins derived from a prefix and the restaurant name, password changes
 // that end the account's other sessions, deletion (never of oneself; an ADMIN deletes STAFF only; a restaurant
 // keeps at least one ADMIN).
+#include "common/text/ascii_text.h"
 #include "service/auth/access.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"

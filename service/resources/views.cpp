@@ -28,7 +28,7 @@ RestaurantRow RestaurantRow::from_row(const db::Row& row) {
   r.created_at = c.i64();
   r.updated_at = c.i64();
   r.upi_id = c.opt_text();
-  r.rounding_mode = parse_rounding_mode(c.text()).value_or(RoundingMode::none);
+  r.rounding_mode = parse_rounding_mode(c.text()).value_or(RoundingMode::kNone);
   r.short_code = c.opt_text();
   return r;
 }

@@ -22,7 +22,7 @@ struct RestaurantRow {
   std::optional<double> gst_percentage;  // unset: 5 % applies
   std::int64_t created_at = 0, updated_at = 0;
   std::optional<std::string> upi_id;
-  RoundingMode rounding_mode = RoundingMode::none;
+  RoundingMode rounding_mode = RoundingMode::kNone;
   std::optional<std::string> short_code;  // the part of staff logins that names the restaurant
   static RestaurantRow from_row(const db::Row& r);
 };

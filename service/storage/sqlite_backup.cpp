@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/io/unique_fd.h"
+
 namespace zk::db {
 namespace fs = std::filesystem;
 namespace {
@@ -64,16 +66,14 @@ class Handle {
 };
 
 bool locked_by_another_process(const fs::path& file, off_t start, off_t length) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = start;
   probe.l_len = length;
-  bool held = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  ::close(fd);
-  return held;
+  return fcntl(fd.get(), F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 // One snapshot of `from` into the open destination; the source keeps taking writes meanwhile (WAL readers do
@@ -92,11 +92,9 @@ void copy_database(sqlite3* from, sqlite3* to) {
 }
 
 void sync_path(const fs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throw BackupError("cannot open " + path.string() + " to flush it");
-  int rc = fsync(fd);
-  ::close(fd);
-  if (rc != 0) throw BackupError("cannot flush " + path.string());
+  const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (!fd) throw BackupError("cannot open " + path.string() + " to flush it");
+  if (fsync(fd.get()) != 0) throw BackupError("cannot flush " + path.string());
 }
 
 fs::path folder_of(const fs::path& file) {

@@ -30,7 +30,7 @@ sources=(
   host/command_args.cpp host/dispatcher.cpp host/json_limits.cpp
   host/order/order_reader.cpp host/printing/kitchen_ticket.cpp host/printing/customer_bill.cpp
   host/printing/text_columns.cpp host/text/unicode_text.cpp host/text/decimal_text.cpp host/printing/ticket_writer.cpp
-  host/printing/ticket_time.cpp host/files/order_log.cpp host/io/full_write.cpp
+  host/printing/ticket_time.cpp host/files/order_log.cpp common/io/full_write.cpp common/money.cpp
   host/updater/update_manifest.cpp common/semver.cpp
 )
 echo "building the fuzz target"

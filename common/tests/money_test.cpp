@@ -1,15 +1,16 @@
-// Bill figures in paise: the shared table of cases in both rounding modes, and the edges of the
-// decimal conversion and the 128-bit range.
+// Bill figures in paise: the shared table of cases in both rounding modes (the interface checks the same
+// file), the edges of the decimal conversion and the 128-bit range, and the rounding modes' names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "host/printing/bill_money.h"
-#include "host/tests/test_files.h"
+#include "common/money.h"
 
 namespace zk {
 namespace {
@@ -19,7 +20,9 @@ using nlohmann::json;
 std::string text(Paise p) { return paise_text(p); }
 
 TEST(BillMoneyTest, EveryCaseOfTheSharedTableInBothModes) {
-  const json table = json::parse(test::read_file(ZK_MONEY_CASES_PATH));
+  std::ifstream in(ZK_MONEY_CASES_PATH);
+  ASSERT_TRUE(in) << "cannot read " << ZK_MONEY_CASES_PATH;
+  const json table = json::parse(in);
   ASSERT_FALSE(table.at("cases").empty());
   for (const json& c : table.at("cases")) {
     std::vector<BillLine> lines;
@@ -72,6 +75,17 @@ TEST(BillMoneyTest, PricesBecomePaiseFromTheirShortestDecimalText) {
   EXPECT_FALSE(scaled_decimal(std::numeric_limits<double>::infinity(), 2));
   EXPECT_EQ(text(*scaled_decimal(12.34565, 4)), "1234.57");  // 123456.5 rounds away to 123457
   EXPECT_THROW(to_paise(1e300), MoneyOutOfRange);
+
+  // Percents and rates are read to 4 places, by the same rule.
+  const struct {
+    double value;
+    int places;
+    std::string scaled;  // as paise_text shows the scaled integer
+  } places[] = {
+      {0.125, 2, "0.13"}, {12.5, 4, "1250.00"}, {1e-05, 4, "0.00"}, {5e-05, 4, "0.01"}, {0, 2, "0.00"},
+  };
+  for (const auto& c : places) EXPECT_EQ(text(*scaled_decimal(c.value, c.places)), c.scaled) << c.value;
+  EXPECT_FALSE(scaled_decimal(std::nan(""), 2));
 }
 
 TEST(BillMoneyTest, RoundingAndTextsAroundZeroAndAtTheEdgesOfTheRange) {
@@ -79,6 +93,9 @@ TEST(BillMoneyTest, RoundingAndTextsAroundZeroAndAtTheEdgesOfTheRange) {
   EXPECT_EQ(text(round_half_away(-5, 10)), "-0.01");
   EXPECT_EQ(text(round_half_away(4, 10)), "0.00");
   EXPECT_EQ(text(round_half_away(-15, 10)), "-0.02");
+  EXPECT_EQ(text(round_half_away(-25, 10)), "-0.03");
+  EXPECT_EQ(text(round_half_away(7, 2)), "0.04");
+  EXPECT_EQ(text(round_half_away(0, 3)), "0.00");
   EXPECT_EQ(text(0), "0.00");
   EXPECT_EQ(text(-7), "-0.07");
   EXPECT_EQ(text(-123456), "-1234.56");
@@ -93,6 +110,14 @@ TEST(BillMoneyTest, RoundingAndTextsAroundZeroAndAtTheEdgesOfTheRange) {
   EXPECT_EQ(text(subtotal_paise({{1e17, most}})), "922337203685477580700000000000000000.00");
   EXPECT_THROW(bill_money(largest, -largest, 5, RoundingMode::kPaisa), MoneyOutOfRange);
   EXPECT_THROW(bill_money(largest / 2, 0, 28, RoundingMode::kPaisa), MoneyOutOfRange);
+}
+
+TEST(BillMoneyTest, RoundingModeNamesReadBack) {
+  for (const RoundingMode mode : {RoundingMode::kNone, RoundingMode::kPaisa, RoundingMode::kRupee}) {
+    EXPECT_EQ(parse_rounding_mode(rounding_mode_name(mode)), mode);
+  }
+  EXPECT_EQ(parse_rounding_mode("paisa"), std::nullopt);
+  EXPECT_EQ(parse_rounding_mode(""), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/printing/bill_money.h"
+#include "common/money.h"
 
 #include <algorithm>
 #include <array>
@@ -39,6 +39,24 @@ Paise scaled_or_throw(double value, int decimals) {
 }
 
 }  // namespace
+
+std::optional<RoundingMode> parse_rounding_mode(std::string_view text) {
+  if (text == "NONE") return RoundingMode::kNone;
+  if (text == "PAISA") return RoundingMode::kPaisa;
+  if (text == "RUPEE") return RoundingMode::kRupee;
+  return std::nullopt;
+}
+
+const char* rounding_mode_name(RoundingMode mode) {
+  switch (mode) {
+    case RoundingMode::kPaisa:
+      return "PAISA";
+    case RoundingMode::kRupee:
+      return "RUPEE";
+    default:
+      return "NONE";
+  }
+}
 
 std::optional<Paise> scaled_decimal(double value, int decimals) {
   if (!std::isfinite(value)) return std::nullopt;

@@ -1,18 +1,27 @@
-// Bill figures in whole paise for the PAISA and RUPEE rounding modes. Every step rounds half away
-// from zero on the exact decimal value; products are taken in 128 bits and checked.
+// Bill figures in whole paise, the one engine of the terminal's bills and the service's orders. Prices, coupon
+// percents and GST rates arrive as doubles and are read from their shortest decimal text (85.5 is exactly 85.50,
+// never 85.4999...); every step rounds half away from zero on the exact decimal value; products are taken in
+// 128 bits and checked.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
-
-#include "host/command_types.h"
 
 namespace zk {
 
+// How bill figures are rounded: kNone keeps the unrounded double arithmetic; kPaisa works in whole
+// paise; kRupee also rounds the net amount to whole rupees.
+enum class RoundingMode { kNone, kPaisa, kRupee };
+
+// "NONE" | "PAISA" | "RUPEE"; nothing for any other text.
+std::optional<RoundingMode> parse_rounding_mode(std::string_view text);
+const char* rounding_mode_name(RoundingMode mode);
+
+// 128-bit figures (a GCC and Clang extension; marked so that pedantic builds accept it).
 __extension__ typedef __int128 Paise;
 
 // A figure that leaves the 128-bit range; only absurd inputs get there.
@@ -54,9 +63,10 @@ struct BillMoney {
   Paise net = 0;
 };
 
-// The figures from the subtotal, the discount and the GST rate (percent, taken to 4 decimals).
-// kRupee rounds the net to whole rupees and keeps the difference as the round-off; kNone is
-// treated as kPaisa. Throws MoneyOutOfRange.
+// The figures from the subtotal, the discount and the GST rate (percent, taken to 4 decimals). The
+// discount is held between 0 and the subtotal, and the taxable amount and the tax never go below 0: no
+// discount raises the bill or takes it below zero. kRupee rounds the net to whole rupees and keeps the
+// difference as the round-off; kNone is treated as kPaisa. Throws MoneyOutOfRange.
 BillMoney bill_money(Paise subtotal, Paise discount, double gst_rate, RoundingMode mode);
 
 // Paise as rupees with two decimals: 34178 -> "341.78", -22 -> "-0.22".

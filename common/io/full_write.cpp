@@ -1,10 +1,13 @@
-#include "host/io/full_write.h"
+#include "common/io/full_write.h"
+
+// POSIX descriptors; the Windows build has its own file layer.
+#ifndef _WIN32
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include "host/io/unique_fd.h"
+#include "common/io/unique_fd.h"
 
 namespace zk {
 namespace {
@@ -81,3 +84,5 @@ std::error_code write_whole_file(const std::filesystem::path& path, std::string_
 }
 
 }  // namespace zk
+
+#endif  // _WIN32

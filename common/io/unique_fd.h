@@ -1,6 +1,9 @@
 // A file descriptor that is closed exactly once, on every path.
 #pragma once
 
+// POSIX descriptors; the Windows build has its own file layer.
+#ifndef _WIN32
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,3 +51,5 @@ class UniqueFd {
 };
 
 }  // namespace zk
+
+#endif  // _WIN32

@@ -2,6 +2,9 @@
 // that accepts zero bytes is an error.
 #pragma once
 
+// POSIX descriptors; the Windows build has its own file layer.
+#ifndef _WIN32
+
 #include <sys/types.h>
 
 #include <filesystem>
@@ -30,3 +33,5 @@ std::error_code write_all(int fd, std::string_view bytes);
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode);
 
 }  // namespace zk
+
+#endif  // _WIN32
