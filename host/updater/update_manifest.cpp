@@ -24,7 +24,7 @@ Result<std::optional<std::string>> optional_text(const json& object, std::string
 
 // A release without a signature is no release: an empty or blank one is refused before anything is downloaded.
 Result<std::string> signature_text(const std::string& text, std::string_view field) {
-  if (trim_ascii_white_space(text).empty()) return failure("empty field `" + std::string(field) + "`");
+  if (trim(text).empty()) return failure("empty field `" + std::string(field) + "`");
   return text;
 }
 
