@@ -160,6 +160,11 @@ BlockedKeys& blocked_keys() {
 ApiError throttled() { return ApiError(429, "Too many failed sign-in attempts. Please try again later."); }
 ApiError crowded() { return ApiError(429, HashingBusy().what()); }
 
+// A group whose checks under way already fill its allowance (or the hashing queue) is answered from memory for
+// this long, by the route's delayed refusal: a crowd cannot spin on immediate 429s, each a database write.
+constexpr std::int64_t kCrowdedGroupMs = 1000;
+std::string crowded_key(const std::string& group) { return "c " + group; }
+
 // Attempts whose password is being checked hold a place under "p " + their key, so that parallel attempts
 // cannot pass a limit together. Such a place lives at most this long (a process that died mid-check frees
 // its places by then).
@@ -183,7 +188,7 @@ Decisions& decisions() {
 // The sign-in counts of one attempt: failed attempts per client group and per (group, account) in the
 // failure window, and the attempts of each being checked right now.
 struct AttemptKeys {
-  std::string address, account;
+  std::string group, address, account;
   std::string pending_address() const { return "p " + address; }
   std::string pending_account() const { return "p " + account; }
 };
@@ -275,6 +280,7 @@ void wait_for_place(AppContext& app, const AttemptKeys& keys) {
     std::unique_lock<std::mutex> lock(d.m);
     // A crowd from one group is answered at once; only parallel attempts on one account (a terminal that
     // signs in on several windows at once) wait for the ones before them.
+    if (r == Reservation::crowded_address) blocked_keys().block(crowded_key(keys.group), now_ms() + kCrowdedGroupMs);
     if (r == Reservation::crowded_address || std::chrono::steady_clock::now() >= deadline ||
         (!waiting && d.waiters >= kMaxCrowdWaiters)) {
       if (waiting) --d.waiters;
@@ -292,13 +298,13 @@ void wait_for_place(AppContext& app, const AttemptKeys& keys) {
 void screen_sign_in(const std::string& client_address) {
   const std::string group = client_group(client_address);
   if (blocked_keys().blocked("a " + group, now_ms())) throw throttled();
-  if (!hashing_has_room(group)) throw crowded();
+  if (blocked_keys().blocked(crowded_key(group), now_ms()) || !hashing_has_room(group)) throw crowded();
 }
 
 json login(AppContext& app, const std::string& email, const std::string& password, const std::string& client_address) {
   const std::string key = normalize_email(email);
   const std::string group = client_group(client_address);
-  const AttemptKeys keys{"a " + group, "u " + group + " " + key};
+  const AttemptKeys keys{group, "a " + group, "u " + group + " " + key};
   if (blocked_keys().blocked(keys.address, now_ms())) throw throttled();
   // A full hashing queue refuses before anything is counted.
   if (!hashing_has_room(group)) throw crowded();
@@ -321,6 +327,7 @@ json login(AppContext& app, const std::string& email, const std::string& passwor
       ok = verify_password(password, password_hash, group);
   } catch (const HashingBusy&) {
     settle(app, keys, Outcome::undecided, {});  // not checked, so not a failure
+    blocked_keys().block(crowded_key(group), now_ms() + kCrowdedGroupMs);
     throw crowded();
   } catch (...) {
     settle(app, keys, Outcome::undecided, {});
