@@ -342,7 +342,7 @@ TEST(StorageFull, AWriteThatFindsNoRoomIs507AndTheServiceIsNotReadyUntilThereIsR
       ++statuses[r.status];
       if (r.status != 201) refused = r;
     }
-    ASSERT_EQ(refused.status, 507) << refused.raw;
+    ASSERT_EQ(refused.status, 507) << refused.raw << "\n" << service.output();
     EXPECT_EQ(refused.body.value("message", ""), kStorageFull);
     EXPECT_EQ(statuses.count(500), 0u);
     // A load balancer stops sending traffic, and keeps asking.
