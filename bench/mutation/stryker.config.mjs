@@ -16,9 +16,9 @@ export default {
   // Only what the fast suites need is copied into the sandbox; node_modules is linked.
   ignorePatterns: ['dist', 'test-results', 'playwright-report', 'public'],
   tempDirName: '../build/mutation/stryker-tmp',
-  cleanTempDir: true,
+  cleanTempDir: false,
   concurrency: 2,
-  timeoutMS: 60000,
+  timeoutMS: 20000,
   reporters: ['clear-text', 'progress', 'html', 'json'],
   htmlReporter: { fileName: '../build/mutation/stryker/report.html' },
   jsonReporter: { fileName: '../build/mutation/stryker/report.json' },
