@@ -32,10 +32,13 @@ inline void write_file(const fs::path& path, std::string_view data) {
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "zk-test") {
-    // A new folder of a random name; create_directory answers false when the name is taken.
+    // A new folder of a random name; create_directory answers false when the name is taken. Letters only, as
+    // mkdtemp's: tests look for numbers such as "404" in texts that carry the path.
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path candidate = fs::temp_directory_path() / (prefix + "-" + std::to_string(random()));
+      std::string name = prefix + "-";
+      for (int i = 0; i < 8; ++i) name += static_cast<char>('a' + random() % 26);
+      const fs::path candidate = fs::temp_directory_path() / name;
       if (fs::create_directory(candidate)) {
         fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
         path_ = candidate;

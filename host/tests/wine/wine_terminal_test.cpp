@@ -44,13 +44,13 @@ std::string windows_path(const fs::path& path) {
   return text;
 }
 
-struct Run {
+struct ProgramRun {
   int status = -1;
   std::string out, err;
 };
 
 // Runs a program with exactly the environment given, its output into files of `work`.
-Run run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& work) {
+ProgramRun run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& work) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -62,7 +62,7 @@ Run run(const std::vector<std::string>& argv, const std::vector<std::string>& en
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Run result;
+  ProgramRun result;
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data()) == 0) {
     int status = 0;
@@ -108,7 +108,7 @@ class WineEnvironment : public ::testing::Environment {
   void SetUp() override {
     fs::create_directories(prefix());
     if (!fs::exists(prefix() / "system.reg")) {
-      const Run boot = run({"wine", "wineboot", "-i"}, env(), prefix());
+      const ProgramRun boot = run({"wine", "wineboot", "-i"}, env(), prefix());
       ASSERT_EQ(boot.status, 0) << boot.err;
     }
   }
@@ -127,17 +127,17 @@ class WineTerminal : public ::testing::Test {
   }
   void TearDown() override { scheduler_.stop(); }
 
-  Run windows(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
+  ProgramRun windows(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
     std::vector<std::string> argv = {"wine"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> extra = {"CUPS_SERVER=" + scheduler_.socket_path()};
     extra.insert(extra.end(), extra_env.begin(), extra_env.end());
     return run(argv, WineEnvironment::env(extra), work_);
   }
-  Run windows_invoke(const std::string& command, const std::string& json) {
+  ProgramRun windows_invoke(const std::string& command, const std::string& json) {
     return windows({(windows_build() / "zaykora.exe").string(), "invoke", command, json});
   }
-  Run linux_invoke(const std::string& command, const std::string& json) {
+  ProgramRun linux_invoke(const std::string& command, const std::string& json) {
     return run({std::string(ZK_BINARY_DIR) + "/zaykora", "invoke", command, json},
                {"CUPS_SERVER=" + scheduler_.socket_path(), "TMPDIR=" + work_.string(),
                 "XDG_RUNTIME_DIR=" + work_.string(), "HOME=" + work_.string(), "TZ=IST-5:30", "PATH=/usr/bin:/bin"},
@@ -167,7 +167,7 @@ std::string print_request(const std::string& printer, bool with_header) {
 }
 
 TEST_F(WineTerminal, ListsTheSchedulersQueues) {
-  const Run listed = windows_invoke("list_local_printers", "{}");
+  const ProgramRun listed = windows_invoke("list_local_printers", "{}");
   ASSERT_EQ(listed.status, 0) << listed.err;
   const auto names = nlohmann::json::parse(listed.out);
   ASSERT_TRUE(names.is_array()) << listed.out;
@@ -202,7 +202,7 @@ TEST_F(WineTerminal, PrintsTheSameBytesAsTheLinuxBuild) {
     std::string received[2];
     for (int build = 0; build < 2; ++build) {
       const auto before = std::chrono::system_clock::now();
-      const Run sent = build == 0 ? linux_invoke(c.command, print_request("Kitchen$1", c.header))
+      const ProgramRun sent = build == 0 ? linux_invoke(c.command, print_request("Kitchen$1", c.header))
                                   : windows_invoke(c.command, print_request("Kitchen$1", c.header));
       const auto after = std::chrono::system_clock::now();
       ASSERT_EQ(sent.status, 0) << sent.err;
@@ -219,7 +219,7 @@ TEST_F(WineTerminal, PrintsTheSameBytesAsTheLinuxBuild) {
 }
 
 TEST_F(WineTerminal, UnknownPrinterIsRefused) {
-  const Run refused = windows_invoke("print_kot_local", print_request("Kitchen 2", false));
+  const ProgramRun refused = windows_invoke("print_kot_local", print_request("Kitchen 2", false));
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.err.starts_with("Print job failed: ")) << refused.err;
   EXPECT_FALSE(printer_.next_job(200ms).has_value());
@@ -229,7 +229,7 @@ TEST_F(WineTerminal, MonthLogInDevanagariFolder) {
   const fs::path folder = work_ / u8"रसोई लॉग";
   const nlohmann::json args = {{"orderJson", kOrder}, {"targetDir", windows_path(folder)}};
   for (int row = 0; row < 2; ++row) {
-    const Run logged = windows_invoke("save_order_locally", args.dump());
+    const ProgramRun logged = windows_invoke("save_order_locally", args.dump());
     ASSERT_EQ(logged.status, 0) << logged.err;
     const std::string path = nlohmann::json::parse(logged.out).get<std::string>();
     EXPECT_TRUE(path.starts_with(windows_path(folder / "LocalOrders") + "\\")) << path;
@@ -247,10 +247,10 @@ TEST_F(WineTerminal, MonthLogInDevanagariFolder) {
 fs::path installed_program() { return WineEnvironment::local_app_data() / "Programs/Zaykora/zaykora.exe"; }
 
 // Removes an installed copy through its own uninstaller (which runs from a copy of itself and returns at once).
-void uninstall(WineTerminal*, const std::function<Run(const std::vector<std::string>&)>& windows) {
+void uninstall(WineTerminal*, const std::function<ProgramRun(const std::vector<std::string>&)>& windows) {
   const fs::path uninstaller = installed_program().parent_path() / "uninstall.exe";
   if (!fs::exists(uninstaller)) return;
-  const Run removed = windows({uninstaller.string(), "/S"});
+  const ProgramRun removed = windows({uninstaller.string(), "/S"});
   EXPECT_EQ(removed.status, 0) << removed.err;
   EXPECT_TRUE(wait_for([] { return !fs::exists(installed_program()); }, 60s));
 }
@@ -260,13 +260,13 @@ TEST_F(WineTerminal, InstallerInstallsRunsAndUninstalls) {
   uninstall(this, runner);
   const fs::path setup = windows_build() / "packages" / ("zaykora-setup-" + std::string(ZK_VERSION) + ".exe");
   ASSERT_TRUE(fs::exists(setup)) << setup;
-  const Run installed = windows({setup.string(), "/S"});
+  const ProgramRun installed = windows({setup.string(), "/S"});
   ASSERT_EQ(installed.status, 0) << installed.err;
   ASSERT_TRUE(fs::exists(installed_program()));
   EXPECT_TRUE(fs::exists(installed_program().parent_path() / "WebView2Loader.dll"));
   EXPECT_TRUE(fs::exists(WineEnvironment::prefix() /
                          "drive_c/users/zaykora/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zaykora.lnk"));
-  const Run version = windows({installed_program().string(), "--version"});
+  const ProgramRun version = windows({installed_program().string(), "--version"});
   EXPECT_EQ(version.out, std::string(ZK_VERSION) + "\n");
   uninstall(this, runner);
   EXPECT_FALSE(fs::exists(installed_program().parent_path()));
@@ -305,7 +305,7 @@ TEST_F(WineTerminal, SignedUpdateInstallsTheNewVersion) {
   server.route("/setup.exe", test::Route(200, package, "application/octet-stream"));
   const std::string probe = (windows_build() / "update_probe.exe").string();
 
-  const Run refused = windows({probe, server.url("/tampered/api"), keys.key_setting()});
+  const ProgramRun refused = windows({probe, server.url("/tampered/api"), keys.key_setting()});
   EXPECT_EQ(refused.status, 1) << refused.err;
   EXPECT_NE(refused.err.find("Signature verification failed — the downloaded file may be corrupted or tampered "
                              "with. Try again or contact support.\nDetail: "),
@@ -313,7 +313,7 @@ TEST_F(WineTerminal, SignedUpdateInstallsTheNewVersion) {
       << refused.err;
   EXPECT_FALSE(fs::exists(installed_program()));
 
-  const Run updated = windows({probe, server.url("/api"), keys.key_setting()});
+  const ProgramRun updated = windows({probe, server.url("/api"), keys.key_setting()});
   ASSERT_EQ(updated.status, 0) << updated.out << updated.err;
   // Progress: one event per chunk, the last one at the whole size.
   std::uint64_t last = 0;
@@ -330,7 +330,7 @@ TEST_F(WineTerminal, SignedUpdateInstallsTheNewVersion) {
   EXPECT_EQ(last, package.size());
   // The setup program runs on after the terminal ended.
   ASSERT_TRUE(wait_for([] { return fs::exists(installed_program().parent_path() / "uninstall.exe"); }, 120s));
-  Run version;
+  ProgramRun version;
   EXPECT_TRUE(wait_for(
       [&] {
         version = windows({installed_program().string(), "--version"});

@@ -136,10 +136,11 @@ TEST(WindowsFiles, JournalReplaceSurvivesTerminateProcess) {
 }  // namespace
 
 // The child of JournalReplaceSurvivesTerminateProcess: replaces the document again and again until it is ended.
+// A replace refused while the test reads the document (Windows does not rename over an open file) is tried again.
 int run_journal_writer(const std::filesystem::path& folder, int first) {
   const OfflineJournal journal(folder);
-  for (int n = first;; ++n) {
-    if (!journal.write("queue", journal_value(n))) return 1;
+  for (int n = first;;) {
+    if (journal.write("queue", journal_value(n))) ++n;
   }
 }
 
