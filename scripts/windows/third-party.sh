@@ -63,7 +63,7 @@ build_brotli() {
 }
 
 # Part of ICU's common library, with the stub data: the host needs case mapping (root locale) and UTF-8 and
-# white-space handling, which work from the code's built-in tables. These are the files that closes over (as a
+# white-space handling, which work from the code's built-in tables. These are the files those calls need (as a
 # static link against Debian's own libicuuc.a shows), which saves three quarters of the build.
 ICU_FILES="appendable bytesinkutil bytestream bytestrie charstr cmemory cstring edits localebuilder locid
   loclikely locmap patternprops propname putil resource stringpiece uarrsort ucase uchar ucln_cmn ucmndata

@@ -90,14 +90,11 @@ class WineEnvironment : public ::testing::Environment {
   static fs::path prefix() { return windows_build() / "wine-prefix"; }
 
   static std::vector<std::string> env(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> e = {"WINEPREFIX=" + prefix().string(),
-                                  "WINEDEBUG=-all",
-                                  "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
-                                  "WINEARCH=win64",
-                                  "HOME=" + prefix().string(),
-                                  "USER=zaykora",
-                                  "TZ=IST-5:30",
-                                  "PATH=/usr/bin:/bin"};
+    std::vector<std::string> e = {"WINEPREFIX=" + prefix().string(), "WINEDEBUG=-all",
+                                  "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "WINEARCH=win64",
+                                  "HOME=" + prefix().string(), "USER=zaykora", "TZ=IST-5:30",
+                                  // Wine turns the Unix command line into the Windows one by the locale's encoding.
+                                  "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
     e.insert(e.end(), extra.begin(), extra.end());
     return e;
   }
@@ -203,7 +200,7 @@ TEST_F(WineTerminal, PrintsTheSameBytesAsTheLinuxBuild) {
     for (int build = 0; build < 2; ++build) {
       const auto before = std::chrono::system_clock::now();
       const ProgramRun sent = build == 0 ? linux_invoke(c.command, print_request("Kitchen$1", c.header))
-                                  : windows_invoke(c.command, print_request("Kitchen$1", c.header));
+                                         : windows_invoke(c.command, print_request("Kitchen$1", c.header));
       const auto after = std::chrono::system_clock::now();
       ASSERT_EQ(sent.status, 0) << sent.err;
       EXPECT_EQ(sent.out, c.answer);
