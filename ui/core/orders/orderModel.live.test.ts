@@ -70,7 +70,12 @@ class Tally {
 
 /** A change of an order paid on another terminal before it arrived: a person moves it to a table. */
 const keptForAPerson = (item: AttentionItem) =>
-  item.kind === 'refused' && (item.reason === REASON.paidElsewhere || item.reason === REASON.waitsForEarlier);
+  item.kind === 'refused' &&
+  (item.reason === REASON.paidElsewhere || item.reason === REASON.waitsForEarlier || isBillMoved(item));
+
+/** A payment taken offline on a bill that grew meanwhile: the waiter collects the difference, nothing is completed. */
+const isBillMoved = (item: AttentionItem) =>
+  item.entry.type === 'COMPLETE_PAYMENT' && item.status === 409 && /^Paid ₹[\d,.]+ offline; the bill is now ₹[\d,.]+\./.test(item.reason);
 
 let service: LiveService;
 let seed: Seed;
