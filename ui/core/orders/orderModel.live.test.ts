@@ -21,6 +21,7 @@ import {
 import type { CartLine } from '../store';
 import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+import { priceCart } from '../../pos/pricing';
 import { loadTableOrder } from './keptOrders';
 import { owedToKitchen } from './kitchenBookkeeping';
 import { completeOrder, deleteOrder, markKotPrinted, orderForKitchenTicket, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
@@ -198,7 +199,8 @@ class Run {
         tables: list,
         cart,
         couponCode: null,
-        figures: { subtotal: 0, discount: 0, tax: 0, total: 0 },
+        // Priced as the screen prices it (the seeded restaurant bills 5 % GST): an offline payment collects this.
+        figures: priceCart(cart, 0, 5, 'NONE'),
         loaded: table.status === 'OCCUPIED' ? loaded : null,
       };
       const tag = `${station.name} place t${this.tableIds.indexOf(table.id)} ${JSON.stringify(adds.plain())}${hurried ? ' (during a request)' : ''}`;
