@@ -396,7 +396,14 @@ class Run {
       for (const station of [this.a, this.b]) {
         await this.as(station, async () => {
           for (const item of readAttention()) {
-            if (item.kind === 'refused' && !keptForAPerson(item) && readAttention().some((i) => i.id === item.id)) retryAttention(item.id);
+            if (!readAttention().some((i) => i.id === item.id)) continue;
+            if (isBillMoved(item)) {
+              // The waiter collects the difference: the payment goes again for the bill as it is now.
+              const { body: now } = await service.request('GET', `/orders/${String(item.entry.payload.id)}`, { token: seed.admin.token });
+              retryAttention(item.id, (entry) =>
+                entry.type === 'COMPLETE_PAYMENT' ? { ...entry, payload: { ...entry.payload, amount: Number(now.finalAmount), revision: now.revision } } : entry,
+              );
+            } else if (item.kind === 'refused' && !keptForAPerson(item)) retryAttention(item.id);
           }
           await replay();
         });
