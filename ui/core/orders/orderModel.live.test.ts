@@ -71,8 +71,7 @@ class Tally {
 
 /** A change of an order paid on another terminal before it arrived: a person moves it to a table. */
 const keptForAPerson = (item: AttentionItem) =>
-  item.kind === 'refused' &&
-  (item.reason === REASON.paidElsewhere || item.reason === REASON.waitsForEarlier || isBillMoved(item));
+  item.kind === 'refused' && (item.reason === REASON.paidElsewhere || item.reason === REASON.waitsForEarlier);
 
 /** A payment taken offline on a bill that grew meanwhile: the waiter collects the difference, nothing is completed. */
 const isBillMoved = (item: AttentionItem) =>
