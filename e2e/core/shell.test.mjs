@@ -214,13 +214,11 @@ test('the start-up re-queue puts stored offline orders back in the queue', async
       }
     }, stored);
     await page.goto(`${env.service.url}/#/settings`);
-    // Re-queued at start, but not replayed until asked: the button starts the pass.
-    const button = page.getByRole('button', { name: '2 Orders to Sync' });
-    await button.waitFor();
-    const types = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue')).map((e) => e.type));
-    assert.deepEqual(types, ['CREATE_ORDER', 'COMPLETE_PAYMENT']);
-    await button.click();
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('offline_sync_queue')).length === 0);
+    // Re-queued at start and, the terminal being online, replayed by itself (nobody presses the button).
+    await page.waitForFunction(() => {
+      const queue = localStorage.getItem('offline_sync_queue');
+      return queue !== null && JSON.parse(queue).length === 0;
+    });
     const left = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_orders_queue')));
     assert.deepEqual(left, []);
   });

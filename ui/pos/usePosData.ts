@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { couponApi, menuApi, orderApi, restaurantApi, tableApi } from '../core/api';
 import { isOffline } from '../core/isOnline';
-import { fetchAndCache, keepPendingOrders, onOrdersSynced, readCache, writeCache } from '../core/offline';
+import { dropClosedCopies, fetchAndCache, keepPendingOrders, onOrdersSynced, readCache, writeCache } from '../core/offline';
 import type { Category, MenuItem, Order, Restaurant, Table } from '../core/types';
 import { LOG } from './messages';
 
@@ -77,7 +77,8 @@ export function usePosData(restaurantId: string | null | undefined, category: st
       }
       if (!current()) return;
       try {
-        await fetchAndCache<Order[], Order[]>('active_orders', rid, () => orderApi.findOpen(rid), keepPendingOrders);
+        const open = await fetchAndCache<Order[], Order[]>('active_orders', rid, () => orderApi.findOpen(rid), keepPendingOrders);
+        dropClosedCopies(rid, open);
       } catch (error) {
         console.error(LOG.activeOrdersCacheFailed, error);
       }

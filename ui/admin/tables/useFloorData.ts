@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { orderApi, restaurantApi, tableApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
-import { keepPendingOrders, loadWithCache, onOrdersSynced, readCache, writeCache } from '../../core/offline';
+import { dropClosedCopies, keepPendingOrders, loadWithCache, onOrdersSynced, readCache, writeCache } from '../../core/offline';
 import type { Restaurant, Table } from '../../core/types';
 
 /** `userId` is part of the key so a change of signed-in user reloads too. */
@@ -26,7 +26,9 @@ export function useFloorData(restaurantId: string | null | undefined, userId?: s
       if (loaded.fromCache) return;
       try {
         const { data } = await orderApi.findOpen(restaurantId);
-        writeCache('active_orders', restaurantId, keepPendingOrders(data));
+        const open = keepPendingOrders(data);
+        writeCache('active_orders', restaurantId, open);
+        dropClosedCopies(restaurantId, open);
       } catch (error) {
         console.error('Failed to pre-cache active orders in Tables:', error);
       }

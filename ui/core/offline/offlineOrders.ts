@@ -44,3 +44,15 @@ export function removeOfflineOrders(...ids: (string | undefined)[]): void {
   const kept = orders.filter((order) => !drop.has(order.id));
   if (kept.length !== orders.length) writeOfflineOrders(kept);
 }
+
+/**
+ * Drops this restaurant's copies that the service already holds (`synced`) of orders no longer open there
+ * (paid or deleted on any terminal), given every open order the service listed. A copy whose changes wait
+ * here is never synced, so it stays.
+ */
+export function dropClosedCopies(restaurantId: string, openOrders: readonly { id: string }[]): void {
+  const open = new Set(openOrders.map((order) => order.id));
+  const orders = readOfflineOrders();
+  const kept = orders.filter((order) => !(order.synced === true && order.restaurantId === restaurantId && !open.has(order.id)));
+  if (kept.length !== orders.length) writeOfflineOrders(kept);
+}

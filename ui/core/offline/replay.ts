@@ -14,6 +14,7 @@ import type { CompletePaymentPayload, CreateOrderPayload, MarkKotPrintedPayload,
 import { noteNeedsTable, parkEntry, readAttention, attentionOrderId } from './attention';
 import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
+import { classifyRefusal, MAX_MERGES, REASON } from './classify';
 import { journalSettled } from './journal';
 import { belongsToSession, sessionOwner, type Owner } from './owner';
 import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
@@ -95,20 +96,8 @@ function isKnownKind(entry: SyncQueueEntry): boolean {
 
 /** Entry types whose replay ends the order's life in the offline order store. */
 const CLOSES_OFFLINE_ORDER = new Set(['COMPLETE_PAYMENT', 'DELETE_ORDER']);
-/** Entry types that create a record under the id this terminal gave it. */
-const CREATES = new Set(['CREATE_TABLE', 'CREATE_CATEGORY', 'CREATE_MENU_ITEM', 'CREATE_COUPON']);
-/** Entry types whose purpose is met when the record is already gone. */
-const REMOVALS = new Set(['DELETE_TABLE', 'DELETE_CATEGORY', 'DELETE_MENU_ITEM', 'DELETE_COUPON', 'DELETE_ORDER']);
-/** How often one entry is merged onto a newer version and sent again within a pass. */
-const MAX_MERGES = 3;
 
-export const REASON = {
-  waitsForEarlier: 'Waits for an earlier change of this order that needs attention.',
-  paidElsewhere: 'This order was already paid on another terminal.',
-  notAllowed: (text: string) => `Not allowed for the signed-in user${text ? `: ${text}` : '.'}`,
-  refused: (status: number | undefined, text: string) => text || `Refused by the service (${status ?? 'no answer'}).`,
-  needsTable: 'The table of this order was deleted. Move the order to another table.',
-} as const;
+export { isPermanentFailure, REASON } from './classify';
 
 /** The payload with every client id of `idMap` replaced by its service id, anywhere in its JSON text. */
 export function remapPayload<P extends SyncPayload>(payload: P, idMap: Map<string, string>): P {
@@ -154,15 +143,6 @@ export function orderConflict(error: unknown): { code: string; order?: Order } |
   if (response?.status !== 409) return null;
   const body = response.data as { code?: unknown; order?: Order } | undefined;
   return typeof body?.code === 'string' ? { code: body.code, order: body.order } : null;
-}
-
-const CONSTRAINT_MARKERS = /dup_entry|duplicate|foreign key|constraint/i;
-
-/** True for failures that can never succeed: a 4xx other than 401/403, or a 500 naming a constraint. */
-export function isPermanentFailure(status: number | undefined, text: string): boolean {
-  if (status === undefined) return false;
-  if (status >= 400 && status <= 499) return status !== 401 && status !== 403;
-  return status === 500 && CONSTRAINT_MARKERS.test(text);
 }
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
@@ -535,56 +515,48 @@ async function runPass(pass: Pass): Promise<void> {
   const onFailure = (entry: SyncQueueEntry, sending: SyncQueueEntry, error: unknown, merges: number, sentBefore: boolean): Outcome => {
     console.error('Sync error for item:', entry, error);
     const status = (error as AxiosError)?.response?.status;
-    const text = failureText(error);
     const conflict = orderConflict(error);
-    const orderId = sending.payload.id;
-
-    if (conflict?.code === 'ORDER_GONE' || (REMOVALS.has(entry.type) && status === 404)) {
-      // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
-      if (orderId && ORDER_ENTRY_TYPES.has(entry.type)) dropOrder(orderId);
-      else takeOff(entry);
-      countTakenOff();
-      return 'done';
+    const verdict = classifyRefusal({
+      type: entry.type,
+      sentBefore,
+      hasBase: !!entry.base,
+      status,
+      code: conflict?.code,
+      carriesOrder: !!conflict?.order,
+      text: failureText(error),
+      message: refusalText(error),
+      merges,
+    });
+    switch (verdict.action) {
+      case 'drop-order': {
+        // Deleted on purpose (here or on another terminal): nothing of it is wanted any more.
+        const orderId = sending.payload.id;
+        if (orderId) dropOrder(orderId);
+        else takeOff(entry);
+        countTakenOff();
+        return 'done';
+      }
+      case 'done':
+        takeOff(entry);
+        countTakenOff();
+        return 'done';
+      case 'merge':
+      case 'merge-later':
+        if (entry.type !== 'CREATE_ORDER' || sending.type !== 'CREATE_ORDER' || !conflict?.order) return 'stop';
+        mergeOntoCurrent(entry, sending.payload, conflict.order, idMap);
+        if (verdict.action === 'merge') return 'again';
+        // A busy table: merged onto the newest version, it goes again in the next pass.
+        pass.again = true;
+        return leaveForLater(pass, entry);
+      case 'park':
+        console.warn('Refused by the service; kept under "Needs attention":', entry, verdict.reason);
+        parkEntry(entry, verdict.reason, status);
+        refreshPendingCount();
+        countTakenOff();
+        return 'done';
+      case 'retry-later':
+        return 'stop';
     }
-    if (sentBefore && CREATES.has(entry.type) && status === 409 && /duplicate/i.test(refusalText(error))) {
-      // The earlier send made it: the record exists under this terminal's id.
-      takeOff(entry);
-      countTakenOff();
-      return 'done';
-    }
-    if (entry.type === 'MARK_KOT_PRINTED' && status === 404) {
-      takeOff(entry);
-      countTakenOff();
-      return 'done';
-    }
-    if (conflict?.code === 'REVISION_CONFLICT' && conflict.order && entry.type === 'CREATE_ORDER' && sending.type === 'CREATE_ORDER') {
-      mergeOntoCurrent(entry, sending.payload, conflict.order, idMap);
-      if (merges < MAX_MERGES) return 'again';
-      // A busy table: merged onto the newest version, it goes again in the next pass.
-      pass.again = true;
-      return leaveForLater(pass, entry);
-    }
-    if (conflict?.code === 'ORDER_CLOSED') {
-        parkEntry(entry, REASON.paidElsewhere, status);
-      refreshPendingCount();
-      countTakenOff();
-      return 'done';
-    }
-    if (status === 403 || (isPermanentFailure(status, text) && !isLegacyDuplicate(entry, status, text))) {
-      console.warn('Refused by the service; kept under "Needs attention":', entry, text);
-        parkEntry(entry, status === 403 ? REASON.notAllowed(refusalText(error)) : REASON.refused(status, refusalText(error)), status);
-      refreshPendingCount();
-      countTakenOff();
-      return 'done';
-    }
-    if (isLegacyDuplicate(entry, status, text)) {
-      // A create of an order the service already holds, re-queued from the offline order store.
-      console.warn('Permanent error detected. Skipping and discarding this invalid item to unblock the queue:', entry, text);
-      takeOff(entry);
-      countTakenOff();
-      return 'done';
-    }
-    return 'stop';
   };
 
   try {
@@ -598,11 +570,6 @@ async function runPass(pass: Pass): Promise<void> {
   } catch (error) {
     console.error('Failed to sync offline queue:', error);
   }
-}
-
-/** A create without a base (queued before revisions, or re-queued at start) whose id the service already has. */
-function isLegacyDuplicate(entry: SyncQueueEntry, status: number | undefined, text: string): boolean {
-  return entry.type === 'CREATE_ORDER' && !entry.base && status === 409 && /duplicate/i.test(text);
 }
 
 /**

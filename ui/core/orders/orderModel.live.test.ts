@@ -21,6 +21,7 @@ import {
 import type { CartLine } from '../store';
 import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+import { priceCart } from '../../pos/pricing';
 import { loadTableOrder } from './keptOrders';
 import { owedToKitchen } from './kitchenBookkeeping';
 import { completeOrder, deleteOrder, markKotPrinted, orderForKitchenTicket, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
@@ -71,6 +72,10 @@ class Tally {
 /** A change of an order paid on another terminal before it arrived: a person moves it to a table. */
 const keptForAPerson = (item: AttentionItem) =>
   item.kind === 'refused' && (item.reason === REASON.paidElsewhere || item.reason === REASON.waitsForEarlier);
+
+/** A payment taken offline on a bill that grew meanwhile: the waiter collects the difference, nothing is completed. */
+const isBillMoved = (item: AttentionItem) =>
+  item.entry.type === 'COMPLETE_PAYMENT' && item.status === 409 && /^Paid ₹[\d,.]+ offline; the bill is now ₹[\d,.]+\./.test(item.reason);
 
 let service: LiveService;
 let seed: Seed;
@@ -193,7 +198,8 @@ class Run {
         tables: list,
         cart,
         couponCode: null,
-        figures: { subtotal: 0, discount: 0, tax: 0, total: 0 },
+        // Priced as the screen prices it (the seeded restaurant bills 5 % GST): an offline payment collects this.
+        figures: priceCart(cart, 0, 5, 'NONE'),
         loaded: table.status === 'OCCUPIED' ? loaded : null,
       };
       const tag = `${station.name} place t${this.tableIds.indexOf(table.id)} ${JSON.stringify(adds.plain())}${hurried ? ' (during a request)' : ''}`;
@@ -389,7 +395,14 @@ class Run {
       for (const station of [this.a, this.b]) {
         await this.as(station, async () => {
           for (const item of readAttention()) {
-            if (item.kind === 'refused' && !keptForAPerson(item) && readAttention().some((i) => i.id === item.id)) retryAttention(item.id);
+            if (!readAttention().some((i) => i.id === item.id)) continue;
+            if (isBillMoved(item)) {
+              // The waiter collects the difference: the payment goes again for the bill as it is now.
+              const { body: now } = await service.request('GET', `/orders/${String(item.entry.payload.id)}`, { token: seed.admin.token });
+              retryAttention(item.id, (entry) =>
+                entry.type === 'COMPLETE_PAYMENT' ? { ...entry, payload: { ...entry.payload, amount: Number(now.finalAmount), revision: now.revision } } : entry,
+              );
+            } else if (item.kind === 'refused' && !keptForAPerson(item)) retryAttention(item.id);
           }
           await replay();
         });

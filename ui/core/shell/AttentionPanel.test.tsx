@@ -118,6 +118,17 @@ describe('AttentionPanel', () => {
     await waitFor(() => expect(isReplayRunning()).toBe(false));
   });
 
+  it('a payment refused because the bill moved is paid again at the current bill once the difference is collected', async () => {
+    online = false;
+    const mismatch = 'Paid ₹126.00 offline; the bill is now ₹215.78. Collect the difference or correct the order.';
+    parkEntry(entry('p1', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH', amount: 126, revision: 3 }), mismatch, 409);
+    openPanel();
+    expect(within(item('p1')).getByText(mismatch)).toBeInTheDocument();
+    fireEvent.click(within(item('p1')).getByRole('button', { name: 'Difference collected: complete at the current bill' }));
+    expect(await screen.findByText('Nothing needs attention.')).toBeInTheDocument();
+    expect(readQueue().map((e) => e.payload)).toEqual([{ id: 'o1', paymentMethod: 'CASH' }]);
+  });
+
   it('Move to table offers the empty tables only and re-queues the order on the chosen one', async () => {
     online = false;
     writeOfflineOrders([{ id: 'o1', tableId: 't5', restaurantId: 'r1', items: [] }]);

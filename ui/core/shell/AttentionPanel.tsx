@@ -34,6 +34,7 @@ export const ATTENTION_TEXT = {
   moveOffline: 'Moving an order to another table requires an online connection.',
   moveFailed: 'Failed to move the order to another table.',
   noTables: 'No empty tables available.',
+  payCurrentBill: 'Difference collected: complete at the current bill',
 } as const;
 
 /** The restaurant the item belongs to: its own, else the signed-in user's. */
@@ -67,6 +68,23 @@ function seatInCache(restaurantId: string | undefined, orderId: string, tableId:
 
 function retry(item: AttentionItem): void {
   retryAttention(item.id);
+  if (!isOffline()) void replay();
+}
+
+/** A payment refused because the bill moved after it was taken. */
+function isBillMoved(item: AttentionItem): boolean {
+  return item.kind === 'refused' && item.entry.type === 'COMPLETE_PAYMENT' && item.status === 409 && typeof item.entry.payload.amount === 'number';
+}
+
+/** The waiter collected the difference: the payment goes again for the bill as the service holds it. */
+function payCurrentBill(item: AttentionItem): void {
+  retryAttention(item.id, (entry) => {
+    if (entry.type !== 'COMPLETE_PAYMENT') return entry;
+    const payload = { ...entry.payload };
+    delete payload.amount;
+    delete payload.revision;
+    return { ...entry, payload };
+  });
   if (!isOffline()) void replay();
 }
 
@@ -175,6 +193,11 @@ export function AttentionPanel({ open, onClose }: { open: boolean; onClose: () =
                 {item.kind === 'refused' && (
                   <Button variant="outline" icon={<RotateCcw className="h-4 w-4" />} onClick={() => retry(item)}>
                     Retry
+                  </Button>
+                )}
+                {isBillMoved(item) && (
+                  <Button variant="outline" icon={<RotateCcw className="h-4 w-4" />} onClick={() => payCurrentBill(item)}>
+                    {ATTENTION_TEXT.payCurrentBill}
                   </Button>
                 )}
                 {canMoveToTable(item) && (
