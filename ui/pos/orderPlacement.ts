@@ -4,7 +4,7 @@ import { ORDER_TEXT, placeOrder as placeTableOrder, refusalMessage } from '../co
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
 import { logLocally, type PosContext, type PreviewOrder } from './posContext';
-import type { PreviewMode } from './ticketFigures';
+import type { PreviewMode } from '../orders/ticketView';
 
 export async function placeOrder(ctx: PosContext): Promise<void> {
   const s = ctx.now();

@@ -5,7 +5,7 @@ import type { CartLine } from '../core/store';
 import type { Order, Restaurant, Table, User } from '../core/types';
 import { LOG } from './messages';
 import type { CartFigures } from './pricing';
-import type { PreviewMode } from './ticketFigures';
+import type { PreviewMode } from '../orders/ticketView';
 import type { LoadReason } from './usePosData';
 
 /** The order shown in the POS ticket preview, with the fields the client adds for display. */

@@ -1,6 +1,6 @@
 // Cart pricing: subtotal, coupon discount, GST on the discounted amount, total.
 // "NONE" rounds nothing here (screens round only for display); "PAISA" and "RUPEE" price in exact paise.
-import { billPaise, paiseToRupees, rupees, type RoundingMode } from '../core/money';
+import { billPaise, paiseToRupees, type RoundingMode } from '../core/money';
 
 export interface PricedLine {
   price: number | string;
@@ -58,9 +58,4 @@ export function priceCart(
   const taxable = subtotal - discount;
   const tax = (gstRate / 100) * taxable;
   return { subtotal, discount, taxable, gstRate, cgst: tax / 2, sgst: tax / 2, tax, roundOff: 0, total: taxable + tax, mode };
-}
-
-/** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */
-export function roundOffText(amount: number): string {
-  return amount < 0 ? `- ${rupees(-amount)}` : rupees(amount);
 }
