@@ -24,5 +24,4 @@ export const LOG = {
   cartFetchFailed: 'Failed to fetch order online, trying offline queue...',
   placeFailed: 'Failed to place order:',
   previewFailed: 'Failed online preview, trying offline cache...',
-  localLogFailed: 'Failed to log order locally:',
 } as const;

@@ -5,9 +5,10 @@ import { findKeptOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { PaymentMethod } from '../core/types';
 import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../orders/orderActions';
+import { logLocally } from '../orders/orderLog';
 import { printBill as printShownBill, printKot as printShownKot, type ShownTicket } from '../orders/ticketPrinting';
 import { ALERT } from './messages';
-import { logLocally, tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
+import { tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
 
 const roleOf = (ctx: PosContext) => ctx.now().user?.role;
 

@@ -2,7 +2,6 @@ import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { tableApi } from '../../core/api';
-import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
 import { saveOfflineChange } from '../../core/offline';
 import { loadTableOrder } from '../../core/orders/keptOrders';
@@ -12,6 +11,7 @@ import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
 import { Button, Spinner, useSingleFlight } from '../../core/ui';
 import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../../orders/orderActions';
+import { logLocally } from '../../orders/orderLog';
 import { PaymentDialog } from '../../orders/PaymentDialog';
 import { printBill, printKot, type ShownTicket } from '../../orders/ticketPrinting';
 import { TransferDialog } from '../../orders/TransferDialog';
@@ -98,12 +98,6 @@ export function TableManagementScreen() {
 
   const printFromTicket = (asKot: boolean) => exclusive(() => (asKot ? printKot(ticket) : printBill(ticket)));
 
-  const logCompleted = async (order: Order | null | undefined) => {
-    if (!order || !localOrdersPath) return;
-    const result = await logOrderLocally(order, localOrdersPath);
-    if (result === null) console.error('Failed to log order locally:', order.id);
-  };
-
   const finalize = (method: PaymentMethod) =>
     exclusive(async () => {
       const order = previewOrder;
@@ -119,10 +113,10 @@ export function TableManagementScreen() {
           if (result.via === 'queue') {
             setTables(result.tables);
             const completed = completedOrder(result.order ?? order, method);
-            await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
+            await logLocally({ ...completed, tableName: tableLabel ?? completed.tableName }, localOrdersPath);
             return;
           }
-          await logCompleted({ ...order, ...(result.order ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true });
+          await logLocally({ ...order, ...(result.order ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true }, localOrdersPath);
           await reload();
         },
       });
