@@ -1,7 +1,7 @@
 import React from 'react';
 import { createRoot } from 'react-dom/client';
 import './core/theme.css';
-import { App } from './core/App';
+import { App } from './app/App';
 
 createRoot(document.getElementById('root')!).render(
   <React.StrictMode>

@@ -2,7 +2,7 @@ import { PALETTE } from './core/palette.ts';
 
 /** @type {import('tailwindcss').Config} */
 export default {
-  content: ['./index.html', './main.tsx', './core/**/*.{ts,tsx}', './pos/**/*.{ts,tsx}', './admin/**/*.{ts,tsx}'],
+  content: ['./index.html', './main.tsx', './app/**/*.{ts,tsx}', './core/**/*.{ts,tsx}', './orders/**/*.{ts,tsx}', './pos/**/*.{ts,tsx}', './admin/**/*.{ts,tsx}'],
   theme: {
     extend: {
       // The house palette (core/palette.ts).

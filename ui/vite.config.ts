@@ -13,7 +13,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['{core,pos,admin}/**/*.test.{ts,tsx}'],
+    include: ['{app,core,orders,pos,admin}/**/*.test.{ts,tsx}'],
     setupFiles: ['./test-setup.ts'],
     // jsdom screen tests on a loaded 2-core machine can take several seconds each.
     testTimeout: 30000,

@@ -145,3 +145,8 @@ export function groupedRupees(amount: number, locale?: string): string {
   const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
   return `${amount <= -0.005 ? '-' : ''}₹${text}`;
 }
+
+/** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */
+export function roundOffText(amount: number): string {
+  return amount < 0 ? `- ${rupees(-amount)}` : rupees(amount);
+}

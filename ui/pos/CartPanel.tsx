@@ -6,7 +6,8 @@ import { readMoney } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Table } from '../core/types';
 import { CouponBox } from './CouponBox';
-import { roundOffText, type CartFigures } from './pricing';
+import { roundOffText } from '../core/money';
+import type { CartFigures } from './pricing';
 import type { CouponBox as CouponState } from './useCoupon';
 
 export interface CartPanelProps {

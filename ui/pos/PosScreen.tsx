@@ -8,22 +8,20 @@ import { usePOSStore } from '../core/store';
 import type { Order, PaymentMethod, Restaurant, Table } from '../core/types';
 import { useSingleFlight } from '../core/ui';
 import { billOffersUpi, readUpiId, type UpiPayment } from '../core/upiPayment';
+import { PaymentDialog } from '../orders/PaymentDialog';
+import type { PreviewMode } from '../orders/ticketView';
+import { TransferDialog } from '../orders/TransferDialog';
 import { CartPanel } from './CartPanel';
 import { CatalogueColumn } from './CatalogueColumn';
 import { ALL_CATEGORIES, filterByCategory, searchItems } from './catalogueFilter';
 import { OccupiedTableDialog } from './OccupiedTableDialog';
 import { openPreview, placeOrder } from './orderPlacement';
-import { completeOrder } from './orderSettlement';
-import { PaymentDialog } from './PaymentDialog';
 import { closeDialog, isShowing, NO_DIALOG, openDialog, type PosDialog, type PosDialogKind } from './posDialog';
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { PosTicketPreview } from './PosTicketPreview';
 import { priceCart } from './pricing';
-import { deleteOrderAndClearTable, transferTable } from './tableActions';
+import { completeOrder, deleteOrderAndClearTable, printBill, printKot, transferTable } from './posOrderActions';
 import { TablePicker } from './TablePicker';
-import type { PreviewMode } from './ticketFigures';
-import { printBill, printKot } from './ticketPrinting';
-import { TransferDialog } from './TransferDialog';
 import { useCartLoader } from './useCartLoader';
 import { useCoupon } from './useCoupon';
 import { usePosData } from './usePosData';
@@ -190,6 +188,7 @@ export function PosScreen() {
       )}
       {dialog.kind === 'transfer' && (
         <TransferDialog
+          screen="pos"
           tables={tables.list}
           busy={busy}
           onPick={(table) => void run((c) => transferTable(c, table.id))}

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Restaurant } from '../core/types';
 import { PosTicket } from './PosTicket';
-import type { PreviewMode } from './ticketFigures';
+import type { PreviewMode } from '../orders/ticketView';
 
 const restaurant: Restaurant = { id: 'r1', name: 'Spice Hub', upiId: 'spicehub@okaxis', roundingMode: 'RUPEE' };
 const order = {

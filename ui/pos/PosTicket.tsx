@@ -2,9 +2,9 @@
 import { readRoundingMode, rupees, amountText } from '../core/money';
 import type { Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
-import { BillTotals, UpiPayBlock } from './BillTotals';
+import { BillTotals, UpiPayBlock } from '../orders/BillTotals';
 import type { PreviewOrder } from './posContext';
-import { localDate, localTime, ticketFigures, type PreviewMode } from './ticketFigures';
+import { POS_TICKET, ticketView, type PreviewMode } from '../orders/ticketView';
 
 export interface PosTicketProps {
   order: PreviewOrder;
@@ -27,10 +27,8 @@ function InfoRow({ left, right }: { left: string; right: string }) {
 
 export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = false }: PosTicketProps) {
   const rounding = readRoundingMode(restaurant?.roundingMode);
-  const f = ticketFigures(order, mode, gstRate, rounding);
-  const drawn = new Date();
-  const date = localDate(drawn);
-  const time = localTime(drawn);
+  const f = ticketView(order, mode, POS_TICKET, gstRate, null, rounding);
+  const { date, time } = f;
   const isBill = mode === 'bill';
   const showRoundOff = rounding === 'RUPEE' || f.roundOff !== 0;
   const upiId = readUpiId(restaurant);
@@ -60,8 +58,8 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
           </tr>
         </thead>
         <tbody>
-          {f.rows.map((row, index) => (
-            <tr key={index}>
+          {f.rows.map((row) => (
+            <tr key={row.key}>
               <td className="py-0.5 pr-1">{row.name}</td>
               <td className="py-0.5 text-center">{row.quantity}</td>
               {isBill && <td className="py-0.5 text-right">{amountText(row.price)}</td>}

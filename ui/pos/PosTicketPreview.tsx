@@ -3,8 +3,8 @@ import { Button, Modal } from '../core/ui';
 import type { Restaurant, User } from '../core/types';
 import type { PreviewOrder } from './posContext';
 import { PosTicket } from './PosTicket';
-import { PrintArea } from './PrintArea';
-import type { PreviewMode } from './ticketFigures';
+import { PrintArea } from '../orders/PrintArea';
+import type { PreviewMode } from '../orders/ticketView';
 
 export interface PosTicketPreviewProps {
   order: PreviewOrder;

@@ -9,7 +9,7 @@ import type { Order, Table } from '../core/types';
 import { liveServiceAvailable, liveSuiteHooks, Terminal, type LiveService, type Network, type Seed } from '../core/testing/liveService';
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { priceCart } from './pricing';
-import { printKot } from './ticketPrinting';
+import { printKot } from './posOrderActions';
 
 const printed = vi.hoisted(() => ({ jobs: [] as { orderJson: string }[], failWith: null as string | null }));
 vi.mock('../core/bridge', async (importOriginal) => ({

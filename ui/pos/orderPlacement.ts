@@ -3,8 +3,9 @@ import { loadTableOrder } from '../core/orders/keptOrders';
 import { ORDER_TEXT, placeOrder as placeTableOrder, refusalMessage } from '../core/orders/lifecycle';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
-import { logLocally, type PosContext, type PreviewOrder } from './posContext';
-import type { PreviewMode } from './ticketFigures';
+import { logLocally } from '../orders/orderLog';
+import type { PosContext, PreviewOrder } from './posContext';
+import type { PreviewMode } from '../orders/ticketView';
 
 export async function placeOrder(ctx: PosContext): Promise<void> {
   const s = ctx.now();

@@ -1,11 +1,9 @@
 // What the order operations read from the POS screen and what they may change on it.
-import { logOrderLocally } from '../core/bridge';
 import { readCurrentOrderId } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Order, Restaurant, Table, User } from '../core/types';
-import { LOG } from './messages';
 import type { CartFigures } from './pricing';
-import type { PreviewMode } from './ticketFigures';
+import type { PreviewMode } from '../orders/ticketView';
 import type { LoadReason } from './usePosData';
 
 /** The order shown in the POS ticket preview, with the fields the client adds for display. */
@@ -48,16 +46,6 @@ export interface PosEffects {
 /** The screen as it is right now (read again after every await) and what may be changed on it. */
 export interface PosContext extends PosEffects {
   now: () => PosSnapshot;
-}
-
-/** Hands an order to the host's monthly log when a folder is set; a failure is only logged. */
-export async function logLocally(order: unknown, folder: string | null): Promise<void> {
-  if (!folder) return;
-  try {
-    await logOrderLocally(order, folder);
-  } catch (error) {
-    console.error(LOG.localLogFailed, error);
-  }
 }
 
 /** The table that holds this order, else the selected one. */

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { rupees } from '../core/money';
 import { readGstRate } from '../core/readers';
-import { priceCart, roundOffText } from './pricing';
+import { roundOffText } from '../core/money';
+import { priceCart } from './pricing';
 
 describe('cart pricing', () => {
   it.each([

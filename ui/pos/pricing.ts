@@ -1,6 +1,6 @@
 // Cart pricing: subtotal, coupon discount, GST on the discounted amount, total.
 // "NONE" rounds nothing here (screens round only for display); "PAISA" and "RUPEE" price in exact paise.
-import { billPaise, paiseToRupees, rupees, settleUnrounded, type RoundingMode } from '../core/money';
+import { billPaise, paiseToRupees, settleUnrounded, type RoundingMode } from '../core/money';
 
 export interface PricedLine {
   price: number | string;
@@ -56,9 +56,4 @@ export function priceCart(
   const subtotal = lines.reduce((sum, line) => sum + asNumber(line.price) * asNumber(line.quantity), 0);
   const { discount, taxable, tax, net } = settleUnrounded(subtotal, (discountPercent / 100) * subtotal, gstRate);
   return { subtotal, discount, taxable, gstRate, cgst: tax / 2, sgst: tax / 2, tax, roundOff: 0, total: net, mode };
-}
-
-/** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */
-export function roundOffText(amount: number): string {
-  return amount < 0 ? `- ${rupees(-amount)}` : rupees(amount);
 }

@@ -4,7 +4,7 @@ import { rupees } from '../../core/money';
 import { usePOSStore } from '../../core/store';
 import type { Order } from '../../core/types';
 import { PageSpinner } from '../../core/ui';
-import { ReceiptPreview } from '../../pos/ReceiptPreview';
+import { ReceiptPreview } from '../../orders/ReceiptPreview';
 import { dashboardAmount, dashboardOrderLabel } from './orderDisplay';
 import { StatCard } from './StatCard';
 import { StatusBadge } from './StatusBadge';

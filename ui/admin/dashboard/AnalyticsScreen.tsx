@@ -4,7 +4,7 @@ import { usePOSStore } from '../../core/store';
 import { initialCustomRange, type CustomRange } from '../../core/dateRules';
 import type { Order, Timeframe } from '../../core/types';
 import { PageSpinner } from '../../core/ui';
-import { ReceiptPreview } from '../../pos/ReceiptPreview';
+import { ReceiptPreview } from '../../orders/ReceiptPreview';
 import { CategoryChart } from './CategoryChart';
 import { DayEndDialog } from './DayEndDialog';
 import { OrdersCsvExport } from './OrdersCsvExport';

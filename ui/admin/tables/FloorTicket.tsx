@@ -1,5 +1,7 @@
+import { amountText, rupees } from '../../core/money';
+import { readGstRate } from '../../core/readers';
 import type { Order, Restaurant, Table, User } from '../../core/types';
-import { buildTicketView, ticketDateTime } from './ticketView';
+import { FLOOR_TICKET, ticketView } from '../../orders/ticketView';
 
 export interface FloorTicketProps {
   order: Order;
@@ -22,8 +24,8 @@ function Row({ left, right }: { left: string; right: string }) {
 
 /** The floor screen's ticket body: header, order facts, lines and, for a bill, the totals. */
 export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint = false }: FloorTicketProps) {
-  const view = buildTicketView(order, kotMode, table, restaurant);
-  const { date, time } = ticketDateTime(order);
+  const view = ticketView(order, kotMode ? 'kot' : 'bill', FLOOR_TICKET, readGstRate(restaurant), table);
+  const { date, time } = view;
   const gstin = restaurant?.gst_number;
   return (
     <div
@@ -51,26 +53,26 @@ export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint 
           </tr>
         </thead>
         <tbody>
-          {view.lines.map((line) => (
-            <tr key={line.key} data-testid="ticket-line">
-              <td>{line.name}</td>
-              <td className="text-center">{line.quantity}</td>
-              {!kotMode && <td className="text-right">{line.price}</td>}
-              {!kotMode && <td className="text-right">{line.total}</td>}
+          {view.rows.map((row) => (
+            <tr key={row.key} data-testid="ticket-line">
+              <td>{row.name}</td>
+              <td className="text-center">{row.quantity}</td>
+              {!kotMode && <td className="text-right">{amountText(row.price)}</td>}
+              {!kotMode && <td className="text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}
         </tbody>
       </table>
-      {view.totals && (
+      {!kotMode && (
         <>
           <div className="my-2 border-t border-dashed border-black" />
-          <Row left="Subtotal" right={view.totals.subtotal} />
-          {view.totals.discount && <Row left={view.totals.discount.label} right={view.totals.discount.amount} />}
-          <Row left={`CGST (${view.totals.gstHalfLabel}%)`} right={view.totals.gstHalfAmount} />
-          <Row left={`SGST (${view.totals.gstHalfLabel}%)`} right={view.totals.gstHalfAmount} />
+          <Row left="Subtotal" right={rupees(view.subtotal)} />
+          {view.discount > 0 && <Row left={`Discount (${view.discountLabel})`} right={`- ${rupees(view.discount)}`} />}
+          <Row left={`CGST (${view.halfRate}%)`} right={rupees(view.cgst)} />
+          <Row left={`SGST (${view.halfRate}%)`} right={rupees(view.sgst)} />
           <div className="my-1 border-t border-black" />
           <div className="text-sm font-bold">
-            <Row left="NET AMOUNT" right={view.totals.net} />
+            <Row left="NET AMOUNT" right={rupees(view.net)} />
           </div>
         </>
       )}

@@ -2,38 +2,26 @@ import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LayoutGrid, Plus, SearchX } from 'lucide-react';
 import { tableApi } from '../../core/api';
-import { errorMessage } from '../../core/errors';
-import { logOrderLocally } from '../../core/bridge';
 import { isOffline } from '../../core/isOnline';
 import { saveOfflineChange } from '../../core/offline';
-import { markAllPrinted } from '../../core/orders/kitchenBookkeeping';
 import { loadTableOrder } from '../../core/orders/keptOrders';
-import {
-  clearTable as clearTableOrder,
-  completedOrder,
-  completeOrder,
-  deleteOrder as deleteTableOrder,
-  deliverKitchenMark,
-  journalKitchenMark,
-  type KitchenMark,
-  orderForKitchenTicket,
-  refusalMessage,
-  transferOrder,
-} from '../../core/orders/lifecycle';
+import { completedOrder } from '../../core/orders/lifecycle';
 import { readCurrentOrderId } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
 import { Button, Spinner, useSingleFlight } from '../../core/ui';
-import { PaymentDialog } from '../../pos/PaymentDialog';
+import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../../orders/orderActions';
+import { logLocally } from '../../orders/orderLog';
+import { PaymentDialog } from '../../orders/PaymentDialog';
+import { printBill, printKot, type ShownTicket } from '../../orders/ticketPrinting';
+import { TransferDialog } from '../../orders/TransferDialog';
 import { AddTableDialog, INITIAL_TABLE_FORM, type NewTableForm } from './AddTableDialog';
 import { FloorToolbar } from './FloorToolbar';
 import { FLOOR_TEXT } from './floorMessages';
 import { addTableOffline, deleteTableOffline } from './floorOffline';
-import { printFloorTicket } from './printFloorTicket';
 import { TableActionsDialog } from './TableActionsDialog';
 import { TableTicketPreview } from './TableTicketPreview';
 import { TableTile } from './TableTile';
-import { TransferDialog } from './TransferDialog';
 import { countTables, visibleTables, type SortKey, type StatusFilter } from './tileOrder';
 import { useFloorData } from './useFloorData';
 
@@ -62,10 +50,6 @@ export function TableManagementScreen() {
   const shown = useMemo(
     () => visibleTables(tables, searchText, statusFilter, sortKey),
     [tables, searchText, statusFilter, sortKey],
-  );
-  const transferCandidates = useMemo(
-    () => tables.filter((table) => table.status === 'EMPTY' && table.id !== selectedTable?.id),
-    [tables, selectedTable],
   );
 
   /** Runs one operation at a time; a press while another runs does nothing. */
@@ -101,37 +85,18 @@ export function TableManagementScreen() {
       show('ticket');
     });
 
-  const printFromTicket = (asKot: boolean) =>
-    exclusive(async () => {
-      const shown = previewOrder;
-      const order = asKot && shown ? await orderForKitchenTicket(restaurantId, shown, selectedTable?.id) : shown;
-      if (order !== shown) setPreviewOrder(order);
-      // The kitchen mark is on the terminal's disk before the ticket prints; when it cannot be, nothing prints.
-      let mark: KitchenMark | null = null;
-      if (asKot && order) {
-        try {
-          mark = await journalKitchenMark(restaurantId, order, selectedTable?.id ?? order.tableId);
-        } catch (error) {
-          console.error('Failed to mark KOT as printed:', error);
-          window.alert(refusalMessage(error) ?? FLOOR_TEXT.kotNotKept);
-          return;
-        }
-      }
-      const before = kotMode;
-      setKotMode(asKot);
-      await printFloorTicket();
-      setKotMode(before);
-      if (mark && order) {
-        setPreviewOrder((current) => (current && current.id === order.id ? markAllPrinted(current) : current));
-        await deliverKitchenMark(mark).catch((error) => console.error('Failed to mark KOT as printed:', error));
-      }
-    });
-
-  const logCompleted = async (order: Order | null | undefined) => {
-    if (!order || !localOrdersPath) return;
-    const result = await logOrderLocally(order, localOrdersPath);
-    if (result === null) console.error('Failed to log order locally:', order.id);
+  // The ticket as the shared printing reads it: printed through the web view's dialog only.
+  const ticket: ShownTicket = {
+    shown: () => previewOrder,
+    setShown: (change) => setPreviewOrder(change),
+    mode: () => (kotMode ? 'kot' : 'bill'),
+    setMode: (mode) => setKotMode(mode === 'kot'),
+    restaurantId: () => restaurantId,
+    tableId: () => selectedTable?.id,
+    hostPrint: null,
   };
+
+  const printFromTicket = (asKot: boolean) => exclusive(() => (asKot ? printKot(ticket) : printBill(ticket)));
 
   const finalize = (method: PaymentMethod) =>
     exclusive(async () => {
@@ -139,23 +104,22 @@ export function TableManagementScreen() {
       if (!order) return;
       const tableLabel = selectedTable ? String(selectedTable.number) : undefined;
       const tableId = selectedTable?.id ?? order.tableId ?? null;
-      try {
-        const result = await completeOrder(restaurantId, order.id, method, tables, tableId);
-        show('none');
-        if (result.via === 'queue') {
-          setTables(result.tables);
-          const completed = completedOrder(result.order ?? order, method);
-          await logCompleted({ ...completed, tableName: tableLabel ?? completed.tableName });
-          window.alert(FLOOR_TEXT.finalizedOffline);
-          return;
-        }
-        await logCompleted({ ...order, ...(result.order ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true });
-        await reload();
-        window.alert(FLOOR_TEXT.finalized);
-      } catch (error) {
-        console.error('Failed to finalize order:', error);
-        window.alert(refusalMessage(error) ?? FLOOR_TEXT.finalizeFailed);
-      }
+      await runOrderAction(ORDER_ACTIONS.complete, {
+        screen: 'floor',
+        role: user?.role,
+        input: { restaurantId, orderId: order.id, method, tables, tableId },
+        after: async (result) => {
+          show('none');
+          if (result.via === 'queue') {
+            setTables(result.tables);
+            const completed = completedOrder(result.order ?? order, method);
+            await logLocally({ ...completed, tableName: tableLabel ?? completed.tableName }, localOrdersPath);
+            return;
+          }
+          await logLocally({ ...order, ...(result.order ?? {}), tableName: tableLabel, paymentMethod: method, isFinalBill: true }, localOrdersPath);
+          await reload();
+        },
+      });
     });
 
   const transfer = (target: Table) =>
@@ -163,49 +127,33 @@ export function TableManagementScreen() {
       const table = selectedTable;
       const orderId = readCurrentOrderId(table);
       if (!table || !orderId) return;
-      try {
-        if ((await transferOrder(orderId, table.id, target.id)) === 'offline') {
-          window.alert(FLOOR_TEXT.transferOffline);
-          return;
-        }
-        show('none');
-        dropSelection();
-        await reload();
-        window.alert(FLOOR_TEXT.transferred);
-      } catch (error) {
-        console.error('Failed to transfer table:', error);
-        window.alert(refusalMessage(error) ?? errorMessage(error, FLOOR_TEXT.transferFailed));
-      }
+      await runOrderAction(ORDER_ACTIONS.transfer, {
+        screen: 'floor',
+        role: user?.role,
+        input: { orderId, tableId: table.id, newTableId: target.id },
+        after: async () => {
+          show('none');
+          dropSelection();
+          await reload();
+        },
+      });
     });
 
-  const clearTable = async (table: Table) => {
-    if (isStaff) {
-      window.alert(FLOOR_TEXT.staffClearTable);
-      return;
-    }
-    try {
-      const result = await clearTableOrder(restaurantId, table, tables);
-      if (result.via === 'local') {
-        setTables(result.tables);
+  const clearTable = (table: Table) =>
+    runOrderAction(ORDER_ACTIONS.clearTable, {
+      screen: 'floor',
+      role: user?.role,
+      input: { restaurantId, table, tables },
+      after: async (result) => {
+        if (result.via === 'local') setTables(result.tables);
+        else await reload();
         dropSelection();
-        window.alert(FLOOR_TEXT.clearedOffline);
-        return;
-      }
-      await reload();
-      dropSelection();
-      window.alert(FLOOR_TEXT.cleared);
-    } catch (error) {
-      console.error('Failed to clear table:', error);
-      window.alert(FLOOR_TEXT.clearFailed);
-    }
-  };
+      },
+    });
 
   const deleteOrder = () =>
     exclusive(async () => {
-      if (isStaff) {
-        window.alert(FLOOR_TEXT.staffDeleteOrder);
-        return;
-      }
+      if (refusesRole(ORDER_ACTIONS.deleteOrder, 'floor', user?.role)) return;
       const table = selectedTable;
       if (!table) return;
       const orderId = readCurrentOrderId(table);
@@ -213,21 +161,16 @@ export function TableManagementScreen() {
         await clearTable(table);
         return;
       }
-      if (!window.confirm(FLOOR_TEXT.confirmDeleteOrder)) return;
-      try {
-        const result = await deleteTableOrder(restaurantId, orderId, tables, table.id);
-        dropSelection();
-        if (result.via === 'queue') {
-          setTables(result.tables);
-          window.alert(FLOOR_TEXT.orderDeletedOffline);
-          return;
-        }
-        await reload();
-        window.alert(FLOOR_TEXT.orderDeleted);
-      } catch (error) {
-        console.error('Failed to delete order:', error);
-        window.alert(refusalMessage(error) ?? FLOOR_TEXT.deleteOrderFailed);
-      }
+      await runOrderAction(ORDER_ACTIONS.deleteOrder, {
+        screen: 'floor',
+        role: user?.role,
+        input: { restaurantId, orderId, tables, tableId: table.id },
+        after: async (result) => {
+          dropSelection();
+          if (result.via === 'queue') setTables(result.tables);
+          else await reload();
+        },
+      });
     });
 
   const addTable = async () => {
@@ -356,11 +299,13 @@ export function TableManagementScreen() {
         onCancel={dropSelection}
       />
       <TransferDialog
+        screen="floor"
         open={dialog === 'transfer'}
-        candidates={transferCandidates}
+        tables={tables}
+        fromTableId={selectedTable?.id}
         busy={busy}
-        onChoose={(target) => void transfer(target)}
-        onClose={() => show('none')}
+        onPick={(target) => void transfer(target)}
+        onCancel={() => show('none')}
       />
       <TableTicketPreview
         open={dialog === 'ticket' || dialog === 'payment'}

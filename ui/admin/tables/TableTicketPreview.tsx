@@ -1,7 +1,7 @@
 import { ChefHat, CheckCircle2, Printer } from 'lucide-react';
 import type { Order, Restaurant, Table, User } from '../../core/types';
 import { Modal } from '../../core/ui';
-import { PrintArea } from '../../pos/PrintArea';
+import { PrintArea } from '../../orders/PrintArea';
 import { FloorTicket } from './FloorTicket';
 
 interface TableTicketPreviewProps {

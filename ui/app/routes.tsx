@@ -1,7 +1,7 @@
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { LoginScreen } from '../../admin/login/LoginScreen';
-import { AppShell } from './AppShell';
-import { RouteGuard } from './RouteGuard';
+import { LoginScreen } from '../admin/login/LoginScreen';
+import { AppShell } from '../core/shell/AppShell';
+import { RouteGuard } from '../core/shell/RouteGuard';
 import * as Screens from './screens';
 
 const ADMIN = ['ADMIN'];

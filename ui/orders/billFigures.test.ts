@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { RoundingMode } from '../core/money';
 import type { Order } from '../core/types';
 import { receiptFigures } from './receiptFigures';
-import { ticketFigures } from './ticketFigures';
+import { POS_TICKET, ticketView } from './ticketView';
 
 const lines: Order['items'] = [
   { id: 'a', menuItemId: 'm1', name: 'Thali', price: '100', quantity: 2 },
@@ -14,7 +14,7 @@ function bothPreviews(order: Order, rate: number, mode: RoundingMode) {
   const totals = (f: { subtotal: number; discount: number; tax: number; cgst: number; net: number; roundOff: number }) =>
     [f.subtotal, f.discount, f.tax, f.cgst, f.net, f.roundOff].map((n) => Number(n.toFixed(2)));
   return {
-    ticket: totals(ticketFigures(order, 'bill', rate, mode)),
+    ticket: totals(ticketView(order, 'bill', POS_TICKET, rate, null, mode)),
     receipt: totals(receiptFigures(order, rate, new Date(0), mode)),
   };
 }
@@ -55,7 +55,7 @@ describe('both previews read an order alike', () => {
     [28, '14.0'],
     [0, '0.0'],
   ])('labels each tax half of rate %s as %s, as the printed bill does', (rate, half) => {
-    expect(ticketFigures({ id: 'o' }, 'bill', rate).halfRate).toBe(half);
+    expect(ticketView({ id: 'o' }, 'bill', POS_TICKET, rate).halfRate).toBe(half);
     expect(receiptFigures({ id: 'o' }, rate).halfRate).toBe(half);
   });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { HashRouter } from 'react-router-dom';
-import { journalActive, restoreFromJournalOnce } from './offline/journal';
-import { AppRoutes } from './shell/routes';
+import { journalActive, restoreFromJournalOnce } from '../core/offline/journal';
+import { AppRoutes } from './routes';
 
 /** The whole interface: hash routes over the restored session store, shown once the offline journal is read. */
 export function App() {

@@ -4,8 +4,8 @@ import { renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { useFloorData } from '../admin/tables/useFloorData';
 import { usePosData } from '../pos/usePosData';
-import { readCache } from './offline';
-import { stubHttp } from './testing/stubHttp';
+import { readCache } from '../core/offline';
+import { stubHttp } from '../core/testing/stubHttp';
 
 let stub: ReturnType<typeof stubHttp> | undefined;
 beforeEach(() => {

@@ -10,12 +10,12 @@ import { Modal, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
 import { BillTotals, UpiPayBlock } from './BillTotals';
-import { ALERT, LOG } from './messages';
+import { PRINT_LOG, PRINT_TEXT } from './orderTexts';
 import { PrintArea } from './PrintArea';
 import { receiptPrintJob } from './printJob';
 import { printThroughWebView, printThroughWebViewAfter } from './printPage';
 import { receiptFigures, receiptPrintOrder } from './receiptFigures';
-import { localDate, localTime } from './ticketFigures';
+import { localDate, localTime } from './ticketView';
 
 export interface ReceiptPreviewProps {
   order: Order | null | undefined;
@@ -115,7 +115,7 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
       .then(({ data }) => {
         if (live) setFetched(data);
       })
-      .catch((error) => console.error(LOG.receiptRestaurantFailed, error));
+      .catch((error) => console.error(PRINT_LOG.receiptRestaurantFailed, error));
     return () => {
       live = false;
     };
@@ -128,14 +128,14 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
         await printBillLocal(
           receiptPrintJob({ printerName, order: receiptPrintOrder(shown), restaurant, gstRate: readGstRate(restaurant), user }),
         );
-        window.alert(ALERT.billSent);
+        window.alert(PRINT_TEXT.billSent);
       } catch (error) {
         console.error('Bill print failed, using browser print:', error);
         printThroughWebView();
       }
       return;
     }
-    if (isHost) window.alert(ALERT.noThermalPrinter);
+    if (isHost) window.alert(PRINT_TEXT.noThermalPrinter);
     await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
   });
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useLocation, useNavigate } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { usePOSStore } from '../store';
+import { usePOSStore } from '../core/store';
 import { AppRoutes } from './routes';
 
 // Stand-ins for the screens, so the route table and guard are tested on their own.
@@ -20,7 +20,7 @@ vi.mock('./screens', () => {
     RestaurantExplorerScreen: stand('RestaurantExplorerScreen'),
   };
 });
-vi.mock('../../admin/login/LoginScreen', () => ({ LoginScreen: () => <p data-testid="screen">LoginScreen</p> }));
+vi.mock('../admin/login/LoginScreen', () => ({ LoginScreen: () => <p data-testid="screen">LoginScreen</p> }));
 
 let where = '';
 let goBack: () => void = () => {};

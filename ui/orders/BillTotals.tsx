@@ -1,9 +1,8 @@
 // The totals block and the UPI code drawn at the foot of a bill.
-import { rupees } from '../core/money';
+import { roundOffText, rupees } from '../core/money';
 import type { Restaurant } from '../core/types';
 import { upiPaymentUri } from '../core/upiPayment';
 import type { BillAmounts } from './billFigures';
-import { roundOffText } from './pricing';
 import { UpiQrCode } from './UpiQrCode';
 
 function TotalRow({ label, value, strong = false }: { label: string; value: string; strong?: boolean }) {

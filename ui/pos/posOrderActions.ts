@@ -1,0 +1,149 @@
+// The POS screen's side of the shared order operations: which order and table they act on, and what the
+// screen changes once each is done (dialogs, selection, cart, preview, local log).
+import { completedOrder } from '../core/orders/lifecycle';
+import { findKeptOrder } from '../core/orders/keptOrders';
+import { readCurrentOrderId } from '../core/readers';
+import type { PaymentMethod } from '../core/types';
+import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../orders/orderActions';
+import { logLocally } from '../orders/orderLog';
+import { printBill as printShownBill, printKot as printShownKot, type ShownTicket } from '../orders/ticketPrinting';
+import { ALERT } from './messages';
+import { tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
+
+const roleOf = (ctx: PosContext) => ctx.now().user?.role;
+
+export async function transferTable(ctx: PosContext, newTableId: string): Promise<void> {
+  const table = ctx.now().selectedTable;
+  const orderId = readCurrentOrderId(table);
+  if (!table || !orderId) return;
+  await runOrderAction(ORDER_ACTIONS.transfer, {
+    screen: 'pos',
+    role: roleOf(ctx),
+    input: { orderId, tableId: table.id, newTableId },
+    after: async () => {
+      ctx.setTransferOpen(false);
+      ctx.setOccupiedOpen(false);
+      ctx.selectTable(newTableId);
+      await ctx.reload('operation');
+    },
+  });
+}
+
+export async function deleteOrderAndClearTable(ctx: PosContext): Promise<void> {
+  if (refusesRole(ORDER_ACTIONS.deleteOrder, 'pos', roleOf(ctx))) return;
+  const s = ctx.now();
+  const table = s.selectedTable;
+  const restaurantId = s.restaurantId;
+  if (!table || !restaurantId) return;
+  const orderId = readCurrentOrderId(table);
+  if (!orderId) {
+    await clearTable(ctx);
+    return;
+  }
+  await runOrderAction(ORDER_ACTIONS.deleteOrder, {
+    screen: 'pos',
+    role: roleOf(ctx),
+    input: { restaurantId, orderId, tables: s.tables, tableId: table.id },
+    after: async (result) => {
+      ctx.setOccupiedOpen(false);
+      ctx.selectTable(null);
+      ctx.clearCart();
+      ctx.resetCoupon();
+      if (result.via === 'queue') ctx.replaceTablesOffline(result.tables);
+      else await ctx.reload('operation');
+    },
+  });
+}
+
+/** Frees a table that has no order on it. */
+export async function clearTable(ctx: PosContext): Promise<void> {
+  if (refusesRole(ORDER_ACTIONS.clearTable, 'pos', roleOf(ctx))) return;
+  const s = ctx.now();
+  const table = s.selectedTable;
+  const restaurantId = s.restaurantId;
+  if (!table || !restaurantId) return;
+  const listed = s.tables.find((candidate) => candidate.id === table.id) ?? table;
+  await runOrderAction(ORDER_ACTIONS.clearTable, {
+    screen: 'pos',
+    role: roleOf(ctx),
+    input: { restaurantId, table: listed, tables: s.tables },
+    after: async (result) => {
+      if (result.via === 'local') ctx.replaceTablesOffline(result.tables);
+      else await ctx.reload('operation');
+      ctx.setOccupiedOpen(false);
+      ctx.selectTable(null);
+    },
+  });
+}
+
+/** Where the completion was started: the preview's button (the preview order) or the payment dialog (the selected table). */
+export type CompletionSource = 'preview' | 'table';
+
+export async function completeOrder(ctx: PosContext, method: PaymentMethod, source: CompletionSource): Promise<void> {
+  const s = ctx.now();
+  const restaurantId = s.restaurantId;
+  if (!restaurantId) return;
+  const fromPreview = source === 'preview';
+  const orderId = fromPreview ? s.previewOrder?.id : readCurrentOrderId(s.selectedTable);
+  const tableName = fromPreview ? s.previewOrder?.tableName : s.selectedTable?.number;
+  if (!orderId) {
+    window.alert(ALERT.noActiveOrder);
+    return;
+  }
+  // The preview order takes part only when it is the order being completed.
+  const previewOrder = s.previewOrder?.id === orderId ? s.previewOrder : null;
+  const table = tableOfOrder(s, orderId);
+  await runOrderAction(ORDER_ACTIONS.complete, {
+    screen: 'pos',
+    role: roleOf(ctx),
+    input: { restaurantId, orderId, method, tables: s.tables, tableId: table?.id },
+    after: async (result) => {
+      if (result.via === 'queue') {
+        const kept = previewOrder ?? result.order ?? findKeptOrder(orderId, restaurantId);
+        const paid: PreviewOrder | null = kept ? { ...completedOrder(kept, method), tableName: kept.tableName ?? tableName } : null;
+        ctx.replaceTablesOffline(result.tables);
+        await logLocally(paid ?? { status: 'COMPLETED', isFinalBill: true, paymentMethod: method }, s.localOrdersPath);
+        ctx.clearCart();
+        ctx.resetCoupon();
+        ctx.selectTable(null);
+        ctx.setPickerOpen(true);
+        if (paid) {
+          ctx.setPreviewOrder(paid);
+          ctx.setPreviewMode('bill');
+          ctx.setPreviewOpen(true);
+        }
+        return;
+      }
+      const paid: PreviewOrder = { ...result.order, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
+      ctx.setPreviewOrder(paid);
+      await logLocally(paid, s.localOrdersPath);
+      ctx.clearCart();
+      ctx.resetCoupon();
+      ctx.selectTable(null);
+      ctx.setPickerOpen(true);
+      await ctx.reload('operation');
+      ctx.setPreviewMode('bill');
+      ctx.setPreviewOpen(true);
+    },
+  });
+}
+
+/** The POS preview as the shared ticket printing reads it: it prints through the host's printer when one is saved. */
+function previewTicket(ctx: PosContext): ShownTicket<PreviewOrder> {
+  return {
+    shown: () => ctx.now().previewOrder,
+    setShown: (change) => ctx.setPreviewOrder(change),
+    mode: () => ctx.now().previewMode,
+    setMode: ctx.setPreviewMode,
+    restaurantId: () => ctx.now().restaurantId,
+    tableId: () => undefined,
+    hostPrint: () => {
+      const s = ctx.now();
+      return { restaurant: s.restaurant, gstRate: s.gstRate, user: s.user };
+    },
+  };
+}
+
+export const printKot = (ctx: PosContext): Promise<void> => printShownKot(previewTicket(ctx));
+
+export const printBill = (ctx: PosContext): Promise<void> => printShownBill(previewTicket(ctx));
