@@ -21,6 +21,7 @@ import {
 import type { CartLine } from '../store';
 import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
+// eslint-disable-next-line no-restricted-imports -- the model plays the POS screen and prices a cart as it does
 import { priceCart } from '../../pos/pricing';
 import { loadTableOrder } from './keptOrders';
 import { owedToKitchen } from './kitchenBookkeeping';
