@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "common/io/full_write.h"
-#include "host/io/private_folder.h"
 #include "common/io/unique_fd.h"
+#include "host/io/private_folder.h"
 
 namespace zk {
 namespace {

@@ -1,7 +1,7 @@
 #include "host/updater/update_manifest.h"
 
-#include "host/json_limits.h"
 #include "common/text/ascii_text.h"
+#include "host/json_limits.h"
 
 namespace zk::updater {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/io/ip_address.h"
 #include "common/text/ascii_text.h"
+#include "host/io/ip_address.h"
 
 namespace zk::updater {
 namespace {}  // namespace

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/io/durable_file.h"
 #include "common/io/full_write.h"
+#include "host/io/durable_file.h"
 #include "host/io/ip_address.h"
 #include "host/io/log_file.h"
 #include "host/io/private_folder.h"
