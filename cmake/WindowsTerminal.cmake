@@ -46,7 +46,8 @@ set(ZK_INTERFACE_SCHEME https)
 set(ZK_INTERFACE_ORIGIN https://zaykora.localhost)
 configure_file(${ZK_HOST}/build_config.h.in ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 
-add_library(zk_common STATIC ${CMAKE_SOURCE_DIR}/common/http_reason.cpp ${CMAKE_SOURCE_DIR}/common/semver.cpp)
+add_library(zk_common STATIC ${CMAKE_SOURCE_DIR}/common/http_reason.cpp ${CMAKE_SOURCE_DIR}/common/semver.cpp
+  ${CMAKE_SOURCE_DIR}/common/money.cpp ${CMAKE_SOURCE_DIR}/common/text/ascii_text.cpp)
 target_include_directories(zk_common PUBLIC ${CMAKE_SOURCE_DIR})
 
 # The pure core, from the same file lists as on Linux. host/io/*.cpp are its POSIX file operations: Windows has
@@ -97,10 +98,11 @@ target_include_directories(zk_gtest PRIVATE ${ZK_GTEST_SOURCE}/googletest ${ZK_G
 # tests in host/platform/windows/tests, and the signature check runs for real in the update test.
 set(ZK_WINDOWS_UNIT_TESTS
   host_dispatcher_test host_json_limits_test host_task_pool_test
-  printing_bill_money_test printing_bill_rounding_test printing_customer_bill_test printing_day_end_report_test
+  printing_bill_rounding_test printing_customer_bill_test printing_day_end_report_test
   printing_kitchen_ticket_test printing_order_reader_test printing_text_test printing_upi_qr_test
   update_manifest_test update_messages_test update_address_test)
-set(ZK_WINDOWS_TEST_SOURCES ${ZK_HOST}/platform/windows/tests/windows_files_test.cpp)
+set(ZK_WINDOWS_TEST_SOURCES ${ZK_HOST}/platform/windows/tests/windows_files_test.cpp
+  ${CMAKE_SOURCE_DIR}/common/tests/money_test.cpp ${CMAKE_SOURCE_DIR}/common/tests/ascii_text_test.cpp)
 foreach(test ${ZK_WINDOWS_UNIT_TESTS})
   list(APPEND ZK_WINDOWS_TEST_SOURCES ${ZK_HOST}/tests/${test}.cpp)
 endforeach()

@@ -2,14 +2,13 @@
 // that accepts zero bytes is an error.
 #pragma once
 
-// POSIX descriptors; the Windows build has its own file layer.
-#ifndef _WIN32
-
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace zk {
 
@@ -20,6 +19,12 @@ enum class FileMode {
   kAppend,           // create when missing, then append
 };
 
+// Opens, writes every byte and closes. Answers the first error. (On Windows the host's file layer provides it.)
+std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode);
+
+// POSIX descriptors; the Windows build has its own file layer.
+#ifndef _WIN32
+
 // ::open, retried while a signal interrupts it. Answers the descriptor, or -1 with errno set.
 int open_retrying(const char* path, int flags, mode_t mode = 0);
 
@@ -29,9 +34,6 @@ int open_for_writing(const std::filesystem::path& path, FileMode mode, std::erro
 // Writes every byte of `bytes` to `fd`.
 std::error_code write_all(int fd, std::string_view bytes);
 
-// Opens, writes every byte and closes. Answers the first error.
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode);
+#endif  // _WIN32
 
 }  // namespace zk
-
-#endif  // _WIN32
