@@ -23,8 +23,17 @@ export function resolveRef(document: Schema, schema: Schema): Schema {
   return current;
 }
 
+const DAY_MS = 24 * 60 * 60 * 1000;
+
 function text(schema: Schema): fc.Arbitrary<string> {
   if (typeof schema.pattern === 'string') return fc.stringMatching(new RegExp(schema.pattern));
+  // Times within ten days of now, as terminals send them.
+  if (schema.format === 'date-time' || schema.format === 'date') {
+    return fc.integer({ min: -10 * DAY_MS, max: 10 * DAY_MS }).map((offset) => {
+      const iso = new Date(Date.now() + offset).toISOString();
+      return schema.format === 'date' ? iso.slice(0, 10) : iso;
+    });
+  }
   const minLength = schema.minLength ?? 0;
   const maxLength = Math.min(schema.maxLength ?? 40, minLength + 200);
   return fc.array(fc.constantFrom(...CHARACTERS), { minLength, maxLength }).map((chars) => chars.join(''));
