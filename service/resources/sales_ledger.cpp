@@ -72,6 +72,10 @@ void rebuild(db::Connection& c, int offset) {
 
 void rebuild_if_needed(db::Database& db, int offset) {
   db::write_tx(db, [&](db::Connection& c) {
+    // Instances starting together on one PostgreSQL database check and rebuild one after the other; the lock
+    // ends with the transaction. (SQLite's writer is one already.)
+    constexpr std::int64_t kLedgerLockKey = 0x7a6b6c6564676572;  // "zkledger"
+    if (c.backend() == db::Backend::postgres) c.query("SELECT pg_advisory_xact_lock($1)", {v(kLedgerLockKey)});
     auto rows = c.query("SELECT value FROM service_meta WHERE key = 'sales_offset_minutes'");
     if (!rows.empty() && rows[0].text(0) == std::to_string(offset)) return;
     rebuild(c, offset);
