@@ -47,7 +47,8 @@ set(ZK_INTERFACE_ORIGIN https://zaykora.localhost)
 configure_file(${ZK_HOST}/build_config.h.in ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 
 add_library(zk_common STATIC ${CMAKE_SOURCE_DIR}/common/http_reason.cpp ${CMAKE_SOURCE_DIR}/common/semver.cpp
-  ${CMAKE_SOURCE_DIR}/common/money.cpp ${CMAKE_SOURCE_DIR}/common/text/ascii_text.cpp)
+  ${CMAKE_SOURCE_DIR}/common/money.cpp ${CMAKE_SOURCE_DIR}/common/text/ascii_text.cpp
+  ${CMAKE_SOURCE_DIR}/common/io/full_write.cpp)
 target_include_directories(zk_common PUBLIC ${CMAKE_SOURCE_DIR})
 
 # The pure core, from the same file lists as on Linux. host/io/*.cpp are its POSIX file operations: Windows has
@@ -62,6 +63,8 @@ target_link_libraries(zk_core PUBLIC zk_common zk_win_third_party)
 # The platform layer for Windows; warnings are errors here.
 file(GLOB ZK_WINDOWS_SOURCES CONFIGURE_DEPENDS ${ZK_HOST}/platform/windows/*.cpp)
 list(REMOVE_ITEM ZK_WINDOWS_SOURCES ${ZK_HOST}/platform/windows/windows_entry.cpp)
+# The start-up half both platforms share.
+list(APPEND ZK_WINDOWS_SOURCES ${ZK_HOST}/platform/context_startup.cpp)
 add_library(zk_platform STATIC ${ZK_WINDOWS_SOURCES})
 target_compile_options(zk_platform PRIVATE -Wall -Wextra -Werror)
 target_include_directories(zk_platform SYSTEM PRIVATE ${ZK_WEBVIEW2_INCLUDE} ${CMAKE_BINARY_DIR}/include-webview2)

@@ -4,9 +4,6 @@
 // same job sent in-process, without starting a program. Prints median, fastest and slowest.
 //
 //   bench_kot_delivery [path/to/zaykora] [runs]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,32 +15,13 @@
 
 #include "host/platform/cups_printer_access.h"
 #include "host/printing/print_commands.h"
+#include "bench/printing/quiet_run.h"
 #include "host/tests/cups_test_scheduler.h"
 
-extern char** environ;
+using zk::bench::elapsed_ms;
+using zk::bench::run_quietly;
 
 namespace {
-
-double elapsed_ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Runs a program with its standard output discarded; answers its exit status (-1 if not started).
-int run_quietly(const std::string& program, const char** child_argv) {
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, const_cast<char**>(child_argv), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) {
-    std::fprintf(stderr, "cannot start %s\n", program.c_str());
-    return -1;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void report(const char* what, std::vector<double> millis) {
   std::sort(millis.begin(), millis.end());
@@ -82,9 +60,11 @@ int main(int argc, char** argv) {
   // Process start alone.
   std::vector<double> start_only;
   for (int i = 0; i < runs + 1; ++i) {
-    const char* version_argv[] = {zaykora.c_str(), "--version", nullptr};
     const auto started = std::chrono::steady_clock::now();
-    if (run_quietly(zaykora, version_argv) != 0) return 1;
+    if (run_quietly({zaykora, "--version"}) != 0) {
+      std::fprintf(stderr, "cannot run %s\n", zaykora.c_str());
+      return 1;
+    }
     if (i > 0) start_only.push_back(elapsed_ms(started, std::chrono::steady_clock::now()));
   }
 
@@ -112,9 +92,8 @@ int main(int argc, char** argv) {
   // End to end: `zaykora invoke print_kot_local` until the printer has the last byte.
   std::vector<double> end_to_end;
   for (int i = 0; i < runs + 1; ++i) {  // the first run warms the page cache and is not counted
-    const char* invoke_argv[] = {zaykora.c_str(), "invoke", "print_kot_local", request.c_str(), nullptr};
     const auto started = std::chrono::steady_clock::now();
-    if (run_quietly(zaykora, invoke_argv) != 0) {
+    if (run_quietly({zaykora, "invoke", "print_kot_local", request}) != 0) {
       std::fprintf(stderr, "zaykora invoke failed (run %d)\n", i);
       return 1;
     }

@@ -4,9 +4,6 @@
 //
 //   bench_kot_delivery_wine [path/to/zaykora] [path/to/zaykora.exe]
 // Wine's prefix: WINEPREFIX, or build-windows/wine-prefix.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,33 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/printing/quiet_run.h"
 #include "host/tests/cups_test_scheduler.h"
 
-extern char** environ;
-
-namespace {
-
-double elapsed_ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-int run_quietly(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
+using zk::bench::elapsed_ms;
+using zk::bench::run_quietly;
 
 int main(int argc, char** argv) {
   const std::string linux_program = argc > 1 ? argv[1] : ZK_ZAYKORA_PATH;

@@ -105,73 +105,6 @@ int hold(int port, int idle, int slow, int seconds) {
   return 0;
 }
 
-int logins(int port, int clients, int seconds) {
-  std::mutex m;
-  std::map<int, long> statuses;
-  std::vector<std::thread> threads;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  const std::string body = R"({"email":"owner@victim.example","password":"wrong-password"})";
-  const std::string request =
-      "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-      "Content-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n" + body;
-  for (int i = 0; i < clients; ++i)
-    threads.emplace_back([&, i] {
-      const std::string source = "127.0.2." + std::to_string(i % 250 + 1);
-      int fd = -1;
-      std::string in;
-      while (Clock::now() < end) {
-        if (fd < 0) {
-          fd = open_from(source.c_str(), port);
-          if (fd < 0) return;
-          pollfd p{fd, POLLOUT, 0};
-          ::poll(&p, 1, 1000);
-        }
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-          ::close(fd);
-          fd = -1;
-          continue;
-        }
-        in.clear();
-        int status = 0;
-        while (Clock::now() < end + std::chrono::seconds(5)) {
-          pollfd p{fd, POLLIN, 0};
-          if (::poll(&p, 1, 200) <= 0) continue;
-          char buf[4096];
-          ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          in.append(buf, static_cast<size_t>(n));
-          auto head_end = in.find("\r\n\r\n");
-          if (head_end == std::string::npos) continue;
-          auto cl = in.find("Content-Length: ");
-          size_t len = cl == std::string::npos ? 0 : std::strtoul(in.c_str() + cl + 16, nullptr, 10);
-          if (in.size() >= head_end + 4 + len) {
-            status = std::atoi(in.c_str() + 9);
-            break;
-          }
-        }
-        {
-          std::lock_guard<std::mutex> g(m);
-          ++statuses[status];
-        }
-        if (status == 0 || in.find("Connection: close") != std::string::npos) {
-          ::close(fd);
-          fd = -1;
-        }
-      }
-      if (fd >= 0) ::close(fd);
-    });
-  for (auto& t : threads) t.join();
-  std::printf("{\"mode\":\"logins\",\"clients\":%d,\"answers\":{", clients);
-  bool first = true;
-  for (const auto& [s, n] : statuses) {
-    std::printf("%s\"%d\":%ld", first ? "" : ",", s, n);
-    first = false;
-  }
-  std::printf("}}\n");
-  return 0;
-}
-
 // One request on a connection (opened anew when needed); answers the status, 0 when none came.
 int ask(int& fd, const char* source, int port, const std::string& request, Clock::time_point give_up) {
   if (fd < 0) {
@@ -208,6 +141,43 @@ int ask(int& fd, const char* source, int port, const std::string& request, Clock
     fd = -1;
   }
   return status;
+}
+
+// Answer counts as JSON members: "200":12,"429":3
+void print_counts(const std::map<int, long>& counts) {
+  bool first = true;
+  for (const auto& [s, n] : counts) {
+    std::printf("%s\"%d\":%ld", first ? "" : ",", s, n);
+    first = false;
+  }
+}
+
+int logins(int port, int clients, int seconds) {
+  std::mutex m;
+  std::map<int, long> statuses;
+  std::vector<std::thread> threads;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  const std::string body = R"({"email":"owner@victim.example","password":"wrong-password"})";
+  const std::string request =
+      "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      const std::string source = "127.0.2." + std::to_string(i % 250 + 1);
+      int fd = -1;
+      while (Clock::now() < end) {
+        const int status = ask(fd, source.c_str(), port, request, end + std::chrono::seconds(5));
+        std::lock_guard<std::mutex> g(m);
+        ++statuses[status];
+      }
+      if (fd >= 0) ::close(fd);
+    });
+  for (auto& t : threads) t.join();
+  std::printf("{\"mode\":\"logins\",\"clients\":%d,\"answers\":{", clients);
+  print_counts(statuses);
+  std::printf("}}\n");
+  return 0;
 }
 
 std::string sign_in_request(const std::string& forwarded_for, const std::string& email, const std::string& password) {
@@ -258,13 +228,6 @@ int prefix_flood(int port, int clients, int seconds, const std::string& email, c
   std::sort(owner_ms.begin(), owner_ms.end());
   auto pick = [&](double q) {
     return owner_ms.empty() ? 0.0 : owner_ms[std::min(owner_ms.size() - 1, static_cast<size_t>(q * owner_ms.size()))];
-  };
-  auto print_counts = [](const std::map<int, long>& counts) {
-    bool first = true;
-    for (const auto& [s, n] : counts) {
-      std::printf("%s\"%d\":%ld", first ? "" : ",", s, n);
-      first = false;
-    }
   };
   std::printf("{\"mode\":\"prefix\",\"clients\":%d,\"flood\":{", clients);
   print_counts(flood);

@@ -1,13 +1,6 @@
 #include "common/io/full_write.h"
 
-// POSIX descriptors; the Windows build has its own file layer.
-#ifndef _WIN32
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-
-#include "common/io/unique_fd.h"
+#include <string>
 
 namespace zk {
 namespace {
@@ -18,12 +11,25 @@ class WriteZeroCategory : public std::error_category {
   std::string message(int) const override { return "failed to write whole buffer"; }
 };
 
+}  // namespace
+
 std::error_code write_zero_error() {
   static const WriteZeroCategory category;
   return std::error_code(1, category);
 }
 
-}  // namespace
+}  // namespace zk
+
+// POSIX descriptors; the Windows build has its own file layer.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "common/io/unique_fd.h"
+
+namespace zk {
 
 int open_retrying(const char* path, int flags, mode_t mode) {
   int fd;

@@ -19,6 +19,9 @@ enum class FileMode {
   kAppend,           // create when missing, then append
 };
 
+// The error a write answers when it accepts zero bytes of a non-empty buffer.
+std::error_code write_zero_error();
+
 // Opens, writes every byte and closes. Answers the first error. (On Windows the host's file layer provides it.)
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes, FileMode mode);
 

@@ -2,9 +2,6 @@
 // captured jobs, jobs on a socket printer and the order log must carry exactly the expected bytes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include "host/printing/day_end_report.h"
 #include "host/printing/kitchen_ticket.h"
 #include "host/tests/cups_test_scheduler.h"
+#include "host/tests/program_run.h"
 #include "host/tests/test_files.h"
 
 namespace zk {
@@ -24,11 +22,6 @@ using testing::PrivateCupsScheduler;
 using testing::SocketPrinter;
 
 using test::read_file;
-
-struct InvokeResult {
-  int status = -1;
-  std::string out, err;
-};
 
 class InvokeTest : public ::testing::Test {
  protected:
@@ -48,7 +41,7 @@ class InvokeTest : public ::testing::Test {
   }
 
   // Runs `zaykora invoke COMMAND JSON` with only the variables it needs.
-  InvokeResult invoke(const std::string& command, const std::string& json, bool capture) {
+  test::ProgramRun invoke(const std::string& command, const std::string& json, bool capture) {
     const std::string program = std::string(ZK_BINARY_DIR) + "/zaykora";
     std::vector<std::string> env = {"CUPS_SERVER=" + scheduler_.socket_path(),
                                     "TMPDIR=" + work_.string(),
@@ -57,26 +50,7 @@ class InvokeTest : public ::testing::Test {
                                     "HOME=" + work_.string(),
                                     "PATH=/usr/bin:/bin"};
     if (capture) env.push_back("ZAYKORA_PRINT_CAPTURE_DIR=" + (work_ / "capture").string());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {program.c_str(), "invoke", command.c_str(), json.c_str(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const fs::path out = work_ / "stdout", err = work_ / "stderr";
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    InvokeResult run;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, const_cast<char**>(argv), envp.data()) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
-    run.out = read_file(out);
-    run.err = read_file(err);
-    return run;
+    return test::run_program({program, "invoke", command, json}, std::move(env), work_);
   }
 
   // The ticket bytes for either local minute around the call (the child reads its own clock).
@@ -118,7 +92,7 @@ TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
 
   for (const bool capture : {true, false}) {
     auto before = std::chrono::system_clock::now();
-    InvokeResult run = invoke("print_kot_local", print_request("Kitchen$1", false), capture);
+    test::ProgramRun run = invoke("print_kot_local", print_request("Kitchen$1", false), capture);
     auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "\"KOT sent to printer!\"\n");
@@ -166,7 +140,7 @@ TEST_F(InvokeTest, DayEndReportReachesThePrinter) {
                                     {"gst_number", "27ABCDE1234F1Z5"}}}};
 
   const auto before = std::chrono::system_clock::now();
-  InvokeResult run = invoke("print_day_end_report", request.dump(), false);
+  test::ProgramRun run = invoke("print_day_end_report", request.dump(), false);
   const auto after = std::chrono::system_clock::now();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "null\n");
@@ -189,7 +163,7 @@ TEST_F(InvokeTest, DayEndReportReachesThePrinter) {
 }
 
 TEST_F(InvokeTest, ListingRefusalAndOrderLog) {
-  InvokeResult run = invoke("list_local_printers", "{}", false);
+  test::ProgramRun run = invoke("list_local_printers", "{}", false);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "[\"Kitchen$1\"]\n");
 

@@ -2,9 +2,6 @@
 // in the installed tree, and reported when it is missing or unusable. Runs the real program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +10,7 @@
 
 #include "build_config.h"
 #include "host/platform/gtk_module_loader.h"
+#include "host/tests/program_run.h"
 #include "host/tests/test_files.h"
 
 namespace zk {
@@ -21,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::read_file;
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
 
 class GtkModuleTest : public ::testing::Test {
  protected:
@@ -38,7 +31,7 @@ class GtkModuleTest : public ::testing::Test {
   }
 
   // Runs the program without a display, so that a loaded module cannot open a window or dialog.
-  RunResult run(const fs::path& program, const std::vector<std::string>& args,
+  test::ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
                 std::vector<std::string> extra_env = {}) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin",
                                     "HOME=" + work_.string(),
@@ -47,31 +40,9 @@ class GtkModuleTest : public ::testing::Test {
                                     "XDG_CACHE_HOME=" + work_.string(),
                                     "CUPS_SERVER=" + (work_ / "no-cupsd").string()};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = {program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    const fs::path out = work_ / "stdout", err = work_ / "stderr";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    RunResult result;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
-    result.out = read_file(out);
-    result.err = read_file(err);
-    return result;
+    std::vector<std::string> argv = {program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::run_program(std::move(argv), std::move(env), work_);
   }
 
   // A copy of the program alone in a folder of its own.
@@ -97,14 +68,14 @@ TEST_F(GtkModuleTest, CommandsWithoutWindowOrDialogNeverLoadGtkOrWebKit) {
   for (const auto& args : runs) {
     SCOPED_TRACE(args.back());
     // The dynamic loader names every library it loads, at start and later.
-    const RunResult result = run(kBuiltProgram, args, {"LD_DEBUG=files"});
+    const test::ProgramRun result = run(kBuiltProgram, args, {"LD_DEBUG=files"});
     EXPECT_NE(result.err.find("libcups"), std::string::npos) << "no loader trace";
     for (const char* library : {"libzaykora-gtk.so", "libgtk-3.so", "libwebkit2gtk", "libgdk-3.so"}) {
       EXPECT_EQ(result.err.find(library), std::string::npos) << library;
     }
   }
   // A dialog command loads the module (and with it GTK); without a display it answers a cancel.
-  const RunResult dialog = run(kBuiltProgram, {"invoke", "select_directory"}, {"LD_DEBUG=files"});
+  const test::ProgramRun dialog = run(kBuiltProgram, {"invoke", "select_directory"}, {"LD_DEBUG=files"});
   EXPECT_NE(dialog.err.find("libzaykora-gtk.so"), std::string::npos);
   EXPECT_NE(dialog.err.find("libgtk-3.so"), std::string::npos);
   EXPECT_EQ(dialog.out, "null\n");
@@ -113,7 +84,7 @@ TEST_F(GtkModuleTest, CommandsWithoutWindowOrDialogNeverLoadGtkOrWebKit) {
 TEST_F(GtkModuleTest, OnlyTestBuildsReadTheTestPageScript) {
   // A script that cannot be read stops a test build before the window; a release build never looks at it and
   // fails only for the missing display.
-  const RunResult result = run(kBuiltProgram, {}, {"ZAYKORA_TEST_PAGE_SCRIPT=/nonexistent/page.js"});
+  const test::ProgramRun result = run(kBuiltProgram, {}, {"ZAYKORA_TEST_PAGE_SCRIPT=/nonexistent/page.js"});
   EXPECT_EQ(result.status, 1);
   if (config::kTestPageScript) {
     EXPECT_EQ(result.err,
@@ -134,7 +105,7 @@ TEST_F(GtkModuleTest, TheInstalledProgramFindsItsModule) {
   ASSERT_TRUE(fs::exists(program));
 
   // Found: a dialog without a display is a plain cancel, and the window fails only for the display.
-  RunResult result = run(program, {"invoke", "select_directory"});
+  test::ProgramRun result = run(program, {"invoke", "select_directory"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "null\n");
   EXPECT_EQ(result.err, "");
@@ -165,7 +136,7 @@ TEST_F(GtkModuleTest, AMissingOrBrokenModuleIsReportedWithTheLoadersReason) {
     fs::remove(module);
     if (!c.module_content.empty()) std::ofstream(module) << c.module_content;
 
-    RunResult result = run(program, {});
+    test::ProgramRun result = run(program, {});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error while running host application\n" + c.reason + "\n");
 

@@ -24,17 +24,6 @@ using win32::last_error_code;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-class WriteZeroCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "write"; }
-  std::string message(int) const override { return "failed to write whole buffer"; }
-};
-
-std::error_code write_zero_error() {
-  static const WriteZeroCategory category;
-  return std::error_code(1, category);
-}
-
 std::string shown(const std::filesystem::path& path) { return win32::utf8(path.native()); }
 
 bool is_reparse_point(HANDLE file) {

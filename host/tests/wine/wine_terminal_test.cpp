@@ -4,9 +4,6 @@
 // Run by scripts/windows/test.sh (not by ctest): it needs the Windows build and Wine.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include "host/printing/kitchen_ticket.h"
 #include "host/printing/ticket_time.h"
 #include "host/tests/cups_test_scheduler.h"
+#include "host/tests/program_run.h"
 #include "host/tests/update_test_support.h"
 
 namespace zk {
@@ -44,35 +42,10 @@ std::string windows_path(const fs::path& path) {
   return text;
 }
 
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::ProgramRun;
 
-// Runs a program with exactly the environment given, its output into files of `work`.
 ProgramRun run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& work) {
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  const fs::path out = work / "stdout", err = work / "stderr";
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ProgramRun result;
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data()) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&files);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  return result;
+  return test::run_program(argv, env, work);
 }
 
 bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
