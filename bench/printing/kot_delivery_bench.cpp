@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/printing/quiet_run.h"
 #include "host/platform/cups_printer_access.h"
 #include "host/printing/print_commands.h"
-#include "bench/printing/quiet_run.h"
 #include "host/tests/cups_test_scheduler.h"
 
 using zk::bench::elapsed_ms;

@@ -32,7 +32,7 @@ class GtkModuleTest : public ::testing::Test {
 
   // Runs the program without a display, so that a loaded module cannot open a window or dialog.
   test::ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
-                std::vector<std::string> extra_env = {}) {
+                       std::vector<std::string> extra_env = {}) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin",
                                     "HOME=" + work_.string(),
                                     "TMPDIR=" + work_.string(),
