@@ -7,10 +7,11 @@
 #include <iostream>
 #include <thread>
 
+#include "service/api/boundary.h"
+#include "service/api/readiness.h"
 #include "service/app_context.h"
 #include "service/auth/passwords.h"
 #include "service/http/http_server.h"
-#include "service/http/readiness.h"
 #include "service/maintenance_commands.h"
 #include "service/resources/applied_changes.h"
 #include "service/resources/modules.h"
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     router.add("GET", "/ready", Access::open,
                [&database, storage_folder](ApiRequest&) { return readiness(*database, storage_folder); });
     register_all_routes(router, app);
-    HttpServer server(app, router, settings.static_dir, fs::path(settings.data_dir) / "releases");
+    HttpServer server(app.settings, api_boundary(app), router, settings.static_dir,
+                      fs::path(settings.data_dir) / "releases");
     int port = server.bind();
     if (port <= 0) {
       std::cerr << "zaykora-cloud: cannot listen on " << settings.listen_host << ":" << settings.listen_port << "\n";

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "service/core/ids.h"
+
 namespace zk::service {
 
 inline constexpr int kHashQueue = 16;
@@ -33,8 +35,6 @@ std::string new_token();
 // Hex BLAKE2b-256 of a token: what the database keeps instead of the token.
 std::string token_hash(const std::string& token);
 
-// A new UUID (version 7: time-ordered, random below the millisecond) in its canonical text form.
-std::string new_uuid();
 // A random password of printable letters and digits.
 std::string random_password(size_t length = 16);
 

@@ -19,14 +19,12 @@
 #include "common/io/full_write.h"
 #include "common/io/unique_fd.h"
 #include "common/text/ascii_text.h"
-#include "service/auth/passwords.h"
-#include "service/auth/sessions.h"
+#include "service/core/ids.h"
 #include "service/core/rules.h"
 #include "service/http/connection_guard.h"
 #include "service/http/cors.h"
 #include "service/http/static_files.h"
 #include "service/http/worker_pool.h"
-#include "service/storage/database.h"
 
 namespace zk::service {
 
@@ -143,7 +141,8 @@ struct Exchange {
 }  // namespace
 
 struct HttpServer::Impl {
-  AppContext& app;
+  const Settings& settings;
+  ApiBoundary boundary;
   const Router& router;
   fs::path static_dir;
   fs::path releases_dir;
@@ -226,20 +225,21 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 
-  Impl(AppContext& a, const Router& r, fs::path s, fs::path rel)
-      : app(a),
+  Impl(const Settings& st, ApiBoundary b, const Router& r, fs::path s, fs::path rel)
+      : settings(st),
+        boundary(std::move(b)),
         router(r),
         static_dir(std::move(s)),
         releases_dir(std::move(rel)),
-        trusted_proxies(a.settings.trusted_proxies.begin(), a.settings.trusted_proxies.end()),
-        pool(static_cast<std::size_t>(a.settings.workers), static_cast<std::size_t>(a.settings.queue_limit)),
-        guard(a.settings.per_address_connections, std::chrono::seconds(a.settings.header_timeout_s), trusted_proxies) {}
+        trusted_proxies(st.trusted_proxies.begin(), st.trusted_proxies.end()),
+        pool(static_cast<std::size_t>(st.workers), static_cast<std::size_t>(st.queue_limit)),
+        guard(st.per_address_connections, std::chrono::seconds(st.header_timeout_s), trusted_proxies) {}
 
   // ---- answers ----
 
   void add_cors(const Exchange& ex, Answer& a) const {
     auto origin = ex.header("origin");
-    if (!origin.empty() && origin_allowed(app.settings.cors_origins, origin)) {
+    if (!origin.empty() && origin_allowed(settings.cors_origins, origin)) {
       a.headers.emplace_back("Access-Control-Allow-Origin", origin);
       a.headers.emplace_back("Access-Control-Expose-Headers", "X-Next-Cursor");
       a.headers.emplace_back("Vary", "Origin");
@@ -253,21 +253,29 @@ struct HttpServer::Impl {
     return a;
   }
 
-  // A database that does not answer, or a disk with no room left, is no fault of the request: the caller is
-  // told to retry (a load balancer may send it to another instance). Nothing for any other failure.
-  static std::optional<std::pair<int, const char*>> outage(const db::DbError& e) {
-    if (e.kind() == db::DbError::Kind::unavailable) return {{503, "The database is not answering; please retry"}};
-    if (e.kind() == db::DbError::Kind::storage_full) return {{507, "The service's storage is full"}};
-    return std::nullopt;
+  void log_failure(const std::exception& e, const Exchange& ex) const {
+    std::cerr << "zaykora-cloud: error on " << ex.method << " " << ex.path << ": " << e.what() << std::endl;
   }
-  std::optional<Answer> outage_answer(const db::DbError& e, const Exchange& ex, bool close) const {
-    auto found = outage(e);
-    if (!found) return std::nullopt;
-    std::cerr << "zaykora-cloud: " << found->second << " (" << ex.method << " " << ex.path << "): " << e.what()
-              << std::endl;
-    Answer a = Answer::error(found->first, found->second, ex.match.body && ex.match.body->file_upload);
-    a.close = close;
-    a.headers.emplace_back("Retry-After", "1");
+  Answer failure_answer(const FailureAnswer& found, const std::exception& e, const Exchange& ex) const {
+    if (found.outage) {
+      std::cerr << "zaykora-cloud: " << found.message << " (" << ex.method << " " << ex.path << "): " << e.what()
+                << std::endl;
+    }
+    Answer a = Answer::error(found.status, found.message, ex.match.body && ex.match.body->file_upload);
+    if (found.retry_later) a.headers.emplace_back("Retry-After", "1");
+    return a;
+  }
+  // A failure outside a handler (the token check, reading the body): only an outage is answered as what it is,
+  // and since the body may still be unread, the connection closes.
+  Answer work_failure(const std::exception& e, const Exchange& ex) const {
+    const auto found = boundary.answer_for(e);
+    if (!found || !found->outage) {
+      log_failure(e, ex);
+      return Answer::error(500, "Internal server error");
+    }
+    Answer a = failure_answer(*found, e, ex);
+    a.close = true;
+    add_cors(ex, a);
     return a;
   }
 
@@ -338,16 +346,8 @@ struct HttpServer::Impl {
     bool queued = pool.try_submit([this, p, work = std::move(work)] {
       try {
         work(*p);
-      } catch (const db::DbError& e) {
-        // The body may still be unread: an outage answer closes the connection.
-        auto down = outage_answer(e, *p, true);
-        if (!down)
-          std::cerr << "zaykora-cloud: error on " << p->method << " " << p->path << ": " << e.what() << std::endl;
-        if (down) add_cors(*p, *down);
-        p->answer = down ? std::move(*down) : Answer::error(500, "Internal server error");
       } catch (const std::exception& e) {
-        std::cerr << "zaykora-cloud: error on " << p->method << " " << p->path << ": " << e.what() << std::endl;
-        p->answer = Answer::error(500, "Internal server error");
+        p->answer = work_failure(e, *p);
       }
       MHD_resume_connection(p->conn);
     });
@@ -471,7 +471,7 @@ struct HttpServer::Impl {
 
   Answer preflight(const Exchange& ex) const {
     auto origin = ex.header("origin");
-    if (!origin_allowed(app.settings.cors_origins, origin)) return api_error(ex, 403, "Origin not allowed");
+    if (!origin_allowed(settings.cors_origins, origin)) return api_error(ex, 403, "Origin not allowed");
     Answer a;
     a.status = 204;
     add_cors(ex, a);
@@ -483,7 +483,7 @@ struct HttpServer::Impl {
 
   // On a worker: the token (and the route's own check) before the body is read.
   void authorise(Exchange& ex) {
-    ex.principal = sessions::resolve(app, ex.header("authorization"));
+    ex.principal = boundary.authenticate(std::string(ex.header("authorization")));
     if (!ex.principal) {
       ex.answer = api_error(ex, 401, "Unauthorized", true);
       return;
@@ -586,7 +586,7 @@ struct HttpServer::Impl {
       auto match = router.find(api);
       if (!match.handler) throw not_found("Cannot " + ex.method + " " + ex.path);
       if (match.access == Access::signed_in) {
-        api.principal = ex.principal ? ex.principal : sessions::resolve(app, ex.header("authorization"));
+        api.principal = ex.principal ? ex.principal : boundary.authenticate(std::string(ex.header("authorization")));
         if (!api.principal) throw unauthorized();
       }
       ApiResponse out = (*match.handler)(api);
@@ -604,28 +604,15 @@ struct HttpServer::Impl {
       if (is_upload) body["error"] = e.what();
       a = Answer::json_body(e.status(), body);
       if (e.status() == 503 || e.status() == 429) a.headers.emplace_back("Retry-After", "1");
-    } catch (const db::DbError& e) {
-      if (e.kind() == db::DbError::Kind::unique_violation) {
-        a = Answer::error(409, "duplicate: a record with this key already exists", is_upload);
-      } else if (e.kind() == db::DbError::Kind::foreign_key) {
-        a = Answer::error(409, "foreign key constraint: a referenced record does not exist", is_upload);
-      } else if (e.kind() == db::DbError::Kind::retryable) {
-        a = Answer::error(503, "The database is busy; please retry", is_upload);
-      } else if (auto down = outage_answer(e, ex, false)) {
-        a = std::move(*down);
-      } else {
-        std::cerr << "zaykora-cloud: database error on " << ex.method << " " << ex.path << ": " << e.what()
-                  << std::endl;
-        a = Answer::error(500, "Internal server error", is_upload);
-      }
-    } catch (const HashingBusy& e) {
-      a = Answer::error(429, e.what(), is_upload);
-      a.headers.emplace_back("Retry-After", "1");
     } catch (const json::exception& e) {
       a = Answer::error(400, std::string("Bad request: ") + e.what(), is_upload);
     } catch (const std::exception& e) {
-      std::cerr << "zaykora-cloud: error on " << ex.method << " " << ex.path << ": " << e.what() << std::endl;
-      a = Answer::error(500, "Internal server error", is_upload);
+      if (const auto found = boundary.answer_for(e)) {
+        a = failure_answer(*found, e, ex);
+      } else {
+        log_failure(e, ex);
+        a = Answer::error(500, "Internal server error", is_upload);
+      }
     }
     add_cors(ex, a);
     ex.answer = std::move(a);
@@ -761,8 +748,10 @@ struct Callbacks {
 
 }  // namespace
 
-HttpServer::HttpServer(AppContext& app, const Router& router, fs::path static_dir, fs::path releases_dir)
-    : impl_(std::make_unique<Impl>(app, router, std::move(static_dir), std::move(releases_dir))) {}
+HttpServer::HttpServer(const Settings& settings, ApiBoundary boundary, const Router& router, fs::path static_dir,
+                       fs::path releases_dir)
+    : impl_(std::make_unique<Impl>(settings, std::move(boundary), router, std::move(static_dir),
+                                   std::move(releases_dir))) {}
 
 HttpServer::~HttpServer() {
   stop();
@@ -789,7 +778,7 @@ bool HttpServer::shutdown(std::chrono::milliseconds grace) {
 }
 
 int HttpServer::bind() {
-  auto& st = impl_->app.settings;
+  auto& st = impl_->settings;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -8,14 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "service/app_context.h"
+#include "service/http/api_boundary.h"
 #include "service/http/router.h"
+#include "service/settings.h"
 
 namespace zk::service {
 
 class HttpServer {
  public:
-  HttpServer(AppContext& app, const Router& router, std::filesystem::path static_dir,
+  HttpServer(const Settings& settings, ApiBoundary boundary, const Router& router, std::filesystem::path static_dir,
              std::filesystem::path releases_dir);
   ~HttpServer();
   // Starts listening; answers the port (the chosen one when the setting says 0), or -1.

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "service/http/readiness.h"
+#include "service/api/readiness.h"
 #include "service/storage/schema.h"
 
 namespace zk::service {

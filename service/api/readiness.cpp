@@ -1,4 +1,4 @@
-#include "service/http/readiness.h"
+#include "service/api/readiness.h"
 
 #include <iostream>
 
