@@ -100,10 +100,11 @@ target_include_directories(zk_gtest PRIVATE ${ZK_GTEST_SOURCE}/googletest ${ZK_G
 # installer tests, and the file tests that use POSIX calls (modes, links, fork); the Win32 file layer has its own
 # tests in host/platform/windows/tests, and the signature check runs for real in the update test.
 set(ZK_WINDOWS_UNIT_TESTS
-  host_dispatcher_test host_json_limits_test host_task_pool_test
-  printing_bill_rounding_test printing_customer_bill_test printing_day_end_report_test
-  printing_kitchen_ticket_test printing_order_reader_test printing_text_test printing_upi_qr_test
-  update_manifest_test update_messages_test update_address_test)
+  dispatcher_test json_limits_test task_pool_test
+  printing/bill_rounding_test printing/customer_bill_test printing/day_end_report_test printing/kitchen_ticket_test
+  printing/ticket_writer_test printing/text_columns_test printing/upi_payment_test order/order_reader_test
+  text/unicode_text_test text/decimal_text_test
+  updater/update_manifest_test updater/update_messages_test updater/update_url_test)
 set(ZK_WINDOWS_TEST_SOURCES ${ZK_HOST}/platform/windows/tests/windows_files_test.cpp
   ${CMAKE_SOURCE_DIR}/common/tests/money_test.cpp ${CMAKE_SOURCE_DIR}/common/tests/ascii_text_test.cpp)
 foreach(test ${ZK_WINDOWS_UNIT_TESTS})
