@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
-import { readRoundingMode, rupees, amountText } from '../core/money';
+import { readRoundingMode, rupees, groupedAmount } from '../core/money';
 import { readGstRate } from '../core/readers';
 import { usePOSStore } from '../core/store';
 import { Modal, useSingleFlight } from '../core/ui';
@@ -78,7 +78,7 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
               <tr key={index}>
                 <td className="py-0.5 pr-1">{row.name}</td>
                 <td className="py-0.5 text-center">{row.quantity}</td>
-                <td className="py-0.5 text-right">{amountText(row.price)}</td>
+                <td className="py-0.5 text-right">{groupedAmount(row.price)}</td>
                 <td className="py-0.5 text-right">{rupees(row.amount)}</td>
               </tr>
             ))

@@ -1,5 +1,5 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
-import { readRoundingMode, rupees, amountText } from '../core/money';
+import { readRoundingMode, rupees, groupedAmount } from '../core/money';
 import type { Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
 import { BillTotals, UpiPayBlock } from '../orders/BillTotals';
@@ -62,7 +62,7 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
             <tr key={row.key}>
               <td className="py-0.5 pr-1">{row.name}</td>
               <td className="py-0.5 text-center">{row.quantity}</td>
-              {isBill && <td className="py-0.5 text-right">{amountText(row.price)}</td>}
+              {isBill && <td className="py-0.5 text-right">{groupedAmount(row.price)}</td>}
               {isBill && <td className="py-0.5 text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}

@@ -13,7 +13,7 @@ import { SalesChart } from './SalesChart';
 import { StatCard } from './StatCard';
 import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
 import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
-import { groupedRupees } from '../../core/money';
+import { rupees } from '../../core/money';
 
 const number = (value: unknown) => Number(value) || 0;
 
@@ -26,7 +26,7 @@ function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boo
       <StatCard
         testId="card-revenue"
         label={isStaff ? "Today's Revenue" : 'Total Revenue'}
-        value={groupedRupees(number(overview.totalRevenue))}
+        value={rupees(number(overview.totalRevenue))}
         icon={<IndianRupee size={20} />}
         badge={{ text: '+12%', rising: true }}
       />
@@ -47,7 +47,7 @@ function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boo
       <StatCard
         testId="card-average"
         label="Avg. Order Value"
-        value={groupedRupees(number(overview.avgOrderValue))}
+        value={rupees(number(overview.avgOrderValue))}
         icon={<Wallet size={20} />}
       />
     </div>

@@ -1,7 +1,7 @@
 import { Download, Trash2 } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { Card } from '../../core/ui';
 import type { ExplorerAnalytics } from '../../core/types';
-import { grouped } from './networkFigures';
 
 interface MonthlyLedgerProps {
   months: ExplorerAnalytics['yearlyData'];
@@ -32,7 +32,7 @@ export function MonthlyLedger({ months, onDownload, onPurge }: MonthlyLedgerProp
               <p className="text-xs text-secondary">Revenue Phase</p>
             </div>
             <span className="font-bold text-accent" data-testid="ledger-total">
-              ₹{grouped(month.total)}
+              {rupees(month.total)}
             </span>
             <span className="text-xs font-bold text-success">+12%</span>
             <button

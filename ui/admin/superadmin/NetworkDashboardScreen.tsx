@@ -1,7 +1,8 @@
 import type { ReactNode } from 'react';
+import { rupees } from '../../core/money';
 import { Activity, CalendarDays, IndianRupee, ShoppingBag, Store, Trophy } from 'lucide-react';
 import { Card, PageSpinner } from '../../core/ui';
-import { byRevenue, grouped, monthYearBadge, roundedAverage } from './networkFigures';
+import { byRevenue, monthYearBadge, average } from './networkFigures';
 import { useGlobalAnalytics } from './useGlobalAnalytics';
 import { VenueRevenueChart } from './VenueRevenueChart';
 
@@ -47,7 +48,7 @@ export function NetworkDashboardScreen() {
         <NetworkCard
           testId="card-gmv"
           label="Total Global GMV"
-          value={overview ? `₹${grouped(overview.totalRevenue)}` : ''}
+          value={overview ? rupees(overview.totalRevenue) : ''}
           note="+18.4% vs last month"
           icon={<IndianRupee size={20} />}
         />
@@ -68,7 +69,7 @@ export function NetworkDashboardScreen() {
         <NetworkCard
           testId="card-aov"
           label="Avg. Order Value"
-          value={overview ? `₹${roundedAverage(overview.totalRevenue, overview.totalOrders)}` : ''}
+          value={overview ? rupees(average(overview.totalRevenue, overview.totalOrders)) : ''}
           note="Target: ₹450"
           icon={<Activity size={20} />}
         />
@@ -94,7 +95,7 @@ export function NetworkDashboardScreen() {
                   {entry.name}
                 </span>
                 <span className="font-bold text-primary" data-testid="performer-revenue">
-                  ₹{grouped(entry.totalRevenue)}
+                  {rupees(entry.totalRevenue)}
                 </span>
               </li>
             ))}

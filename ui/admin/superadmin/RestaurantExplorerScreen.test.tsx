@@ -65,9 +65,9 @@ const sent = () => stub!.requests.map((request) => `${request.method} ${request.
 describe('RestaurantExplorerScreen', () => {
   it('shows the network figures and each venue with its month', async () => {
     await show();
-    expect(screen.getByTestId('card-gmv')).toHaveTextContent('₹1,500');
-    expect(screen.getByTestId('card-average')).toHaveTextContent('₹750');
-    expect(screen.getAllByTestId('venue-card-yield').map((cell) => cell.textContent)).toEqual(['₹0', '₹1,500']);
+    expect(screen.getByTestId('card-gmv')).toHaveTextContent('₹1,500.00');
+    expect(screen.getByTestId('card-average')).toHaveTextContent('₹750.00');
+    expect(screen.getAllByTestId('venue-card-yield').map((cell) => cell.textContent)).toEqual(['₹0.00', '₹1,500.00']);
     expect(screen.getByText('Global HQ')).toBeInTheDocument();
   });
 

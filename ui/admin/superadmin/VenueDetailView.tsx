@@ -1,11 +1,11 @@
 import { ArrowLeft, MapPin, Terminal, Trash2, TrendingUp } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { Button, Card } from '../../core/ui';
 import type { ExplorerAnalytics, Restaurant } from '../../core/types';
 import { ActivityCalendar } from './ActivityCalendar';
 import { AdminConsole } from './AdminConsole';
 import { GrowthChart } from './GrowthChart';
 import { MonthlyLedger } from './MonthlyLedger';
-import { grouped } from './networkFigures';
 import { RangeExportPanel } from './RangeExportPanel';
 import type { PeriodKey, VenueDetail } from './useVenueDetail';
 
@@ -91,7 +91,7 @@ export function VenueDetailView({ restaurant, analytics, venue, onBack, onDelete
           <Card className="p-6">
             <p className="text-sm font-semibold text-secondary">Total Yield</p>
             <p className="mt-1 text-3xl font-bold text-accent" data-testid="total-yield">
-              ₹{grouped(analytics.stats?.totalRevenue)}
+              {rupees(analytics.stats?.totalRevenue)}
             </p>
             <div className="mt-4 grid grid-cols-2 gap-3">
               <div className="rounded-2xl bg-page p-3">

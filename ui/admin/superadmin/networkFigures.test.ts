@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { byRevenue, calendarDayColour, leadingBlankDays, monthYearBadge, roundedAverage } from './networkFigures';
+import { byRevenue, calendarDayColour, leadingBlankDays, monthYearBadge, average } from './networkFigures';
+import { rupees } from '../../core/money';
 
 describe('network figures', () => {
   it('orders the breakdown by revenue, highest first, without touching the answer', () => {
@@ -15,12 +16,12 @@ describe('network figures', () => {
   });
 
   it.each([
-    [1000, 3, 333],
-    [1000, 0, 1000],
-    [1001, 2, 501],
-    [0, 0, 0],
-  ])('%d over %d rounds to %d', (total, count, expected) => {
-    expect(roundedAverage(total, count)).toBe(expected);
+    [1000, 3, '₹333.33'],
+    [1000, 0, '₹1,000.00'],
+    [1001, 2, '₹500.50'],
+    [0, 0, '₹0.00'],
+  ])('%d over %d shows as %s', (total, count, expected) => {
+    expect(rupees(average(total, count))).toBe(expected);
   });
 
   it.each([

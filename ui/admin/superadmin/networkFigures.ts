@@ -6,16 +6,10 @@ import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
 type Breakdown = GlobalAnalytics['restaurantBreakdown'];
 export type CalendarDay = ExplorerAnalytics['calendarData'][number] & { date?: string };
 
-/** A number in the locale's grouped form ("1,23,456.5" in India). */
-export function grouped(value: unknown): string {
-  const number = Number(value);
-  return (Number.isFinite(number) ? number : 0).toLocaleString();
-}
-
-/** `total` ÷ `count` (÷ 1 when `count` is 0) to the nearest whole number. */
-export function roundedAverage(total: unknown, count: unknown): number {
+/** `total` ÷ `count` (÷ 1 when `count` is 0); shown to the paisa like every rupee figure. */
+export function average(total: unknown, count: unknown): number {
   const divisor = Number(count) || 1;
-  return Math.round((Number(total) || 0) / divisor);
+  return (Number(total) || 0) / divisor;
 }
 
 /** The breakdown, highest revenue first (a copy; ties keep the service's order). */

@@ -1,4 +1,4 @@
-import { amountText, rupees } from '../../core/money';
+import { groupedAmount, rupees } from '../../core/money';
 import { readGstRate } from '../../core/readers';
 import type { Order, Restaurant, Table, User } from '../../core/types';
 import { FLOOR_TICKET, ticketView } from '../../orders/ticketView';
@@ -57,7 +57,7 @@ export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint 
             <tr key={row.key} data-testid="ticket-line">
               <td>{row.name}</td>
               <td className="text-center">{row.quantity}</td>
-              {!kotMode && <td className="text-right">{amountText(row.price)}</td>}
+              {!kotMode && <td className="text-right">{groupedAmount(row.price)}</td>}
               {!kotMode && <td className="text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}
