@@ -2,11 +2,11 @@ import type { ReactNode } from 'react';
 import { rupees } from '../../core/money';
 import { Activity, CalendarDays, IndianRupee, ShoppingBag, Store, Trophy } from 'lucide-react';
 import { Card, PageSpinner } from '../../core/ui';
-import { byRevenue, monthYearBadge, average } from './networkFigures';
+import { average, byRevenue, gmvNote, monthYearBadge, outletActivity } from './networkFigures';
 import { useGlobalAnalytics } from './useGlobalAnalytics';
 import { VenueRevenueChart } from './VenueRevenueChart';
 
-function NetworkCard({ label, value, note, icon, testId }: { label: string; value: ReactNode; note: string; icon: ReactNode; testId: string }) {
+function NetworkCard({ label, value, note, icon, testId }: { label: string; value: ReactNode; note?: string; icon: ReactNode; testId: string }) {
   return (
     <Card className="p-6" data-testid={testId}>
       <div className="flex items-center justify-between">
@@ -16,7 +16,11 @@ function NetworkCard({ label, value, note, icon, testId }: { label: string; valu
       <p className="mt-3 text-3xl font-bold text-accent" data-testid="card-value">
         {value}
       </p>
-      <p className="mt-2 text-xs font-medium text-secondary">{note}</p>
+      {note && (
+        <p className="mt-2 text-xs font-medium text-secondary" data-testid="card-note">
+          {note}
+        </p>
+      )}
     </Card>
   );
 }
@@ -28,6 +32,7 @@ export function NetworkDashboardScreen() {
 
   const overview = analytics?.overview;
   const ranked = byRevenue(analytics?.restaurantBreakdown);
+  const outlets = outletActivity(analytics?.restaurantBreakdown);
   return (
     <div className="space-y-8">
       <div className="flex flex-wrap items-end justify-between gap-4">
@@ -49,28 +54,26 @@ export function NetworkDashboardScreen() {
           testId="card-gmv"
           label="Total Global GMV"
           value={overview ? rupees(overview.totalRevenue) : ''}
-          note="+18.4% vs last month"
+          note={gmvNote(analytics)}
           icon={<IndianRupee size={20} />}
         />
         <NetworkCard
           testId="card-outlets"
           label="Active Outlets"
-          value={analytics ? ranked.length : ''}
-          note="4 units pending onboarding"
+          value={analytics ? outlets.active : ''}
+          note={analytics && outlets.idle > 0 ? `${outlets.idle} of ${ranked.length} without orders this month` : undefined}
           icon={<Store size={20} />}
         />
         <NetworkCard
           testId="card-transactions"
           label="Total Transactions"
           value={overview ? overview.totalOrders : ''}
-          note="Avg. 2.4s processing time"
           icon={<ShoppingBag size={20} />}
         />
         <NetworkCard
           testId="card-aov"
           label="Avg. Order Value"
           value={overview ? rupees(average(overview.totalRevenue, overview.totalOrders)) : ''}
-          note="Target: ₹450"
           icon={<Activity size={20} />}
         />
       </div>

@@ -1,3 +1,4 @@
+import { growth, type Growth } from '../../core/growth';
 import { PALETTE, withAlpha } from '../../core/palette';
 import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
 
@@ -10,6 +11,30 @@ export type CalendarDay = ExplorerAnalytics['calendarData'][number] & { date?: s
 export function average(total: unknown, count: unknown): number {
   const divisor = Number(count) || 1;
   return (Number(total) || 0) / divisor;
+}
+
+/** The restaurants that sold this month, and those that did not yet. */
+export function outletActivity(breakdown: Breakdown | undefined): { active: number; idle: number } {
+  const all = breakdown ?? [];
+  const active = all.filter((entry) => (Number(entry.orderCount) || 0) > 0).length;
+  return { active, idle: all.length - active };
+}
+
+/** The GMV card's note: its growth against the same number of days before the month, when anything sold then. */
+export function gmvNote(analytics: GlobalAnalytics | null | undefined): string {
+  const previous = analytics?.previousPeriod;
+  const change = growth(analytics?.overview?.totalRevenue, previous?.totalRevenue);
+  return change && previous ? `${change.text} vs ${previous.startDate} to ${previous.endDate}` : '';
+}
+
+/**
+ * Each month's change against the month before it in the list; none for a month without sales (months not
+ * begun yet read 0) or when the month before sold nothing.
+ */
+export function monthOnMonth(months: { total: unknown }[]): (Growth | null)[] {
+  return months.map((month, index) =>
+    index > 0 && (Number(month.total) || 0) > 0 ? growth(month.total, months[index - 1].total) : null,
+  );
 }
 
 /** The breakdown, highest revenue first (a copy; ties keep the service's order). */
