@@ -105,6 +105,9 @@ export function readGstRate(restaurant: Partial<Restaurant> | null | undefined):
   return DEFAULT_GST_RATE;
 }
 
+/** The services accounting code of restaurant service, which a bill shows under the GSTIN. */
+export const RESTAURANT_SERVICE_SAC = '996331';
+
 /** GSTIN of a restaurant: `gst_number`, else `gstNumber`, else "". */
 export function readGstNumber(restaurant: Partial<Restaurant> | null | undefined): string {
   return String(restaurant?.gst_number || restaurant?.gstNumber || '');

@@ -4,7 +4,7 @@ import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
 import { readRoundingMode, rupees, groupedAmount } from '../core/money';
-import { readGstRate } from '../core/readers';
+import { readGstRate, RESTAURANT_SERVICE_SAC } from '../core/readers';
 import { usePOSStore } from '../core/store';
 import { Modal, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
@@ -39,6 +39,7 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
         {restaurant?.address && <p>{restaurant.address}</p>}
         {restaurant?.phone && <p>Tel: {restaurant.phone}</p>}
         {gstin && <p>GSTIN: {gstin}</p>}
+        {gstin && <p>SAC: {RESTAURANT_SERVICE_SAC}</p>}
       </div>
       <div className="my-2 border-t border-dashed border-black" />
       <div>

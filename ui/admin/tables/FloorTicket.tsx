@@ -1,5 +1,5 @@
 import { groupedAmount, rupees } from '../../core/money';
-import { readGstRate } from '../../core/readers';
+import { readGstRate, RESTAURANT_SERVICE_SAC } from '../../core/readers';
 import type { Order, Restaurant, Table, User } from '../../core/types';
 import { FLOOR_TICKET, ticketView } from '../../orders/ticketView';
 
@@ -37,6 +37,7 @@ export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint 
         <div>{restaurant?.address || ''}</div>
         <div>Tel: {restaurant?.phone ?? ''}</div>
         {gstin && <div>GSTIN: {gstin}</div>}
+        {gstin && !kotMode && <div>SAC: {RESTAURANT_SERVICE_SAC}</div>}
       </div>
       <div className="my-2 border-t border-dashed border-black" />
       <Row left={`${view.billLabel}: #${view.billNumber}`} right={`CASHIER: ${user?.name || 'Staff'}`} />
