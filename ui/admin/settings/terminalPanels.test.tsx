@@ -52,7 +52,7 @@ describe('printer panel', () => {
     render(<PrinterSection />);
     expect(screen.queryByText('Save Printer')).toBeNull();
     await detect();
-    expect(screen.getByTestId('printer-message')).toHaveTextContent('✅ Found 1 printer(s). Select one below.');
+    expect(screen.getByTestId('printer-message')).toHaveTextContent('✅ Found 1 printer. Select one below.');
     expect(screen.getByTestId('active-printer')).toHaveTextContent('ZK80 Receipt');
     expect(screen.getByRole('radio', { name: /ZK80 Receipt/ })).toHaveAttribute('aria-checked', 'true');
     expect(host.stored).toBe('');
