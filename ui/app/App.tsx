@@ -3,6 +3,7 @@ import { HashRouter } from 'react-router-dom';
 import { isHost } from '../core/bridge';
 import { journalActive, restoreFromJournalOnce } from '../core/offline/journal';
 import { restoreServiceAddress } from '../core/serviceAddress';
+import { NoticeHost } from '../core/ui';
 import { AppRoutes } from './routes';
 
 /**
@@ -25,6 +26,7 @@ export function App() {
   return (
     <HashRouter>
       <AppRoutes />
+      <NoticeHost />
     </HashRouter>
   );
 }

@@ -6,7 +6,7 @@ import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
 import { readRoundingMode, rupees, groupedAmount } from '../core/money';
 import { readGstRate, RESTAURANT_SERVICE_SAC } from '../core/readers';
 import { usePOSStore } from '../core/store';
-import { Modal, useSingleFlight } from '../core/ui';
+import { Modal, notify, notifyOnce, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
 import { BillTotals, UpiPayBlock } from './BillTotals';
@@ -129,14 +129,14 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
         await printBillLocal(
           receiptPrintJob({ printerName, order: receiptPrintOrder(shown), restaurant, gstRate: readGstRate(restaurant), user }),
         );
-        window.alert(PRINT_TEXT.billSent);
+        notify(PRINT_TEXT.billSent);
       } catch (error) {
         console.error('Bill print failed, using browser print:', error);
         printThroughWebView();
       }
       return;
     }
-    if (isHost) window.alert(PRINT_TEXT.noThermalPrinter);
+    if (isHost) notifyOnce('no-printer', PRINT_TEXT.noThermalPrinter);
     await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
   });
 
