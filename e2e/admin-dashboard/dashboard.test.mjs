@@ -189,7 +189,7 @@ describe('analytics', () => {
         assert.equal(row[1], order.id);
         assert.equal(row[3], String(order.table?.number ?? order.tableNumber));
         assert.equal(row[4], order.items.map((line) => `${line.quantity}x ${line.menuItem.name}`).join('; '));
-        assert.equal(row[5], order.paymentMethod || 'CASH');
+        assert.equal(row[5], order.paymentMethod || (order.status === 'PENDING' ? 'OPEN' : 'CASH')); // an open order is not paid yet
         assert.equal(Number(row[8]), Number(order.finalAmount));
         assert.equal(row[9], order.status);
       });
