@@ -34,10 +34,11 @@ describe('restaurant overview', () => {
       await page.goto(`${env.service.url}/#/`);
       await page.getByRole('heading', { name: 'Restaurant Overview' }).waitFor();
       const value = (id) => page.getByTestId(id).getByTestId('stat-value').textContent();
-      assert.equal(await value('card-revenue'), `₹${Number(expected.todayRevenue).toFixed(2)}`);
+      const inr = (n) => `₹${Number(n).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+      assert.equal(await value('card-revenue'), inr(expected.todayRevenue));
       assert.equal(await value('card-orders'), String(expected.todayOrders));
       assert.equal(await value('card-tables'), '4');
-      assert.equal(await value('card-performance'), 'Optimal');
+      assert.equal(await page.getByTestId('card-performance').count(), 0); // no data measures it
       assert.equal(await page.getByTestId('orders-badge').textContent(), `${expected.recentOrders.length} Orders`);
 
       const labels = await page.getByTestId('order-label').allTextContents();
@@ -45,7 +46,7 @@ describe('restaurant overview', () => {
       const amounts = await page.getByTestId('order-amount').allTextContents();
       assert.deepEqual(
         amounts,
-        expected.recentOrders.map((order) => `₹${Number(order.totalAmount ?? order.finalAmount ?? 0).toFixed(2)}`),
+        expected.recentOrders.map((order) => inr(order.finalAmount ?? order.totalAmount ?? 0)), // what was billed
       );
       // "Print" opens the receipt of that order.
       await page.getByRole('button', { name: 'Print', exact: true }).first().click();
@@ -100,13 +101,13 @@ describe('analytics', () => {
       const value = (id) => page.getByTestId(id).getByTestId('stat-value').textContent();
       assert.equal(
         await value('card-revenue'),
-        `₹${Number(expected.overview.totalRevenue).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
+        `₹${Number(expected.overview.totalRevenue).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
       );
       assert.equal(await value('card-orders'), String(expected.overview.totalOrders));
-      assert.equal(await value('card-third'), String(expected.overview.newCustomers));
+      assert.equal(await value('card-third'), String(expected.overview.activeTables));
       assert.equal(
         await value('card-average'),
-        `₹${Number(expected.overview.avgOrderValue).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
+        `₹${Number(expected.overview.avgOrderValue).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
       );
       assert.equal(await page.getByTestId('history-row').count(), expected.recentOrders.length);
       assert.equal(await page.getByTestId('orders-total').textContent(), `Total Orders: ${expected.recentOrders.length}`);
@@ -188,7 +189,7 @@ describe('analytics', () => {
         assert.equal(row[1], order.id);
         assert.equal(row[3], String(order.table?.number ?? order.tableNumber));
         assert.equal(row[4], order.items.map((line) => `${line.quantity}x ${line.menuItem.name}`).join('; '));
-        assert.equal(row[5], order.paymentMethod || 'CASH');
+        assert.equal(row[5], order.paymentMethod || (order.status === 'PENDING' ? 'OPEN' : 'CASH')); // an open order is not paid yet
         assert.equal(Number(row[8]), Number(order.finalAmount));
         assert.equal(row[9], order.status);
       });

@@ -42,7 +42,7 @@ after(async () => {
 });
 
 const grouped = (amount) =>
-  `${amount < 0 ? '-' : ''}₹${Math.abs(amount).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+  `${amount < 0 ? '-' : ''}₹${Math.abs(amount).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 describe('day-end report', () => {
   test("shows the day's figures, exports them as CSV and prints the 80 mm page", async () => {
@@ -117,7 +117,7 @@ describe('day-end report', () => {
       const [printed] = await page.evaluate(() => window.__prints);
       assert.match(printed.text, /DAY-END REPORT/);
       assert.match(printed.text, new RegExp(seed.restaurant.name.toUpperCase()));
-      assert.ok(printed.text.includes(`Net Sales₹${expected.netAmount.toFixed(2)}`));
+      assert.ok(printed.text.includes(`Net Sales${grouped(expected.netAmount)}`));
       assert.match(printed.page, /size: 80mm \d+mm/);
     } finally {
       await context.close();

@@ -85,7 +85,12 @@
     await click('Print KOT', function () {
       return byTestId('pos-ticket-preview');
     });
+    // A print that worked is confirmed by a notice; a failure is an alert.
     report('kot', await waitFor(function () {
+      var notice = Array.prototype.find.call(document.querySelectorAll('[data-testid="notice"]'), function (n) {
+        return n.textContent.indexOf('KOT') >= 0;
+      });
+      if (notice) return notice.textContent;
       return alerts.find(function (a) {
         return a.indexOf('KOT') >= 0;
       });

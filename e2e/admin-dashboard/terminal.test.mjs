@@ -117,7 +117,7 @@ test('the terminal detects and saves the printer, prints a KOT to it and logs th
   const reports = await runTerminal({ ...baseConfig(), folder, steps: ['printer', 'kot'] }, { runName: 'print' });
 
   assert.deepEqual(reports.get('printers'), [PRINTER]);
-  assert.equal(reports.get('detect message'), '✅ Found 1 printer(s). Select one below.');
+  assert.equal(reports.get('detect message'), '✅ Found 1 printer. Select one below.');
   assert.equal(reports.get('stored printer'), PRINTER);
   assert.equal(reports.get('save message'), `✅ Printer "${PRINTER}" saved! KOT & Bill will now print directly to it.`);
   assert.equal(reports.get('kot'), '✅ KOT sent to printer!');

@@ -137,7 +137,9 @@ describe('floor online', () => {
       await page.getByRole('button', { name: 'Get Bill / Preview' }).click();
       await ticket.getByText(`BILL NO: #${order.billNumber}`).waitFor();
       await ticket.getByText('STATUS: DRAFT').waitFor();
-      await ticket.getByText(`₹${Number(order.finalAmount).toFixed(2)}`).waitFor();
+      await ticket
+        .getByText(`₹${Number(order.finalAmount).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`)
+        .waitFor();
       await ticket.getByText('CGST (2.5%)').waitFor();
       await page.getByRole('button', { name: 'Complete Order & Finalize' }).click();
       await page.getByText('Choose how this order was settled').waitFor();

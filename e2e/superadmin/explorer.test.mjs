@@ -63,11 +63,15 @@ describe('super-administration', () => {
         await page.getByTestId('performer-name').allTextContents(),
         ranked.slice(0, 5).map((entry) => entry.name),
       );
-      assert.equal(await cardValue(page, 'card-outlets'), String(global.restaurantBreakdown.length));
+      // Outlets that sold this month.
+      assert.equal(
+        await cardValue(page, 'card-outlets'),
+        String(global.restaurantBreakdown.filter((entry) => entry.orderCount > 0).length),
+      );
       assert.equal(await cardValue(page, 'card-transactions'), String(global.overview.totalOrders));
       assert.equal(
         await cardValue(page, 'card-aov'),
-        `₹${Math.round(global.overview.totalRevenue / global.overview.totalOrders)}`,
+        `₹${(global.overview.totalRevenue / global.overview.totalOrders).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
       );
       // The bars follow the same order.
       const chart = page.getByTestId('venue-revenue-chart');
@@ -188,7 +192,7 @@ describe('super-administration', () => {
       await page.getByTestId('venue-card').filter({ hasText: big.restaurant.name }).click();
       await page.getByTestId('venue-detail').waitFor();
       const row = page.getByTestId('ledger-row').filter({ has: page.getByTestId('ledger-month').getByText(month, { exact: true }) });
-      assert.notEqual(await row.getByTestId('ledger-total').textContent(), '₹0');
+      assert.notEqual(await row.getByTestId('ledger-total').textContent(), '₹0.00');
 
       const [download] = await Promise.all([
         page.waitForEvent('download'),
@@ -244,7 +248,7 @@ describe('super-administration', () => {
       });
       assert.equal(await nthDialog(dialogs, 3), `${month} order data purged successfully.`);
       assert.deepEqual(purges, [{ month }]);
-      await eventually(async () => (await row.getByTestId('ledger-total').textContent()) === '₹0', 'the ledger to empty');
+      await eventually(async () => (await row.getByTestId('ledger-total').textContent()) === '₹0.00', 'the ledger to empty');
       const { body: left } = await env.service.request('GET', '/orders', {
         token: big.admin.token,
         query: { restaurantId: big.restaurant.id },

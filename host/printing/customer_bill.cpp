@@ -105,6 +105,8 @@ std::string build_bill(const Json& order, const PrintJobArgs& args, const LocalD
 
   TicketWriter w;
   write_restaurant_header(w, {args.restaurant_name, args.restaurant_address, args.restaurant_phone, args.gst_number});
+  // A GST invoice names the service it bills: restaurant service.
+  if (args.gst_number && !args.gst_number->empty()) w.text(std::string("SAC: ") + kRestaurantServiceSac + "\n");
   w.align_left().double_rule();
   w.text(two_column_line("BILL NO: #" + bill_label(order), "DATE: " + date_dmy(now)));
   w.text(two_column_line("TABLE: " + table_label(order), "TIME: " + time_hms(now)));

@@ -76,6 +76,7 @@ std::string issue(db::Connection& c, const AppContext& app, const std::string& u
   std::int64_t now = now_ms();
   c.execute("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
             {v(token_hash(token)), v(user_id), v(now), v(now + app.settings.token_ttl_days * kMsPerDay)});
+  c.execute("UPDATE users SET last_signed_in_at = $2 WHERE id = $1", {v(user_id), v(now)});
   // Expired sessions of this user are of no further use, and past kMaxSessionsPerUser the oldest end: a
   // script signing in again and again cannot grow the table without bound.
   c.execute("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {v(user_id), v(now)});

@@ -24,6 +24,8 @@ namespace {
 constexpr size_t kTodayOrders = 1000;
 constexpr size_t kRecentOrders = 50;
 constexpr std::int64_t kMaxCustomDays = 400;
+// A restaurant's active users signed in within this many days.
+constexpr std::int64_t kActiveUserDays = 30;
 
 struct DaySales {
   std::int64_t orders = 0;
@@ -186,6 +188,13 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
     }
   }
 
+  // The period of the same length just before, for growth figures: it is over, so the daily rows hold it whole.
+  const std::int64_t length = last - first + 1;
+  DaySales previous;
+  for (const auto& [day, s] : daily(c, rid, first - length, first - 1)) {
+    previous.orders += s.orders;
+    previous.revenue += s.revenue;
+  }
   json overview{{"totalRevenue", revenue},
                 {"totalOrders", orders},
                 {"newCustomers", orders},
@@ -198,6 +207,11 @@ json detailed(AppContext& app, db::Connection& c, const std::string& rid, const 
               {"startDate", format_date(civil_from_days(first))},
               {"endDate", format_date(civil_from_days(last))},
               {"overview", overview},
+              {"previousPeriod",
+               {{"startDate", format_date(civil_from_days(first - length))},
+                {"endDate", format_date(civil_from_days(first - 1))},
+                {"totalRevenue", previous.revenue},
+                {"totalOrders", previous.orders}}},
               {"activeTables", overview["activeTables"]},
               {"salesData", sales},
               {"categoryData", category_shares(c, rid, first, last)},
@@ -289,16 +303,25 @@ void register_routes(Router& router, AppContext& app) {
       for (unsigned m = 1; m <= 12; ++m)
         yearly.push_back(
             {{"name", month_abbrev(m)}, {"total", months[m - 1].revenue}, {"orders", months[m - 1].orders}});
+      const auto active_users =
+          c.query("SELECT COUNT(*) FROM users WHERE restaurant_id = $1 AND last_signed_in_at >= $2",
+                  {v(rid), v(now_ms() - kActiveUserDays * kMsPerDay)})[0]
+              .i64(0);
       out = json{{"calendarData", calendar},
                  {"yearlyData", yearly},
-                 {"stats", {{"totalRevenue", total.revenue}, {"totalOrders", total.orders}, {"year", now_date.year}}}};
+                 {"stats",
+                  {{"totalRevenue", total.revenue},
+                   {"totalOrders", total.orders},
+                   {"year", now_date.year},
+                   {"activeUsers", active_users}}}};
     });
     return ApiResponse::ok(std::move(out));
   });
 
   routes.add("GET", "/restaurants/analytics/global", {Rule::super}, [&app](ApiRequest&) {
     const int off = app.settings.utc_offset_minutes;
-    const CivilDate now_date = civil_from_days(local_day(now_ms(), off));
+    const std::int64_t today = local_day(now_ms(), off);
+    const CivilDate now_date = civil_from_days(today);
     const std::int64_t first = days_from_civil({now_date.year, now_date.month, 1});
     const std::int64_t last = first + days_in_month(now_date.year, now_date.month) - 1;
     json out;
@@ -316,7 +339,17 @@ void register_routes(Router& router, AppContext& app) {
         revenue += r.f64(3);
         orders += r.i64(2);
       }
+      // The month so far against the same number of days just before it.
+      const std::int64_t elapsed = today - first + 1;
+      auto before = c.query(
+          "SELECT COALESCE(SUM(orders), 0), COALESCE(SUM(revenue), 0) FROM daily_sales WHERE day >= $1 AND day <= $2",
+          {v(first - elapsed), v(first - 1)});
       out = json{{"overview", {{"totalRevenue", revenue}, {"totalOrders", orders}}},
+                 {"previousPeriod",
+                  {{"startDate", format_date(civil_from_days(first - elapsed))},
+                   {"endDate", format_date(civil_from_days(first - 1))},
+                   {"totalRevenue", before[0].f64(1)},
+                   {"totalOrders", before[0].i64(0)}}},
                  {"restaurantBreakdown", breakdown},
                  {"month", month_abbrev(now_date.month)},
                  {"year", now_date.year}};

@@ -153,9 +153,10 @@ void register_routes(Router& router, AppContext& app) {
         throw conflict("duplicate: a restaurant with this id already exists");
       auto now = now_ms();
       c.execute(
+          // New restaurants round each GST half to the paisa so the printed halves add up to the tax; those made
+          // before keep the mode they have.
           "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, "
-          "created_at, "
-          "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
+          "rounding_mode, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, 'PAISA', $7, $7)",
           {v(id), v(name), v(address), v(phone), v(gst_number), v(rate.rate), v(now)});
       db::claim_short_code(c, id, name);
       create_user(c, id, admin_name, admin_email, Role::admin, hash);

@@ -112,8 +112,9 @@ void seed_demo(AppContext& app, std::ostream& out) {
   std::vector<std::string> tables;
   db::write_tx(app.db, [&](db::Connection& c) {
     c.execute(
-        "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, created_at, "
-        "updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $7)",
+        "INSERT INTO restaurants (id, name, address, phone, gst_number, gst_percentage, last_bill_number, "
+        "rounding_mode, "
+        "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, 0, 'PAISA', $7, $7)",
         {v(rid), v(name), v("12 MG Road, Bengaluru 560001"), v("+91 80 4000 1234"), v("29ABCDE1234F1Z5"), v(5.0),
          v(created)});
     staff_email =

@@ -269,6 +269,11 @@ const std::vector<Migration>& migrations() {
            "CREATE UNIQUE INDEX restaurants_short_code ON restaurants(short_code)",
        },
        &claim_missing_short_codes},
+      // When each user last signed in (NULL: not since this was kept), for the count of active users.
+      {9,
+       {
+           "ALTER TABLE users ADD COLUMN last_signed_in_at BIGINT",
+       }},
   };
   return kMigrations;
 }

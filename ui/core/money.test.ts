@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import table from '../../common/testdata/money_cases.json';
-import { amountText, billPaise, groupedRupees, divideRounded, readRoundingMode, rupees, signedRupees, toPaise } from './money';
+import { amountText, billPaise, divideRounded, readRoundingMode, rupees, toPaise } from './money';
 
 type Expected = Record<'subtotal' | 'discount' | 'taxable' | 'cgst' | 'sgst' | 'tax' | 'roundOff' | 'net', number>;
 
@@ -67,26 +67,27 @@ describe('prices to paise', () => {
 
 describe('money texts', () => {
   it.each([
-    [1234.5, '1234.50', '₹1234.50', '₹1234.50'],
-    [0, '0.00', '₹0.00', '₹0.00'],
-    [-12, '-12.00', '₹-12.00', '-₹12.00'],
-  ])('%d reads %s, %s and signed %s', (amount, plain, shown, signed) => {
+    [1234.5, '1234.50', '₹1,234.50'],
+    [0, '0.00', '₹0.00'],
+    [-12, '-12.00', '-₹12.00'],
+    [7861.875, '7861.88', '₹7,861.88'],
+    [7685.69, '7685.69', '₹7,685.69'],
+    [325.5 * 1.05, '341.78', '₹341.78'],
+    [341.775, '341.77', '₹341.77'],
+    [1234567.5, '1234567.50', '₹12,34,567.50'],
+    [123456789.5, '123456789.50', '₹12,34,56,789.50'],
+    [100, '100.00', '₹100.00'],
+    [0.005, '0.01', '₹0.01'],
+    [1.005, '1.00', '₹1.00'],
+    [-0.52, '-0.52', '-₹0.52'],
+    [-0.001, '0.00', '₹0.00'],
+    [Number.NaN, '0.00', '₹0.00'],
+  ])('%d reads %s in files and %s on screen', (amount, plain, shown) => {
     expect(amountText(amount)).toBe(plain);
     expect(rupees(amount)).toBe(shown);
-    expect(signedRupees(amount)).toBe(signed);
   });
-});
 
-describe('grouped rupees', () => {
-  it.each([
-    [44273.567, 'en-US', '₹44,273.57'],
-    [1234567.5, 'en-IN', '₹12,34,567.50'],
-    [0, 'en-US', '₹0.00'],
-    [100, 'en-US', '₹100.00'],
-    [0.005, 'en-US', '₹0.01'],
-    [-0.52, 'en-US', '-₹0.52'],
-    [-0.001, 'en-US', '₹0.00'],
-  ])('%s in %s → %s', (amount, locale, text) => {
-    expect(groupedRupees(amount, locale)).toBe(text);
+  it('reads a figure the service sent as text, and nothing else, as an amount', () => {
+    expect([rupees('44273.567'), rupees(undefined), rupees(null), rupees({})]).toEqual(['₹44,273.57', '₹0.00', '₹0.00', '₹0.00']);
   });
 });

@@ -1,6 +1,24 @@
 // Bill arithmetic in integer paise for the PAISA and RUPEE rounding modes. Every product is exact
 // (BigInt), every rounding is half away from zero on the exact decimal value.
 
+/**
+ * "342.00": the amount with two decimals, rounded like the printed bill's figures (the exact binary value, ties to
+ * even). Bills in paise are exact either way.
+ */
+export function twoDecimals(amount: number): string {
+  const exact = Math.abs(amount).toFixed(60);
+  const match = /^(\d+)\.(\d{2})(\d*)$/.exec(exact);
+  if (!Number.isFinite(amount) || !match) return amount.toFixed(2);
+  const [, whole, cents, rest] = match;
+  let kept = BigInt(whole + cents);
+  const tail = rest.replace(/0+$/, '');
+  const aboveHalf = tail > '5' || (tail.startsWith('5') && tail.length > 1);
+  if (aboveHalf || (tail === '5' && kept % 2n === 1n)) kept += 1n;
+  const digits = kept.toString().padStart(3, '0');
+  const sign = amount < 0 && kept !== 0n ? '-' : '';
+  return `${sign}${digits.slice(0, -2)}.${digits.slice(-2)}`;
+}
+
 export type RoundingMode = 'NONE' | 'PAISA' | 'RUPEE';
 
 export const ROUNDING_MODES: readonly RoundingMode[] = ['NONE', 'PAISA', 'RUPEE'];
@@ -125,25 +143,35 @@ export function readRoundingMode(value: unknown): RoundingMode {
   return value === 'PAISA' || value === 'RUPEE' ? value : 'NONE';
 }
 
-/** "1234.50": an amount with two decimals and no currency sign (price columns, CSV cells). */
-export function amountText(amount: number): string {
-  return amount.toFixed(2);
+/**
+ * "1234.50": an amount with two decimals, no currency sign and no grouping (CSV cells), rounded as the printed bill
+ * rounds its figures so a screen never says a paisa more or less than the paper. A figure the service sent as text
+ * is read as a number; anything else that is not a finite number reads as 0.
+ */
+export function amountText(amount: unknown): string {
+  const number = typeof amount === 'number' ? amount : typeof amount === 'string' ? Number(amount) : Number.NaN;
+  return twoDecimals(Number.isFinite(number) ? number : 0);
 }
 
-/** "₹1234.50": rupees with two decimals. */
-export function rupees(amount: number): string {
-  return `₹${amountText(amount)}`;
+/** Digits in Indian groups: the last three, then pairs ("1234567" → "12,34,567"). */
+function indianGroups(digits: string): string {
+  if (digits.length <= 3) return digits;
+  const head = digits.slice(0, -3);
+  return `${head.replace(/\B(?=(\d{2})+$)/g, ',')},${digits.slice(-3)}`;
 }
 
-/** "-₹12.00" below zero, else as `rupees`. */
-export function signedRupees(amount: number): string {
-  return amount < 0 ? `-${rupees(-amount)}` : rupees(amount);
+/**
+ * "12,34,567.50" ("-0.52" below zero): `amountText` with Indian digit grouping.
+ */
+export function groupedAmount(amount: unknown): string {
+  const [, sign, whole, fraction] = /^(-?)(\d+)\.(\d{2})$/.exec(amountText(amount)) ?? ['', '', '0', '00'];
+  return `${sign}${indianGroups(whole)}.${fraction}`;
 }
 
-/** "₹44,273.57" ("-₹0.52" below zero): rupees with the locale's digit grouping and exactly two decimals. */
-export function groupedRupees(amount: number, locale?: string): string {
-  const text = Math.abs(amount).toLocaleString(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  return `${amount <= -0.005 ? '-' : ''}₹${text}`;
+/** "₹12,34,567.50" ("-₹12.00" below zero): the one way a rupee figure is shown on a screen. */
+export function rupees(amount: unknown): string {
+  const text = groupedAmount(amount);
+  return text.startsWith('-') ? `-₹${text.slice(1)}` : `₹${text}`;
 }
 
 /** A round-off amount as a bill line shows it: "₹0.22", or "- ₹0.22" when it lowers the total. */

@@ -1,6 +1,6 @@
 // The edges of the money readings that the bill table does not reach (found by the mutation probe).
 import { describe, expect, it } from 'vitest';
-import { groupedRupees, paiseToRupees, toPaise } from './money';
+import { paiseToRupees, rupees, toPaise } from './money';
 
 describe('money readings at their edges', () => {
   it.each<[string, number | string, bigint]>([
@@ -21,7 +21,7 @@ describe('money readings at their edges', () => {
   });
 
   it('signs an amount that shows as a paisa below zero, and no smaller one', () => {
-    expect(groupedRupees(-0.005, 'en-IN')).toBe('-₹0.01');
-    expect(groupedRupees(-0.004, 'en-IN')).toBe('₹0.00');
+    expect(rupees(-0.005)).toBe('-₹0.01');
+    expect(rupees(-0.004)).toBe('₹0.00');
   });
 });

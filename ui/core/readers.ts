@@ -105,6 +105,9 @@ export function readGstRate(restaurant: Partial<Restaurant> | null | undefined):
   return DEFAULT_GST_RATE;
 }
 
+/** The services accounting code of restaurant service, which a bill shows under the GSTIN. */
+export const RESTAURANT_SERVICE_SAC = '996331';
+
 /** GSTIN of a restaurant: `gst_number`, else `gstNumber`, else "". */
 export function readGstNumber(restaurant: Partial<Restaurant> | null | undefined): string {
   return String(restaurant?.gst_number || restaurant?.gstNumber || '');
@@ -115,7 +118,13 @@ export function readCreatedAt(order: Partial<Order> | null | undefined): string 
   return order?.time || order?.createdAt || order?.created_at || undefined;
 }
 
-/** paymentMethod, else payment_method, else "CASH". */
+/**
+ * paymentMethod, else payment_method. Without either, an open order is "OPEN" (not paid yet), a completed one was
+ * paid in cash (records from before the method was kept), and any other has no payment ("").
+ */
 export function paymentMethodOf(order: Order): string {
-  return order.paymentMethod || order.payment_method || 'CASH';
+  const method = order.paymentMethod || order.payment_method;
+  if (method) return method;
+  if (order.status === 'PENDING') return 'OPEN';
+  return order.status === 'COMPLETED' ? 'CASH' : '';
 }

@@ -145,8 +145,18 @@ export interface RestaurantAnalytics {
   recentOrders: Order[];
 }
 
+/** The completed sales of the days just before a period, as many as the period has: the base of growth figures. */
+export interface PreviousPeriod {
+  startDate: string;
+  endDate: string;
+  totalRevenue: number;
+  totalOrders: number;
+}
+
 export interface DetailedAnalytics {
   overview: { totalRevenue: number; totalOrders: number; newCustomers: number; avgOrderValue: number };
+  /** Absent from older services: then no growth is shown. */
+  previousPeriod?: PreviousPeriod;
   salesData: { name: string; total: number }[];
   categoryData: { name: string; value: number }[];
   recentOrders: Order[];
@@ -177,11 +187,14 @@ export interface DayEndReport {
 export interface ExplorerAnalytics {
   calendarData: { day: string; revenue: number; orders: number }[];
   yearlyData: { name: string; total: number }[];
-  stats: { totalRevenue: number };
+  /** `activeUsers`: the restaurant's users who signed in within 30 days (absent from older services). */
+  stats: { totalRevenue: number; activeUsers?: number };
 }
 
 export interface GlobalAnalytics {
   overview: { totalRevenue: number; totalOrders: number };
+  /** The same number of days before this month's (absent from older services). */
+  previousPeriod?: PreviousPeriod;
   restaurantBreakdown: { id: string; name: string; totalRevenue: number; orderCount: number }[];
 }
 

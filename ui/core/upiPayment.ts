@@ -1,4 +1,5 @@
 // The UPI payment link that a bill's QR code holds; the printed bill's QR holds the same text.
+import { twoDecimals } from './money';
 export interface UpiPayment {
   upiId: string;
   payeeName: string;
@@ -16,23 +17,8 @@ export function percentEncode(text: string): string {
   return encodeURIComponent(text).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
 }
 
-/**
- * "342.00": the amount with two decimals, rounded like the printed bill's NET (the exact binary value,
- * ties to even), so the code asks for what the bill says. Bills in paise are exact either way.
- */
-export function twoDecimals(amount: number): string {
-  const exact = Math.abs(amount).toFixed(60);
-  const match = /^(\d+)\.(\d{2})(\d*)$/.exec(exact);
-  if (!Number.isFinite(amount) || !match) return amount.toFixed(2);
-  const [, whole, cents, rest] = match;
-  let kept = BigInt(whole + cents);
-  const tail = rest.replace(/0+$/, '');
-  const aboveHalf = tail > '5' || (tail.startsWith('5') && tail.length > 1);
-  if (aboveHalf || (tail === '5' && kept % 2n === 1n)) kept += 1n;
-  const digits = kept.toString().padStart(3, '0');
-  const sign = amount < 0 && kept !== 0n ? '-' : '';
-  return `${sign}${digits.slice(0, -2)}.${digits.slice(-2)}`;
-}
+/** The UPI amount is written as the printed bill rounds it. */
+export { twoDecimals } from './money';
 
 export function upiPaymentUri({ upiId, payeeName, amount, billLabel }: UpiPayment): string {
   return (

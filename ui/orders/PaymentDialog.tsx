@@ -1,8 +1,9 @@
 // Choice of how the order was settled; with a UPI ID set, choosing UPI first shows the payment QR code.
 import { useState } from 'react';
+import { rupees } from '../core/money';
 import { Button, Modal } from '../core/ui';
 import type { PaymentMethod } from '../core/types';
-import { twoDecimals, upiPaymentUri, type UpiPayment } from '../core/upiPayment';
+import { upiPaymentUri, type UpiPayment } from '../core/upiPayment';
 import { UpiQrCode } from './UpiQrCode';
 
 const METHODS: [PaymentMethod, string][] = [
@@ -25,7 +26,7 @@ function UpiPanel({ upi, onPaid, onBack }: { upi: UpiPayment; onPaid: () => void
       <UpiQrCode uri={upiPaymentUri(upi)} pixels={208} />
       <p className="text-3xl font-black text-accent" data-testid="upi-amount">
         {/* The amount the code asks for, rounded the same way. */}
-        ₹{twoDecimals(upi.amount)}
+        {rupees(upi.amount)}
       </p>
       <p className="text-sm text-secondary">
         Pay to <span className="font-semibold text-accent" data-testid="upi-payee">{upi.upiId}</span>

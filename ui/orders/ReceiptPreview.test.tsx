@@ -46,7 +46,7 @@ describe('ReceiptPreview', () => {
     for (const expected of [
       'SPICE HUB',
       'Tel: 98450',
-      'GSTIN: 29ABCDE',
+      'GSTIN: 29ABCDESAC: 996331',
       'BILL NO: #17',
       'CASHIER: Asha',
       'TABLE: 4',
@@ -72,6 +72,11 @@ describe('ReceiptPreview', () => {
     const body = within(screen.getByTestId('receipt-preview')).getByTestId('receipt-body');
     expect(body).toHaveTextContent('No item details available');
     expect(body).toHaveTextContent('STATUS: PENDING');
+  });
+
+  it('names no SAC without a GSTIN', () => {
+    render(<ReceiptPreview order={order} isOpen onClose={() => {}} restaurantData={{ ...restaurant, gstNumber: '', gst_number: '' }} />);
+    expect(within(screen.getByTestId('receipt-preview')).getByTestId('receipt-body').textContent).not.toContain('SAC');
   });
 
   it('prints once for two presses in the same tick', async () => {

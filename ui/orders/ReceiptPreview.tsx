@@ -3,10 +3,10 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import { restaurantApi } from '../core/api';
 import { getSavedPrinterName, isHost, printBillLocal } from '../core/bridge';
-import { readRoundingMode, rupees, amountText } from '../core/money';
-import { readGstRate } from '../core/readers';
+import { readRoundingMode, rupees, groupedAmount } from '../core/money';
+import { readGstRate, RESTAURANT_SERVICE_SAC } from '../core/readers';
 import { usePOSStore } from '../core/store';
-import { Modal, useSingleFlight } from '../core/ui';
+import { Modal, notify, notifyOnce, useSingleFlight } from '../core/ui';
 import type { Order, Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
 import { BillTotals, UpiPayBlock } from './BillTotals';
@@ -39,6 +39,7 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
         {restaurant?.address && <p>{restaurant.address}</p>}
         {restaurant?.phone && <p>Tel: {restaurant.phone}</p>}
         {gstin && <p>GSTIN: {gstin}</p>}
+        {gstin && <p>SAC: {RESTAURANT_SERVICE_SAC}</p>}
       </div>
       <div className="my-2 border-t border-dashed border-black" />
       <div>
@@ -78,7 +79,7 @@ function ReceiptBody({ order, restaurant, user }: { order: Order; restaurant: Re
               <tr key={index}>
                 <td className="py-0.5 pr-1">{row.name}</td>
                 <td className="py-0.5 text-center">{row.quantity}</td>
-                <td className="py-0.5 text-right">{amountText(row.price)}</td>
+                <td className="py-0.5 text-right">{groupedAmount(row.price)}</td>
                 <td className="py-0.5 text-right">{rupees(row.amount)}</td>
               </tr>
             ))
@@ -128,14 +129,14 @@ export function ReceiptPreview({ order, isOpen, onClose, restaurantData }: Recei
         await printBillLocal(
           receiptPrintJob({ printerName, order: receiptPrintOrder(shown), restaurant, gstRate: readGstRate(restaurant), user }),
         );
-        window.alert(PRINT_TEXT.billSent);
+        notify(PRINT_TEXT.billSent);
       } catch (error) {
         console.error('Bill print failed, using browser print:', error);
         printThroughWebView();
       }
       return;
     }
-    if (isHost) window.alert(PRINT_TEXT.noThermalPrinter);
+    if (isHost) notifyOnce('no-printer', PRINT_TEXT.noThermalPrinter);
     await printThroughWebViewAfter(BROWSER_PRINT_DELAY_MS);
   });
 

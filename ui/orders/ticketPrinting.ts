@@ -14,6 +14,7 @@ import {
   type KitchenMark,
 } from '../core/orders/lifecycle';
 import type { Order, Restaurant, User } from '../core/types';
+import { notify, notifyOnce } from '../core/ui';
 import { PRINT_LOG, PRINT_TEXT } from './orderTexts';
 import { posBillPrintJob, posPrintJob, type PrintJobInput } from './printJob';
 import { printThroughWebView } from './printPage';
@@ -137,10 +138,10 @@ async function printTicket<O extends Order>(ticket: ShownTicket<O>, kind: Ticket
         return;
       }
       if (mark) await deliverMark(ticket, order, mark);
-      window.alert(kind.sent);
+      notify(kind.sent);
       return;
     }
-    if (!printerName) window.alert(PRINT_TEXT.noPrinter);
+    if (!printerName) notifyOnce('no-printer', PRINT_TEXT.noPrinter);
   }
   await printInMode(ticket, kind.mode);
   if (mark) await deliverMark(ticket, order, mark);

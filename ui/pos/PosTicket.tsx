@@ -1,5 +1,6 @@
 // The POS ticket drawn the way the receipt printer lays it out: header, info, lines and, for bills, totals.
-import { readRoundingMode, rupees, amountText } from '../core/money';
+import { readRoundingMode, rupees, groupedAmount } from '../core/money';
+import { RESTAURANT_SERVICE_SAC } from '../core/readers';
 import type { Restaurant, User } from '../core/types';
 import { billOffersUpi, readUpiId } from '../core/upiPayment';
 import { BillTotals, UpiPayBlock } from '../orders/BillTotals';
@@ -40,6 +41,7 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
         <p>{restaurant?.address || '123 Foodie Street, Bangalore, Karnataka'}</p>
         <p>Tel: {restaurant?.phone || '+91 9876543210'}</p>
         {restaurant?.gst_number ? <p>GSTIN: {restaurant.gst_number}</p> : null}
+        {isBill && restaurant?.gst_number ? <p>SAC: {RESTAURANT_SERVICE_SAC}</p> : null}
       </div>
       <div className="my-2 border-t border-dashed border-black" />
       <div data-testid="ticket-info">
@@ -62,7 +64,7 @@ export function PosTicket({ order, mode, restaurant, gstRate, user, forPrint = f
             <tr key={row.key}>
               <td className="py-0.5 pr-1">{row.name}</td>
               <td className="py-0.5 text-center">{row.quantity}</td>
-              {isBill && <td className="py-0.5 text-right">{amountText(row.price)}</td>}
+              {isBill && <td className="py-0.5 text-right">{groupedAmount(row.price)}</td>}
               {isBill && <td className="py-0.5 text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}

@@ -52,10 +52,10 @@ TEST(BillRoundingTest, PaisaBillWithUpiQrCodeByteForByte) {
       {"name":"Paneer Tikka","quantity":2,"price":120},{"name":"Lassi","quantity":1,"price":85.5}]})");
   const std::string expected =
       kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff + "12 MG Road, Pune\n" +
-      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble + "BILL NO: #57" + spaces(20) +
-      "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" + kColumnHeader +
-      "PANEER TIKKA" + spaces(8) + "  2" + "  " + "    120" + "  " + "     240\n" + "LASSI" + spaces(15) + "  1" +
-      "  " + "     86" + "  " + "      86\n" +  // 85.5: the tie goes to even
+      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + "SAC: 996331\n" + kLeft + kDouble + "BILL NO: #57" +
+      spaces(20) + "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" +
+      kColumnHeader + "PANEER TIKKA" + spaces(8) + "  2" + "  " + "    120" + "  " + "     240\n" + "LASSI" +
+      spaces(15) + "  1" + "  " + "     86" + "  " + "      86\n" +  // 85.5: the tie goes to even
       kSingle + "Subtotal" + spaces(31) + "Rs.325.50\n" + "CGST (2.5%)" + spaces(30) + "Rs.8.14\n" + "SGST (2.5%)" +
       spaces(30) + "Rs.8.14\n" + kDouble + kBoldOn + kWide + "NET  Rs.341.78\n" + kNormal + kBoldOff + kDouble +
       kCentre + "Scan & pay with UPI\n" +

@@ -59,15 +59,15 @@ TEST(CustomerBillTest, WholeBillByteForByte) {
   const Json order = parse(std::string(R"({"billNumber":57,"tableName":"T2","items":)") + kTwoItems + "}");
   const std::string expected =
       kInit + kCentre + kBoldOn + kTallWide + "SPICE ROUTE\n" + kNormal + kBoldOff + "12 MG Road, Pune\n" +
-      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + kLeft + kDouble + "BILL NO: #57" + spaces(20) +
-      "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" + kSingle + kBoldOn +
-      "ITEM" + spaces(16) + "QTY" + spaces(2) + spaces(3) + "RATE" + spaces(2) + spaces(5) + "AMT\n" + kBoldOff +
-      kSingle + "MASALA DOSA" + spaces(9) + spaces(2) + "2" + spaces(2) + spaces(4) + "120" + spaces(2) + spaces(5) +
-      "240\n" + "FILTER COFFEE" + spaces(7) + spaces(2) + "1" + spaces(2) + spaces(5) + "80" + spaces(2) + spaces(6) +
-      "80\n" + kSingle + "Subtotal" + spaces(31) + "Rs.320.00\n" + "CGST (2.5%)" + spaces(30) + "Rs.8.00\n" +
-      "SGST (2.5%)" + spaces(30) + "Rs.8.00\n" + kDouble + kBoldOn + kWide + "NET  Rs.336.00\n" + kNormal + kBoldOff +
-      kDouble + kCentre + "Thank you for visiting!\n" + "Printed: 07/03/2025 21:45\n" + "Powered by Zaykora\n" + kLeft +
-      kDouble + kTail;
+      "Tel: 020-5551234\n" + "GSTIN: 27ABCDE1234F1Z5\n" + "SAC: 996331\n" + kLeft + kDouble + "BILL NO: #57" +
+      spaces(20) + "DATE: 07/03/2025\n" + "TABLE: T2" + spaces(25) + "TIME: 21:45:09\n" + "CASHIER: Ravi\n" + kSingle +
+      kBoldOn + "ITEM" + spaces(16) + "QTY" + spaces(2) + spaces(3) + "RATE" + spaces(2) + spaces(5) + "AMT\n" +
+      kBoldOff + kSingle + "MASALA DOSA" + spaces(9) + spaces(2) + "2" + spaces(2) + spaces(4) + "120" + spaces(2) +
+      spaces(5) + "240\n" + "FILTER COFFEE" + spaces(7) + spaces(2) + "1" + spaces(2) + spaces(5) + "80" + spaces(2) +
+      spaces(6) + "80\n" + kSingle + "Subtotal" + spaces(31) + "Rs.320.00\n" + "CGST (2.5%)" + spaces(30) +
+      "Rs.8.00\n" + "SGST (2.5%)" + spaces(30) + "Rs.8.00\n" + kDouble + kBoldOn + kWide + "NET  Rs.336.00\n" +
+      kNormal + kBoldOff + kDouble + kCentre + "Thank you for visiting!\n" + "Printed: 07/03/2025 21:45\n" +
+      "Powered by Zaykora\n" + kLeft + kDouble + kTail;
   EXPECT_EQ(build_bill(order, args, kEvening), expected);
 }
 

@@ -192,7 +192,20 @@ TEST_F(Analytics, KnownAnswersForEveryTimeframe) {
     for (auto& p : r.body["salesData"]) series += p["total"].get<double>();
     EXPECT_NEAR(series, e.revenue, 1e-6) << c.timeframe;
     check_categories(r.body["categoryData"], e);
+    // The same number of days just before, for growth figures.
+    const std::int64_t length = c.last - c.first + 1;
+    auto before = expect(c.first - length, c.first - 1);
+    const auto& prev = r.body["previousPeriod"];
+    EXPECT_EQ(prev["startDate"], service::format_date(civil_from_days(c.first - length))) << c.timeframe;
+    EXPECT_EQ(prev["endDate"], service::format_date(civil_from_days(c.first - 1))) << c.timeframe;
+    EXPECT_NEAR(prev["totalRevenue"].get<double>(), before.revenue, 1e-6) << c.timeframe;
+    EXPECT_EQ(prev["totalOrders"], before.orders) << c.timeframe;
   }
+  // Yesterday's 525 is today's previous period; ten days ago falls in the previous 7 days.
+  EXPECT_NEAR(admin.get("/restaurants/r1/analytics/detailed?timeframe=today")
+                  .body["previousPeriod"]["totalRevenue"]
+                  .get<double>(),
+              525, 1e-9);
   // Labels and placement of single points.
   auto hourly = admin.get("/restaurants/r1/analytics/detailed?timeframe=today").body["salesData"];
   EXPECT_EQ(hourly[0]["name"], "00:00");
@@ -232,11 +245,24 @@ TEST_F(Analytics, KnownAnswersForEveryTimeframe) {
   EXPECT_NEAR(explorer.body["stats"]["totalRevenue"].get<double>(), year_expect.revenue, 1e-6);
   EXPECT_EQ(explorer.body["yearlyData"].size(), 12u);
   EXPECT_EQ(explorer.body["yearlyData"][date.month - 1]["name"], service::month_abbrev(date.month));
+  // Active users signed in within 30 days: the administrator just now, not a waiter last seen 31 days ago nor
+  // one who never signed in.
+  db_->conn().execute(
+      "INSERT INTO users (id, restaurant_id, name, email, email_key, role, password_hash, created_at, updated_at, "
+      "last_signed_in_at) VALUES ('w1', 'r1', 'Old', 'old@known.test', 'old@known.test', 'STAFF', 'x', 0, 0, $1), "
+      "('w2', 'r1', 'New', 'new@known.test', 'new@known.test', 'STAFF', 'x', 0, 0, NULL)",
+      {db::v(now_ - 31 * kMsPerDay)});
+  EXPECT_EQ(super.get("/restaurants/r1/explorer").body["stats"]["activeUsers"], 1);
+  EXPECT_EQ(super.get("/restaurants/r2/explorer").body["stats"]["activeUsers"], 0);
   auto global = super.get("/restaurants/analytics/global");
   ASSERT_EQ(global.status, 200);
   auto month_expect = expect(month_first, today_);
   EXPECT_NEAR(global.body["overview"]["totalRevenue"].get<double>(), month_expect.revenue, 1e-6);
   EXPECT_EQ(global.body["overview"]["totalOrders"], month_expect.orders);
+  const std::int64_t elapsed = today_ - month_first + 1;
+  EXPECT_NEAR(global.body["previousPeriod"]["totalRevenue"].get<double>(),
+              expect(month_first - elapsed, month_first - 1).revenue, 1e-6);
+  EXPECT_EQ(global.body["previousPeriod"]["startDate"], service::format_date(civil_from_days(month_first - elapsed)));
   ASSERT_EQ(global.body["restaurantBreakdown"].size(), 2u);
   EXPECT_EQ(global.body["restaurantBreakdown"][0]["id"], "r1");
   EXPECT_EQ(global.body["restaurantBreakdown"][0]["orderCount"], month_expect.orders);

@@ -52,7 +52,7 @@ TEST_F(Billing, UpiIdAndRoundingModeSettings) {
   auto fresh = v.admin.get("/restaurants/" + v.id);
   ASSERT_EQ(fresh.status, 200) << fresh.raw;
   EXPECT_EQ(fresh.body["upiId"], nullptr);
-  EXPECT_EQ(fresh.body["roundingMode"], "NONE");
+  EXPECT_EQ(fresh.body["roundingMode"], "PAISA");  // new restaurants round to the paisa
 
   const std::string upi_message = "UPI ID must look like name@bank";
   const std::string mode_message = "Rounding mode must be NONE, PAISA or RUPEE";
@@ -65,8 +65,8 @@ TEST_F(Billing, UpiIdAndRoundingModeSettings) {
   };
   const std::string long_name(256, 'a'), long_bank = "b" + std::string(63, '1');
   const std::vector<Case> cases = {
-      {{{"upiId", "sagar.pos@okaxis"}}, 200, "sagar.pos@okaxis", "NONE", ""},
-      {{{"roundingMode", "PAISA"}}, 200, "sagar.pos@okaxis", "PAISA", ""},  // one field leaves the other
+      {{{"upiId", "sagar.pos@okaxis"}}, 200, "sagar.pos@okaxis", "PAISA", ""},
+      {{{"roundingMode", "NONE"}}, 200, "sagar.pos@okaxis", "NONE", ""},  // one field leaves the other
       {{{"upiId", "A_b-9.x@ybl"}, {"roundingMode", "RUPEE"}}, 200, "A_b-9.x@ybl", "RUPEE", ""},
       {{{"upiId", long_name + "@" + long_bank}}, 200, long_name + "@" + long_bank, "RUPEE", ""},
       {{{"upiId", long_name + "a@okaxis"}}, 400, long_name + "@" + long_bank, "RUPEE", upi_message},

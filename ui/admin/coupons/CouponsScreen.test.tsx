@@ -28,7 +28,7 @@ describe('CouponsScreen offline', () => {
     expect(await screen.findAllByTestId('coupon-card')).toHaveLength(2);
     fireEvent.change(screen.getByPlaceholderText('Search coupon codes...'), { target: { value: 'tiv' } });
     expect(codes()).toEqual(['FESTIVE30']);
-    expect(screen.getByTestId('coupon-count')).toHaveTextContent('Showing 1 coupons');
+    expect(screen.getByTestId('coupon-count')).toHaveTextContent('Showing 1 coupon');
     fireEvent.change(screen.getByPlaceholderText('Search coupon codes...'), { target: { value: 'zzz' } });
     expect(screen.getByText('No coupons matched your search criteria.')).toBeInTheDocument();
   });

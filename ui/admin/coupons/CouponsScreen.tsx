@@ -144,7 +144,7 @@ export function CouponsScreen() {
       <div className="flex flex-col gap-3 rounded-3xl border border-line bg-surface p-3 shadow-sm md:flex-row md:items-center md:justify-between">
         <SearchBox className="md:w-80" value={searchText} onChange={setSearchText} placeholder="Search coupon codes..." />
         <span className="text-sm text-secondary" data-testid="coupon-count">
-          Showing {shown.length} coupons
+          Showing {shown.length} {shown.length === 1 ? 'coupon' : 'coupons'}
         </span>
       </div>
 

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Activity, IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
+import { IndianRupee, LayoutGrid, Printer, ShoppingBag } from 'lucide-react';
 import { rupees } from '../../core/money';
 import { usePOSStore } from '../../core/store';
 import type { Order } from '../../core/types';
@@ -58,7 +58,7 @@ export function AdminDashboardScreen() {
         <p className="text-secondary">Live metrics and today's activity stream</p>
       </div>
 
-      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-3">
         <StatCard
           testId="card-revenue"
           label="Today's Revenue"
@@ -77,7 +77,6 @@ export function AdminDashboardScreen() {
           value={analytics.totalTables ?? 0}
           icon={<LayoutGrid size={20} />}
         />
-        <StatCard testId="card-performance" label="Performance" value="Optimal" icon={<Activity size={20} />} />
       </div>
 
       <section className="rounded-3xl border border-line bg-white shadow-sm">

@@ -13,41 +13,39 @@ import { SalesChart } from './SalesChart';
 import { StatCard } from './StatCard';
 import { INITIAL_TIMEFRAME, TIMEFRAME_OPTIONS } from './timeframes';
 import { useDetailedAnalytics, type ShownAnalytics } from './useDetailedAnalytics';
-import { groupedRupees } from '../../core/money';
+import { growth } from '../../core/growth';
+import { rupees } from '../../core/money';
 
 const number = (value: unknown) => Number(value) || 0;
 
 function Cards({ analytics, isStaff }: { analytics: ShownAnalytics; isStaff: boolean }) {
   const overview = analytics.overview ?? ({} as ShownAnalytics['overview']);
-  // Staff see the tables occupied now; the overview carries that count as `activeTables`.
+  const previous = analytics.previousPeriod;
+  // The tables occupied now; the overview carries that count as `activeTables`.
   const activeTables = overview.activeTables ?? analytics.activeTables;
   return (
     <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
       <StatCard
         testId="card-revenue"
         label={isStaff ? "Today's Revenue" : 'Total Revenue'}
-        value={groupedRupees(number(overview.totalRevenue))}
+        value={rupees(number(overview.totalRevenue))}
         icon={<IndianRupee size={20} />}
-        badge={{ text: '+12%', rising: true }}
+        badge={growth(overview.totalRevenue, previous?.totalRevenue) ?? undefined}
+        badgeTitle={previous && `Against ${previous.startDate} to ${previous.endDate}`}
       />
       <StatCard
         testId="card-orders"
         label={isStaff ? "Today's Orders" : 'Total Orders'}
         value={number(overview.totalOrders)}
         icon={<ShoppingBag size={20} />}
-        badge={{ text: '+5%', rising: true }}
+        badge={growth(overview.totalOrders, previous?.totalOrders) ?? undefined}
+        badgeTitle={previous && `Against ${previous.startDate} to ${previous.endDate}`}
       />
-      <StatCard
-        testId="card-third"
-        label={isStaff ? 'Active Tables' : 'New Customers'}
-        value={isStaff ? number(activeTables) : number(overview.newCustomers)}
-        icon={<Users size={20} />}
-        badge={isStaff ? undefined : { text: '-2%', rising: false }}
-      />
+      <StatCard testId="card-third" label="Active Tables" value={number(activeTables)} icon={<Users size={20} />} />
       <StatCard
         testId="card-average"
         label="Avg. Order Value"
-        value={groupedRupees(number(overview.avgOrderValue))}
+        value={rupees(number(overview.avgOrderValue))}
         icon={<Wallet size={20} />}
       />
     </div>

@@ -13,7 +13,7 @@ import { billRangeText, dayEndAmountRows, dayEndCsv, dayEndCsvFileName, localIso
 import { DayEndTicket } from './DayEndTicket';
 import { downloadText } from '../../core/downloadText';
 import { errorMessage, errorText } from '../../core/errors';
-import { groupedRupees } from '../../core/money';
+import { rupees } from '../../core/money';
 
 export const DAY_END_TEXT = {
   loadFailed: 'Could not load the day-end report',
@@ -77,20 +77,20 @@ function ReportFigures({ report }: { report: DayEndReport }) {
         {dayEndAmountRows(report).map((row) => (
           <div key={row.label} className={`flex justify-between ${row.total ? 'border-t border-line pt-2 text-base font-black' : ''}`}>
             <span className={row.total ? '' : 'text-secondary'}>{row.label}</span>
-            <span data-testid={slug(row.label)}>{groupedRupees(row.amount)}</span>
+            <span data-testid={slug(row.label)}>{rupees(row.amount)}</span>
           </div>
         ))}
       </div>
       <Breakdown
         title="By Payment Method"
         head={['Method', 'Orders']}
-        rows={report.byPaymentMethod.map((row) => [row.method, String(row.count), groupedRupees(row.amount)])}
+        rows={report.byPaymentMethod.map((row) => [row.method, String(row.count), rupees(row.amount)])}
         testId="day-end-payments"
       />
       <Breakdown
         title="By Category"
         head={['Category', 'Qty']}
-        rows={report.byCategory.map((row) => [row.category, String(row.quantity), groupedRupees(row.amount)])}
+        rows={report.byCategory.map((row) => [row.category, String(row.quantity), rupees(row.amount)])}
         testId="day-end-categories"
       />
     </div>

@@ -1,7 +1,7 @@
 // The day-end report laid out as an 80 mm ticket, for the web view's own printing.
 import type { DayEndReport, Restaurant } from '../../core/types';
 import { billRangeText, dayEndAmountRows } from './dayEndReport';
-import { signedRupees } from '../../core/money';
+import { rupees } from '../../core/money';
 
 function Line({ left, right, strong = false }: { left: string; right: string; strong?: boolean }) {
   return (
@@ -32,14 +32,14 @@ export function DayEndTicket({ report, restaurant }: { report: DayEndReport; res
       <Line left="Open Orders" right={String(report.openOrders)} />
       <Rule />
       {dayEndAmountRows(report).map((row) => (
-        <Line key={row.label} left={row.label} right={signedRupees(row.amount)} strong={row.total} />
+        <Line key={row.label} left={row.label} right={rupees(row.amount)} strong={row.total} />
       ))}
       {report.byPaymentMethod.length > 0 && (
         <>
           <Rule />
           <p className="font-bold">PAYMENTS</p>
           {report.byPaymentMethod.map((row) => (
-            <Line key={row.method} left={`${row.method} (${row.count})`} right={signedRupees(row.amount)} />
+            <Line key={row.method} left={`${row.method} (${row.count})`} right={rupees(row.amount)} />
           ))}
         </>
       )}
@@ -48,7 +48,7 @@ export function DayEndTicket({ report, restaurant }: { report: DayEndReport; res
           <Rule />
           <p className="font-bold">CATEGORIES</p>
           {report.byCategory.map((row) => (
-            <Line key={row.category} left={`${row.category} x${row.quantity}`} right={signedRupees(row.amount)} />
+            <Line key={row.category} left={`${row.category} x${row.quantity}`} right={rupees(row.amount)} />
           ))}
         </>
       )}

@@ -31,7 +31,7 @@ export function SalesChart({ data }: { data: SalesPoint[] }) {
           </defs>
           <CartesianGrid strokeDasharray="3 3" vertical={false} stroke={CHART_INK.grid} />
           <XAxis dataKey="name" axisLine={false} tickLine={false} tick={tick} dy={10} />
-          <YAxis axisLine={false} tickLine={false} tick={tick} tickFormatter={(value) => `₹${value}`} />
+          <YAxis axisLine={false} tickLine={false} tick={tick} tickFormatter={(value) => rupees(value)} />
           <Tooltip formatter={(value) => [rupees(Number(value)), 'Sales']} />
           <Area
             type="monotone"

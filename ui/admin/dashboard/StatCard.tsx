@@ -11,11 +11,13 @@ interface StatCardProps {
   value: ReactNode;
   icon?: ReactNode;
   badge?: ChangeBadge;
+  /** What the badge compares against, as its hover text. */
+  badgeTitle?: string;
   testId?: string;
 }
 
-/** One figure card: label, value and, on some cards, a fixed change badge. */
-export function StatCard({ label, value, icon, badge, testId }: StatCardProps) {
+/** One figure card: label, value and, where an earlier figure exists, its change. */
+export function StatCard({ label, value, icon, badge, badgeTitle, testId }: StatCardProps) {
   return (
     <div className="rounded-2xl border border-line bg-white p-5 shadow-sm" data-testid={testId}>
       <div className="flex items-start justify-between">
@@ -26,6 +28,7 @@ export function StatCard({ label, value, icon, badge, testId }: StatCardProps) {
               badge.rising ? 'bg-green-50 text-success' : 'bg-red-50 text-red-600'
             }`}
             data-testid="change-badge"
+            title={badgeTitle}
           >
             {badge.rising ? <ArrowUpRight size={14} /> : <ArrowDownRight size={14} />}
             {badge.text}

@@ -68,7 +68,7 @@ describe('analytics loading', () => {
     await act(async () => service.pending[0].resolve(detailed(99)));
     expect(screen.getByTestId('card-orders')).toHaveTextContent('2');
     expect(screen.getByTestId('card-average')).toHaveTextContent('₹99.60');
-    expect(screen.getByTestId('card-third')).toHaveTextContent('New Customers');
+    expect(screen.getByTestId('card-third')).toHaveTextContent('Active Tables');
 
     await act(async () => fireEvent.change(screen.getByLabelText('Timeframe'), { target: { value: 'custom' } }));
     const args = service.pending[2].args;
@@ -76,6 +76,27 @@ describe('analytics loading', () => {
     expect(args.slice(0, 2)).toEqual(['r1', 'custom']);
     expect(args[2]).toMatch(/^\d{4}-\d{2}-\d{2}$/);
     expect(args[3]).toMatch(/^\d{4}-\d{2}-\d{2}$/);
+  });
+
+  it('shows growth against the period before only where the service measured one', async () => {
+    const badges = () =>
+      ['card-revenue', 'card-orders', 'card-third', 'card-average'].map(
+        (card) => screen.getByTestId(card).querySelector('[data-testid="change-badge"]')?.textContent ?? null,
+      );
+    render(<AnalyticsScreen />);
+    const previousPeriod = { startDate: '2026-12-04', endDate: '2026-12-10', totalRevenue: 1000, totalOrders: 4 };
+    await act(async () => service.pending[0].resolve({ ...detailed(3), previousPeriod }));
+    expect(badges()).toEqual(['+23.5%', '-25.0%', null, null]);
+    expect(screen.getByText('+23.5%').closest('[title]')).toHaveAttribute('title', 'Against 2026-12-04 to 2026-12-10');
+
+    // Nothing sold before: no percentage to show. An older service without the field: none either.
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Refresh' })));
+    await act(async () => service.pending[1].resolve({ ...detailed(3), previousPeriod: { ...previousPeriod, totalRevenue: 0, totalOrders: 0 } }));
+    expect(badges()).toEqual([null, null, null, null]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Refresh' })));
+    await act(async () => service.pending[2].resolve(detailed(3)));
+    expect(badges()).toEqual([null, null, null, null]);
+    expect(screen.queryByText('New Customers')).toBeNull();
   });
 
   it('keeps the last figures when a refresh fails', async () => {

@@ -161,7 +161,7 @@ describe('DayEndDialog', () => {
     const ticket = within(screen.getByTestId('print-area')).getByTestId('day-end-ticket');
     expect(ticket).toHaveTextContent('SPICE HUB');
     expect(ticket).toHaveTextContent('DAY-END REPORT');
-    expect(ticket).toHaveTextContent('Net Sales₹45675.00');
+    expect(ticket).toHaveTextContent('Net Sales₹45,675.00');
   });
 
   it('prints once for two presses in the same tick', async () => {

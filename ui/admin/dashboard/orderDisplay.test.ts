@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { paymentMethodOf } from '../../core/readers';
 import type { Order } from '../../core/types';
 import {
   analyticsNetAmount,
@@ -46,13 +47,27 @@ describe('items breakdown', () => {
   });
 });
 
+describe('payment of an order', () => {
+  it.each([
+    [{ id: 'a', status: 'PENDING' }, 'OPEN'],
+    [{ id: 'a', status: 'PENDING', paymentMethod: 'UPI' }, 'UPI'],
+    [{ id: 'a', status: 'COMPLETED', payment_method: 'CARD' }, 'CARD'],
+    [{ id: 'a', status: 'COMPLETED' }, 'CASH'],
+    [{ id: 'a', status: 'CANCELLED' }, ''],
+  ] as [Order, string][])('%j pays by %j', (order, method) => {
+    expect(paymentMethodOf(order)).toBe(method);
+  });
+});
+
 describe('amounts and tables', () => {
   it('takes the first present amount spelling', () => {
     expect(analyticsNetAmount({ id: 'a', final_amount: '84.5', totalAmount: 80 })).toBe(84.5);
     expect(analyticsNetAmount({ id: 'a', total_amount: 80 })).toBe(80);
     expect(analyticsNetAmount({ id: 'a' })).toBe(0);
-    expect(dashboardAmount({ id: 'a', totalAmount: 100, finalAmount: 105 })).toBe(100);
-    expect(dashboardAmount({ id: 'a', finalAmount: 105 })).toBe(105);
+    // The dashboard shows what was billed: the net, not the pre-tax subtotal.
+    expect(dashboardAmount({ id: 'a', totalAmount: 100, finalAmount: 105 })).toBe(105);
+    expect(dashboardAmount({ id: 'a', totalAmount: 100, final_amount: '105.5' })).toBe(105.5);
+    expect(dashboardAmount({ id: 'a', totalAmount: 100 })).toBe(100);
   });
 
   it('labels the table from tableNumber, then table.number', () => {

@@ -58,8 +58,8 @@ export function itemsBreakdown(order: Order): ItemsBreakdown {
 export const analyticsNetAmount = (order: Order) =>
   readAmount(order, 'finalAmount', 'final_amount', 'totalAmount', 'total_amount');
 
-/** The amount shown in the dashboard's recent orders. */
-export const dashboardAmount = (order: Order) => readAmount(order, 'totalAmount', 'finalAmount');
+/** The amount shown in the dashboard's recent orders: what was billed, as in the analytics table. */
+export const dashboardAmount = analyticsNetAmount;
 
 /** "Table 4" from tableNumber, else table.number, else "N/A". */
 export function analyticsTableText(order: Order): string {

@@ -56,7 +56,7 @@ describe('orders export text', () => {
       [
         HEADER,
         '"#7","abcdef12-3456","T2025-03-15T06:30:00.000Z","4","2x Paneer ""Special"" Tikka; 1x Naan; 1x Unknown","UPI","250","12.5","262.5","COMPLETED"',
-        '"#FFEE0011","ffee0011-2233","T2025-03-15T07:00:00.000Z","N/A","","CASH","80.50","4.03","84.53","PENDING"',
+        '"#FFEE0011","ffee0011-2233","T2025-03-15T07:00:00.000Z","N/A","","OPEN","80.50","4.03","84.53","PENDING"',
       ].join('\n'),
     );
     expect(text.endsWith('\n')).toBe(false);

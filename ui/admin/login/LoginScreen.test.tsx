@@ -61,14 +61,17 @@ describe('LoginScreen', () => {
     expect(stub!.requests.find((r) => r.path === '/auth/login')!.body).toEqual({ email: 'Owner@Spice.IN', password: 'secret' });
   });
 
+  const unreachable = `Cannot reach the service at ${window.location.origin}/api. Check the network or the service address.`;
   it.each([
-    ['a 401', { status: 401, data: { message: 'Unauthorized' } }],
-    ['no network', 'network-error' as const],
-    ['an answer without user', { status: 200, data: { access_token: 'x' } }],
-  ])('shows the one failure text on %s and stores nothing', async (_, reply) => {
+    ['a 401', { status: 401, data: { message: 'Unauthorized' } }, 'Invalid email or password'],
+    ['a 400', { status: 400, data: { message: 'bad' } }, 'Invalid email or password'],
+    ['an answer without user', { status: 200, data: { access_token: 'x' } }, 'Invalid email or password'],
+    ['no network', 'network-error' as const, unreachable],
+    ['a gateway that cannot reach the service', { status: 502 }, unreachable],
+  ])('shows the failure text on %s and stores nothing', async (_, reply, text) => {
     show((r) => (r.path === '/auth/login' ? reply : settings({})));
     await signIn();
-    expect(screen.getByRole('alert')).toHaveTextContent('Invalid email or password');
+    expect(screen.getByRole('alert')).toHaveTextContent(text);
     expect(localStorage.getItem('token')).toBeNull();
     expect(usePOSStore.getState().user).toBeNull();
     expect(screen.getByRole('button', { name: /Sign In/ })).toBeEnabled();

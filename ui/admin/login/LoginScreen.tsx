@@ -4,6 +4,7 @@ import { ArrowRight, Lock, Mail, type LucideIcon } from 'lucide-react';
 import { authApi, systemSettingsApi } from '../../core/api';
 import { landingPathFor } from '../../core/shell/navigation';
 import { usePOSStore } from '../../core/store';
+import { currentServiceAddress, isUnreachable, unreachableText } from '../../core/serviceAddress';
 import { writeToken } from '../../core/storageKeys';
 import { Spinner, useSingleFlight } from '../../core/ui';
 
@@ -76,7 +77,8 @@ export function LoginScreen() {
       navigate(landingPathFor(data.user.role as string));
     } catch (failure) {
       console.error('Sign-in failed:', failure);
-      setError(LOGIN_FAILED_TEXT);
+      // A terminal pointed at the wrong address must not blame the password.
+      setError(isUnreachable(failure) ? unreachableText(currentServiceAddress()) : LOGIN_FAILED_TEXT);
     }
   });
 

@@ -2,6 +2,9 @@ import { Eye, EyeOff, Pencil, Trash2 } from 'lucide-react';
 import type { MenuItem } from '../../core/types';
 import { rupees } from '../../core/money';
 
+/** The id's last 8 characters: ids made together share their leading (time) part, so the tail tells them apart. */
+export const itemIdText = (id: unknown) => `…${String(id).slice(-8)}`;
+
 interface MenuItemsTableProps {
   rows: MenuItem[];
   loading: boolean;
@@ -59,7 +62,7 @@ export function MenuItemsTable(props: MenuItemsTableProps) {
                       <div className="font-semibold text-accent" data-testid="menu-row-name">
                         {item.name}
                       </div>
-                      <div className="text-xs text-secondary">ID: {String(item.id).slice(0, 8)}</div>
+                      <div className="text-xs text-secondary">ID: {itemIdText(item.id)}</div>
                     </div>
                   </div>
                 </td>

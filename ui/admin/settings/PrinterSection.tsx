@@ -7,6 +7,7 @@ import {
   detectionOutcome,
   printerSavedMessage,
   type PrinterMessage,
+  printerSystemText,
 } from './printerDetection';
 import { SectionBand } from './SectionBand';
 
@@ -147,9 +148,9 @@ export function PrinterSection() {
         <div className="rounded-2xl bg-page p-4 text-sm text-secondary">
           <p className="mb-1 font-bold text-accent">💡 How it works</p>
           <p>
-            The Desktop app talks <b>directly</b> to your thermal printer using Windows APIs — no internet or backend
-            server needed. Just plug in your USB/WiFi printer, click<b> Auto-Detect</b>, pick it from the list, and
-            save. After that, <b>Print KOT</b> and <b>Print Bill</b> will fire instantly.
+            The Desktop app prints <b>directly</b> to your thermal printer — no internet or backend server needed. It
+            lists {printerSystemText()}. Plug in your USB/WiFi printer, add it there, click<b> Auto-Detect</b>, pick it
+            from the list, and save. After that, <b>Print KOT</b> and <b>Print Bill</b> print at once.
           </p>
         </div>
       </div>

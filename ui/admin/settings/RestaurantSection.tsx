@@ -1,6 +1,6 @@
 import { Percent, Save } from 'lucide-react';
 import type { RoundingMode } from '../../core/money';
-import { ROUNDING_CHOICES, type ProfileForm } from './restaurantProfile';
+import { ROUNDING_CHOICES, ROUNDING_EXPLANATIONS, type ProfileForm } from './restaurantProfile';
 import { SectionBand, fieldClass } from './SectionBand';
 import { SaveButton, SettingsField, SettingsInput } from './SettingsField';
 
@@ -89,6 +89,12 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
               </option>
             ))}
           </select>
+          <p
+            className={`mt-1 text-xs ${profile.roundingMode === 'NONE' ? 'font-semibold text-amber-700' : 'text-secondary'}`}
+            data-testid="rounding-explanation"
+          >
+            {ROUNDING_EXPLANATIONS[profile.roundingMode]}
+          </p>
         </SettingsField>
         <SettingsField id="profile-address" label="Business Dispatch Address" className="md:col-span-2">
           <textarea

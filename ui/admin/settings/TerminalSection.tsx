@@ -3,6 +3,7 @@ import { isHost, selectLocalDirectory } from '../../core/bridge';
 import { usePOSStore } from '../../core/store';
 import { useSingleFlight } from '../../core/ui';
 import { SectionBand, fieldClass } from './SectionBand';
+import { ServiceAddressField } from './ServiceAddressField';
 import { UpdatePanel } from './UpdatePanel';
 import { logFolderText } from './logFolderText';
 
@@ -48,6 +49,7 @@ function OrdersFolder() {
 
 /** The terminal's own settings: the order-log folder and software updates, inside the desktop host only. */
 export function TerminalSection() {
+  const role = usePOSStore((state) => state.user?.role);
   return (
     <section className="rounded-3xl border border-line bg-white shadow-sm">
       <SectionBand title="Local Terminal Config" subtitle="Configure offline logging and storage settings" />
@@ -70,6 +72,15 @@ export function TerminalSection() {
               </p>
             </div>
             <OrdersFolder />
+            {role !== 'STAFF' && (
+              <div className="border-t border-line pt-6">
+                <h3 className="font-bold text-accent">Cloud Service</h3>
+                <p className="mb-3 text-sm text-secondary">
+                  The address of the service this terminal signs in to and sends its orders to.
+                </p>
+                <ServiceAddressField />
+              </div>
+            )}
             <div className="border-t border-line pt-6">
               <h3 className="font-bold text-accent">Software Updates</h3>
               <p className="mb-3 text-sm text-secondary">

@@ -32,6 +32,9 @@ describe('restaurant billing settings', () => {
     const upi = await screen.findByLabelText('UPI ID');
     expect(screen.getByLabelText('Bill Rounding')).toHaveValue('NONE');
     expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['None', 'To the paisa', 'To the rupee']);
+    expect(screen.getByTestId('rounding-explanation')).toHaveTextContent('may not add up to the tax in the net (17.23 + 17.23 against 34.47)');
+    fireEvent.change(screen.getByLabelText('Bill Rounding'), { target: { value: 'PAISA' } });
+    expect(screen.getByTestId('rounding-explanation')).toHaveTextContent('add up to the tax and the net');
 
     fireEvent.change(upi, { target: { value: 'spicehub' } });
     await save();

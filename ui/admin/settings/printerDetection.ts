@@ -22,7 +22,7 @@ export function detectionOutcome(printers: string[], selectedPrinter: string): D
     };
   }
   const outcome: DetectionOutcome = {
-    message: { type: 'success', text: `✅ Found ${printers.length} printer(s). Select one below.` },
+    message: { type: 'success', text: `✅ Found ${printers.length} ${printers.length === 1 ? 'printer' : 'printers'}. Select one below.` },
   };
   if (printers.length === 1 && !selectedPrinter) outcome.select = printers[0];
   return outcome;
@@ -36,4 +36,11 @@ export function detectionFailure(error: unknown): PrinterMessage {
 /** The message after a printer was saved. */
 export function printerSavedMessage(name: string): PrinterMessage {
   return { type: 'success', text: `✅ Printer "${name}" saved! KOT & Bill will now print directly to it.` };
+}
+
+/** Where this computer's printers are set up, named for its system (from the web view's user agent). */
+export function printerSystemText(userAgent: string = typeof navigator !== 'undefined' ? navigator.userAgent : ''): string {
+  if (/Windows/i.test(userAgent)) return 'the printers installed in Windows (Settings → Printers & scanners)';
+  if (/Mac OS X|Macintosh/i.test(userAgent)) return 'the printers added in macOS (System Settings → Printers & Scanners)';
+  return 'the printers set up in CUPS (the system\'s printer settings, or http://localhost:631)';
 }

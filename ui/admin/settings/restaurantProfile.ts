@@ -32,6 +32,14 @@ export const ROUNDING_CHOICES: readonly [RoundingMode, string][] = [
   ['RUPEE', 'To the rupee'],
 ];
 
+/** What each rounding choice does to the bill, shown beside the choice. */
+export const ROUNDING_EXPLANATIONS: Record<RoundingMode, string> = {
+  NONE:
+    'Figures are not rounded: the bill prints CGST and SGST to two decimals each, so the two lines may not add up to the tax in the net (17.23 + 17.23 against 34.47).',
+  PAISA: 'CGST and SGST are each rounded to the paisa, so the printed lines add up to the tax and the net.',
+  RUPEE: 'As to the paisa, then the net is rounded to the whole rupee and the bill prints the round-off.',
+};
+
 /** Why the UPI ID cannot be saved, or null: empty (none) or name@bank. */
 export function upiIdProblem(upiId: string): string | null {
   const id = upiId.trim();

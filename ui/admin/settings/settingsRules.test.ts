@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { initialSection, visibleSections } from './sections';
 import { staffLoginEmail } from './staffLogin';
 import { passwordProblem } from './passwordRules';
-import { detectionOutcome, detectionFailure, printerSavedMessage } from './printerDetection';
+import { detectionOutcome, detectionFailure, printerSavedMessage, printerSystemText } from './printerDetection';
 import { profileFromRestaurant, profileSaveBody, upiIdProblem } from './restaurantProfile';
 import { logFolderText } from './logFolderText';
 
@@ -53,11 +53,20 @@ describe('printer detection', () => {
 
   it('selects a single printer only when none was chosen', () => {
     expect(detectionOutcome(['ZK80'], '')).toEqual({
-      message: { type: 'success', text: '✅ Found 1 printer(s). Select one below.' },
+      message: { type: 'success', text: '✅ Found 1 printer. Select one below.' },
       select: 'ZK80',
     });
     expect(detectionOutcome(['ZK80'], 'Old').select).toBeUndefined();
     expect(detectionOutcome(['A', 'B'], '').select).toBeUndefined();
+    expect(detectionOutcome(['A', 'B'], '').message.text).toBe('✅ Found 2 printers. Select one below.');
+  });
+
+  it.each([
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120.0', 'installed in Windows'],
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'set up in CUPS'],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15', 'added in macOS'],
+  ])('names the printers of the system in %s', (agent, words) => {
+    expect(printerSystemText(agent)).toContain(words);
   });
 
   it('words failures and saves', () => {

@@ -7,6 +7,7 @@ const host = vi.hoisted(() => ({
   printers: [] as string[] | Error,
   folder: null as string | null,
   stored: '',
+  documents: {} as Record<string, string>,
 }));
 
 vi.mock('../../core/bridge', () => ({
@@ -22,6 +23,10 @@ vi.mock('../../core/bridge', () => ({
   selectLocalDirectory: async () => host.folder,
   listenUpdateProgress: async () => () => {},
   triggerHostUpdate: async () => false,
+  readOfflineJournal: async (key: string) => host.documents[key] ?? null,
+  writeOfflineJournal: async (key: string, value: string) => {
+    host.documents[key] = value;
+  },
 }));
 
 const { PrinterSection } = await import('./PrinterSection');
@@ -47,7 +52,7 @@ describe('printer panel', () => {
     render(<PrinterSection />);
     expect(screen.queryByText('Save Printer')).toBeNull();
     await detect();
-    expect(screen.getByTestId('printer-message')).toHaveTextContent('✅ Found 1 printer(s). Select one below.');
+    expect(screen.getByTestId('printer-message')).toHaveTextContent('✅ Found 1 printer. Select one below.');
     expect(screen.getByTestId('active-printer')).toHaveTextContent('ZK80 Receipt');
     expect(screen.getByRole('radio', { name: /ZK80 Receipt/ })).toHaveAttribute('aria-checked', 'true');
     expect(host.stored).toBe('');
@@ -97,5 +102,33 @@ describe('orders folder', () => {
     await browse();
     expect(usePOSStore.getState().localOrdersPath).toBe('/srv/pos');
     expect(alerts).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('service address', () => {
+  it('is the administrator\'s: stored by the host once accepted, refused with the rule, hidden from staff', async () => {
+    host.documents = {};
+    usePOSStore.setState({ user: { id: 'a', name: 'Owner', role: 'ADMIN', restaurantId: 'r1' } as never });
+    render(<TerminalSection />);
+    const saveAs = (text: string) =>
+      act(async () => {
+        fireEvent.change(screen.getByLabelText('Service Address'), { target: { value: text } });
+        fireEvent.click(screen.getByRole('button', { name: 'Save Address' }));
+      });
+
+    await saveAs('http://192.168.1.20:8080/api');
+    expect(screen.getByRole('alert')).toHaveTextContent('https://');
+    expect(host.documents).toEqual({});
+
+    await saveAs('https://pos.example.in/api/');
+    expect(host.documents).toEqual({ service_address: 'https://pos.example.in/api' });
+    expect(screen.getByRole('status')).toHaveTextContent('This terminal now uses https://pos.example.in/api.');
+    await saveAs('');
+    expect(host.documents).toEqual({ service_address: '' });
+
+    cleanup();
+    usePOSStore.setState({ user: { id: 's', name: 'Waiter', role: 'STAFF', restaurantId: 'r1' } as never });
+    render(<TerminalSection />);
+    expect(screen.queryByLabelText('Service Address')).toBeNull();
   });
 });

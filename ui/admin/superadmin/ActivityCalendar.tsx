@@ -1,6 +1,7 @@
 import { PALETTE, withAlpha } from '../../core/palette';
+import { rupees } from '../../core/money';
 import { Card } from '../../core/ui';
-import { calendarDayColour, grouped, leadingBlankDays, type CalendarDay } from './networkFigures';
+import { calendarDayColour, leadingBlankDays, type CalendarDay } from './networkFigures';
 
 const WEEKDAYS = ['M', 'T', 'W', 'T', 'F', 'S', 'S'];
 const LEGEND = [0.02, 0.05, 0.1].map((alpha) => withAlpha(PALETTE.primary, alpha));
@@ -22,7 +23,7 @@ function DayCell({ day }: { day: CalendarDay }) {
         role="tooltip"
         className="pointer-events-none absolute bottom-full left-1/2 z-10 mb-2 hidden -translate-x-1/2 whitespace-nowrap rounded-xl bg-accent px-3 py-2 text-center text-xs text-white shadow-lg group-hover:block"
       >
-        <p className="font-bold">₹{grouped(revenue)}</p>
+        <p className="font-bold">{rupees(revenue)}</p>
         <p className="text-white/70">{day.orders} orders</p>
       </div>
     </div>

@@ -1,8 +1,9 @@
 import type { ReactNode } from 'react';
+import { rupees } from '../../core/money';
 import { Globe, IndianRupee, ShoppingBag, Store } from 'lucide-react';
 import { Card } from '../../core/ui';
 import type { GlobalAnalytics } from '../../core/types';
-import { grouped, roundedAverage } from './networkFigures';
+import { average } from './networkFigures';
 
 function Figure({ label, value, icon, testId }: { label: string; value: ReactNode; icon: ReactNode; testId: string }) {
   return (
@@ -23,13 +24,13 @@ export function ExplorerCards({ analytics, venueCount }: { analytics: GlobalAnal
   const overview = analytics?.overview;
   return (
     <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
-      <Figure testId="card-gmv" label="Global GMV" value={`₹${overview ? grouped(overview.totalRevenue) : '0'}`} icon={<Globe size={20} />} />
+      <Figure testId="card-gmv" label="Global GMV" value={rupees(overview?.totalRevenue)} icon={<Globe size={20} />} />
       <Figure testId="card-venues" label="Active Venues" value={venueCount} icon={<Store size={20} />} />
       <Figure testId="card-orders" label="Total Orders" value={overview ? overview.totalOrders : '0'} icon={<ShoppingBag size={20} />} />
       <Figure
         testId="card-average"
         label="Avg. Outlet Rev"
-        value={`₹${overview ? grouped(roundedAverage(overview.totalRevenue, venueCount)) : 0}`}
+        value={rupees(overview ? average(overview.totalRevenue, venueCount) : 0)}
         icon={<IndianRupee size={20} />}
       />
     </div>

@@ -1,7 +1,8 @@
 import { Download, Trash2 } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { Card } from '../../core/ui';
 import type { ExplorerAnalytics } from '../../core/types';
-import { grouped } from './networkFigures';
+import { monthOnMonth } from './networkFigures';
 
 interface MonthlyLedgerProps {
   months: ExplorerAnalytics['yearlyData'];
@@ -11,6 +12,7 @@ interface MonthlyLedgerProps {
 
 /** The year's months with their revenue, each exportable and purgeable. */
 export function MonthlyLedger({ months, onDownload, onPurge }: MonthlyLedgerProps) {
+  const changes = monthOnMonth(months);
   return (
     <Card className="p-6" data-testid="monthly-ledger">
       <div className="mb-4 flex items-center justify-between">
@@ -32,9 +34,14 @@ export function MonthlyLedger({ months, onDownload, onPurge }: MonthlyLedgerProp
               <p className="text-xs text-secondary">Revenue Phase</p>
             </div>
             <span className="font-bold text-accent" data-testid="ledger-total">
-              ₹{grouped(month.total)}
+              {rupees(month.total)}
             </span>
-            <span className="text-xs font-bold text-success">+12%</span>
+            <span
+              className={`w-14 text-right text-xs font-bold ${changes[index]?.rising ? 'text-success' : 'text-red-600'}`}
+              data-testid="ledger-change"
+            >
+              {changes[index]?.text ?? ''}
+            </span>
             <button
               type="button"
               title={`Download CSV for ${month.name}`}

@@ -1,11 +1,12 @@
 import type { ReactNode } from 'react';
+import { rupees } from '../../core/money';
 import { Activity, CalendarDays, IndianRupee, ShoppingBag, Store, Trophy } from 'lucide-react';
 import { Card, PageSpinner } from '../../core/ui';
-import { byRevenue, grouped, monthYearBadge, roundedAverage } from './networkFigures';
+import { average, byRevenue, gmvNote, monthYearBadge, outletActivity } from './networkFigures';
 import { useGlobalAnalytics } from './useGlobalAnalytics';
 import { VenueRevenueChart } from './VenueRevenueChart';
 
-function NetworkCard({ label, value, note, icon, testId }: { label: string; value: ReactNode; note: string; icon: ReactNode; testId: string }) {
+function NetworkCard({ label, value, note, icon, testId }: { label: string; value: ReactNode; note?: string; icon: ReactNode; testId: string }) {
   return (
     <Card className="p-6" data-testid={testId}>
       <div className="flex items-center justify-between">
@@ -15,7 +16,11 @@ function NetworkCard({ label, value, note, icon, testId }: { label: string; valu
       <p className="mt-3 text-3xl font-bold text-accent" data-testid="card-value">
         {value}
       </p>
-      <p className="mt-2 text-xs font-medium text-secondary">{note}</p>
+      {note && (
+        <p className="mt-2 text-xs font-medium text-secondary" data-testid="card-note">
+          {note}
+        </p>
+      )}
     </Card>
   );
 }
@@ -27,6 +32,7 @@ export function NetworkDashboardScreen() {
 
   const overview = analytics?.overview;
   const ranked = byRevenue(analytics?.restaurantBreakdown);
+  const outlets = outletActivity(analytics?.restaurantBreakdown);
   return (
     <div className="space-y-8">
       <div className="flex flex-wrap items-end justify-between gap-4">
@@ -47,29 +53,27 @@ export function NetworkDashboardScreen() {
         <NetworkCard
           testId="card-gmv"
           label="Total Global GMV"
-          value={overview ? `₹${grouped(overview.totalRevenue)}` : ''}
-          note="+18.4% vs last month"
+          value={overview ? rupees(overview.totalRevenue) : ''}
+          note={gmvNote(analytics)}
           icon={<IndianRupee size={20} />}
         />
         <NetworkCard
           testId="card-outlets"
           label="Active Outlets"
-          value={analytics ? ranked.length : ''}
-          note="4 units pending onboarding"
+          value={analytics ? outlets.active : ''}
+          note={analytics && outlets.idle > 0 ? `${outlets.idle} of ${ranked.length} without orders this month` : undefined}
           icon={<Store size={20} />}
         />
         <NetworkCard
           testId="card-transactions"
           label="Total Transactions"
           value={overview ? overview.totalOrders : ''}
-          note="Avg. 2.4s processing time"
           icon={<ShoppingBag size={20} />}
         />
         <NetworkCard
           testId="card-aov"
           label="Avg. Order Value"
-          value={overview ? `₹${roundedAverage(overview.totalRevenue, overview.totalOrders)}` : ''}
-          note="Target: ₹450"
+          value={overview ? rupees(average(overview.totalRevenue, overview.totalOrders)) : ''}
           icon={<Activity size={20} />}
         />
       </div>
@@ -94,7 +98,7 @@ export function NetworkDashboardScreen() {
                   {entry.name}
                 </span>
                 <span className="font-bold text-primary" data-testid="performer-revenue">
-                  ₹{grouped(entry.totalRevenue)}
+                  {rupees(entry.totalRevenue)}
                 </span>
               </li>
             ))}

@@ -65,10 +65,28 @@ const sent = () => stub!.requests.map((request) => `${request.method} ${request.
 describe('RestaurantExplorerScreen', () => {
   it('shows the network figures and each venue with its month', async () => {
     await show();
-    expect(screen.getByTestId('card-gmv')).toHaveTextContent('₹1,500');
-    expect(screen.getByTestId('card-average')).toHaveTextContent('₹750');
-    expect(screen.getAllByTestId('venue-card-yield').map((cell) => cell.textContent)).toEqual(['₹0', '₹1,500']);
+    expect(screen.getByTestId('card-gmv')).toHaveTextContent('₹1,500.00');
+    expect(screen.getByTestId('card-average')).toHaveTextContent('₹750.00');
+    expect(screen.getAllByTestId('venue-card-yield').map((cell) => cell.textContent)).toEqual(['₹0.00', '₹1,500.00']);
     expect(screen.getByText('Global HQ')).toBeInTheDocument();
+  });
+
+  it('shows only measured figures on a venue: its active users and each month against the one before', async () => {
+    answers['GET /restaurants/r2/explorer'] = {
+      status: 200,
+      data: {
+        ...EXPLORER,
+        yearlyData: [{ name: 'Oct', total: 0 }, { name: 'Nov', total: 1200 }, { name: 'Dec', total: 1500 }, { name: 'Jan', total: 0 }],
+        stats: { totalRevenue: 2700, activeUsers: 2 },
+      },
+    };
+    await show();
+    await press(screen.getAllByText('Spice Hub')[0]);
+    await screen.findByTestId('venue-detail');
+    expect(screen.getByTestId('active-users')).toHaveTextContent('2');
+    expect(screen.getAllByTestId('ledger-change').map((cell) => cell.textContent)).toEqual(['', '', '+25.0%', '']);
+    expect(screen.queryByText('99.4%')).toBeNull();
+    expect(screen.queryByText('Success Rate')).toBeNull();
   });
 
   it('opens a venue without users with an empty e-mail and refuses a password change', async () => {

@@ -1,6 +1,6 @@
 import { Trash2 } from 'lucide-react';
+import { rupees } from '../../core/money';
 import type { GlobalAnalytics, Restaurant } from '../../core/types';
-import { grouped } from './networkFigures';
 
 interface VenueCardProps {
   restaurant: Restaurant;
@@ -48,7 +48,7 @@ export function VenueCard({ restaurant, figures, onOpen, onDelete }: VenueCardPr
         <div>
           <p className="text-xs text-secondary">Monthly Yield</p>
           <p className="font-bold text-accent" data-testid="venue-card-yield">
-            ₹{figures ? grouped(figures.totalRevenue) : '0'}
+            {rupees(figures?.totalRevenue)}
           </p>
         </div>
         <div>

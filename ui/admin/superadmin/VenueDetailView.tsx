@@ -1,11 +1,11 @@
 import { ArrowLeft, MapPin, Terminal, Trash2, TrendingUp } from 'lucide-react';
+import { rupees } from '../../core/money';
 import { Button, Card } from '../../core/ui';
 import type { ExplorerAnalytics, Restaurant } from '../../core/types';
 import { ActivityCalendar } from './ActivityCalendar';
 import { AdminConsole } from './AdminConsole';
 import { GrowthChart } from './GrowthChart';
 import { MonthlyLedger } from './MonthlyLedger';
-import { grouped } from './networkFigures';
 import { RangeExportPanel } from './RangeExportPanel';
 import type { PeriodKey, VenueDetail } from './useVenueDetail';
 
@@ -91,18 +91,16 @@ export function VenueDetailView({ restaurant, analytics, venue, onBack, onDelete
           <Card className="p-6">
             <p className="text-sm font-semibold text-secondary">Total Yield</p>
             <p className="mt-1 text-3xl font-bold text-accent" data-testid="total-yield">
-              ₹{grouped(analytics.stats?.totalRevenue)}
+              {rupees(analytics.stats?.totalRevenue)}
             </p>
-            <div className="mt-4 grid grid-cols-2 gap-3">
-              <div className="rounded-2xl bg-page p-3">
-                <p className="text-xs text-secondary">Success Rate</p>
-                <p className="font-bold text-accent">99.4%</p>
-              </div>
-              <div className="rounded-2xl bg-page p-3">
+            {analytics.stats?.activeUsers !== undefined && (
+              <div className="mt-4 rounded-2xl bg-page p-3" title="Signed in within the last 30 days">
                 <p className="text-xs text-secondary">Active Users</p>
-                <p className="font-bold text-accent">24</p>
+                <p className="font-bold text-accent" data-testid="active-users">
+                  {analytics.stats.activeUsers}
+                </p>
               </div>
-            </div>
+            )}
           </Card>
           <Card className="p-6">
             <p className="flex items-center gap-2 text-sm font-bold text-accent">

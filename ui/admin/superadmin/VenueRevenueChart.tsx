@@ -1,7 +1,7 @@
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { rupees } from '../../core/money';
 import { CHART_INK, PALETTE, withAlpha } from '../../core/palette';
 import type { GlobalAnalytics } from '../../core/types';
-import { grouped } from './networkFigures';
 
 const BAR_COLOURS = [PALETTE.primary, PALETTE.accent];
 const tick = { fontSize: 12, fontWeight: 'bold', fill: CHART_INK.axisLabel };
@@ -18,7 +18,7 @@ export function VenueRevenueChart({ breakdown }: { breakdown: GlobalAnalytics['r
           <Tooltip
             cursor={{ fill: withAlpha(PALETTE.primary, 0.03) }}
             contentStyle={{ borderRadius: '20px', padding: '15px' }}
-            formatter={(value) => [`₹${grouped(value)}`, 'Revenue']}
+            formatter={(value) => [rupees(value), 'Revenue']}
           />
           <Bar dataKey="totalRevenue" barSize={40} radius={[8, 8, 0, 0]}>
             {breakdown.map((entry, index) => (

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { byRevenue, calendarDayColour, leadingBlankDays, monthYearBadge, roundedAverage } from './networkFigures';
+import { byRevenue, calendarDayColour, leadingBlankDays, monthYearBadge, average, gmvNote, monthOnMonth, outletActivity } from './networkFigures';
+import { rupees } from '../../core/money';
 
 describe('network figures', () => {
   it('orders the breakdown by revenue, highest first, without touching the answer', () => {
@@ -15,12 +16,12 @@ describe('network figures', () => {
   });
 
   it.each([
-    [1000, 3, 333],
-    [1000, 0, 1000],
-    [1001, 2, 501],
-    [0, 0, 0],
-  ])('%d over %d rounds to %d', (total, count, expected) => {
-    expect(roundedAverage(total, count)).toBe(expected);
+    [1000, 3, '₹333.33'],
+    [1000, 0, '₹1,000.00'],
+    [1001, 2, '₹500.50'],
+    [0, 0, '₹0.00'],
+  ])('%d over %d shows as %s', (total, count, expected) => {
+    expect(rupees(average(total, count))).toBe(expected);
   });
 
   it.each([
@@ -43,5 +44,31 @@ describe('network figures', () => {
 
   it('names the current month and year', () => {
     expect(monthYearBadge(new Date(2026, 4, 17))).toBe('May 2026');
+  });
+});
+
+describe('measured network figures', () => {
+  it('counts the outlets that sold this month and those that did not', () => {
+    const entry = (id: string, orderCount: number) => ({ id, name: id, totalRevenue: orderCount * 100, orderCount });
+    expect(outletActivity([entry('a', 3), entry('b', 0), entry('c', 1)])).toEqual({ active: 2, idle: 1 });
+    expect(outletActivity(undefined)).toEqual({ active: 0, idle: 0 });
+  });
+
+  it.each([
+    [1500, 1200, '+25.0% vs 2026-11-13 to 2026-11-30'],
+    [900, 1200, '-25.0% vs 2026-11-13 to 2026-11-30'],
+    [1500, 0, ''],
+  ])('GMV %d against %d notes %j', (now, before, note) => {
+    const previousPeriod = { startDate: '2026-11-13', endDate: '2026-11-30', totalRevenue: before, totalOrders: 1 };
+    expect(gmvNote({ overview: { totalRevenue: now, totalOrders: 1 }, previousPeriod, restaurantBreakdown: [] })).toBe(note);
+  });
+
+  it('notes no growth from an older service without the earlier period', () => {
+    expect(gmvNote({ overview: { totalRevenue: 1500, totalOrders: 1 }, restaurantBreakdown: [] })).toBe('');
+  });
+
+  it('gives each month its change against the month before, none for months without sales', () => {
+    const totals = [0, 1000, 1100, 550, 0, 0].map((total, i) => ({ name: String(i), total }));
+    expect(monthOnMonth(totals).map((change) => change?.text ?? null)).toEqual([null, null, '+10.0%', '-50.0%', null, null]);
   });
 });

@@ -1,3 +1,4 @@
+import { growth, type Growth } from '../../core/growth';
 import { PALETTE, withAlpha } from '../../core/palette';
 import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
 
@@ -6,16 +7,34 @@ import type { ExplorerAnalytics, GlobalAnalytics } from '../../core/types';
 type Breakdown = GlobalAnalytics['restaurantBreakdown'];
 export type CalendarDay = ExplorerAnalytics['calendarData'][number] & { date?: string };
 
-/** A number in the locale's grouped form ("1,23,456.5" in India). */
-export function grouped(value: unknown): string {
-  const number = Number(value);
-  return (Number.isFinite(number) ? number : 0).toLocaleString();
+/** `total` ÷ `count` (÷ 1 when `count` is 0); shown to the paisa like every rupee figure. */
+export function average(total: unknown, count: unknown): number {
+  const divisor = Number(count) || 1;
+  return (Number(total) || 0) / divisor;
 }
 
-/** `total` ÷ `count` (÷ 1 when `count` is 0) to the nearest whole number. */
-export function roundedAverage(total: unknown, count: unknown): number {
-  const divisor = Number(count) || 1;
-  return Math.round((Number(total) || 0) / divisor);
+/** The restaurants that sold this month, and those that did not yet. */
+export function outletActivity(breakdown: Breakdown | undefined): { active: number; idle: number } {
+  const all = breakdown ?? [];
+  const active = all.filter((entry) => (Number(entry.orderCount) || 0) > 0).length;
+  return { active, idle: all.length - active };
+}
+
+/** The GMV card's note: its growth against the same number of days before the month, when anything sold then. */
+export function gmvNote(analytics: GlobalAnalytics | null | undefined): string {
+  const previous = analytics?.previousPeriod;
+  const change = growth(analytics?.overview?.totalRevenue, previous?.totalRevenue);
+  return change && previous ? `${change.text} vs ${previous.startDate} to ${previous.endDate}` : '';
+}
+
+/**
+ * Each month's change against the month before it in the list; none for a month without sales (months not
+ * begun yet read 0) or when the month before sold nothing.
+ */
+export function monthOnMonth(months: { total: unknown }[]): (Growth | null)[] {
+  return months.map((month, index) =>
+    index > 0 && (Number(month.total) || 0) > 0 ? growth(month.total, months[index - 1].total) : null,
+  );
 }
 
 /** The breakdown, highest revenue first (a copy; ties keep the service's order). */

@@ -1,5 +1,5 @@
-import { amountText, rupees } from '../../core/money';
-import { readGstRate } from '../../core/readers';
+import { groupedAmount, rupees } from '../../core/money';
+import { readGstRate, RESTAURANT_SERVICE_SAC } from '../../core/readers';
 import type { Order, Restaurant, Table, User } from '../../core/types';
 import { FLOOR_TICKET, ticketView } from '../../orders/ticketView';
 
@@ -37,6 +37,7 @@ export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint 
         <div>{restaurant?.address || ''}</div>
         <div>Tel: {restaurant?.phone ?? ''}</div>
         {gstin && <div>GSTIN: {gstin}</div>}
+        {gstin && !kotMode && <div>SAC: {RESTAURANT_SERVICE_SAC}</div>}
       </div>
       <div className="my-2 border-t border-dashed border-black" />
       <Row left={`${view.billLabel}: #${view.billNumber}`} right={`CASHIER: ${user?.name || 'Staff'}`} />
@@ -57,7 +58,7 @@ export function FloorTicket({ order, kotMode, table, restaurant, user, forPrint 
             <tr key={row.key} data-testid="ticket-line">
               <td>{row.name}</td>
               <td className="text-center">{row.quantity}</td>
-              {!kotMode && <td className="text-right">{amountText(row.price)}</td>}
+              {!kotMode && <td className="text-right">{groupedAmount(row.price)}</td>}
               {!kotMode && <td className="text-right">{rupees(row.amount)}</td>}
             </tr>
           ))}

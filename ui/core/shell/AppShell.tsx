@@ -99,7 +99,7 @@ function SyncButton({ online }: { online: boolean }) {
       <RefreshCw className={`h-4 w-4 ${running ? 'animate-spin' : ''}`} />
       <span>
         {pending}
-        {' Orders to Sync'}
+        {pending === 1 ? ' Order to Sync' : ' Orders to Sync'}
       </span>
     </button>
   );
@@ -133,7 +133,7 @@ function Header({ online, onMenu }: { online: boolean; onMenu: () => void }) {
         <AttentionBadge />
         <div className="hidden text-right sm:block">
           <p className="text-sm font-bold text-accent">{(user?.role as string) || 'Staff'}</p>
-          <p className="text-[11px] font-semibold text-success">Live Now</p>
+          {online && <p className="text-[11px] font-semibold text-success">Live Now</p>}
         </div>
         <div className="flex h-11 w-11 items-center justify-center rounded-xl bg-primary text-lg font-bold text-white">
           {name ? name.charAt(0) : 'A'}

@@ -233,13 +233,13 @@ describe('header badge', () => {
     act(() => window.dispatchEvent(new StorageEvent('storage', { key: 'offline_attention' })));
     const badge = await screen.findByTestId('attention-badge');
     expect(badge).toHaveTextContent('1 Need attention');
-    expect(screen.queryByText(/Orders to Sync/)).toBeNull();
+    expect(screen.queryByText(/Orders? to Sync/)).toBeNull();
 
     fireEvent.click(badge);
     fireEvent.click(within(item('e1')).getByRole('button', { name: 'Retry' }));
     expect(await screen.findByText('Nothing needs attention.')).toBeInTheDocument();
     expect(screen.queryByTestId('attention-badge')).toBeNull();
-    expect(await screen.findByText('1 Orders to Sync')).toBeInTheDocument();
+    expect(await screen.findByText('1 Order to Sync')).toBeInTheDocument();
   });
 
   it('sends one move for two presses in the same tick', async () => {

@@ -47,6 +47,7 @@ describe('shell connectivity', () => {
     stub = stubHttp(() => ({ status: 200 }));
     renderShell();
     expect(screen.getByText('Offline Mode')).toBeInTheDocument();
+    expect(screen.queryByText('Live Now')).toBeNull();
     const button = screen.getByRole('button', { name: '3 Orders to Sync' });
     expect(button).toBeDisabled();
 
@@ -57,7 +58,7 @@ describe('shell connectivity', () => {
     expect(await screen.findByText('Online Mode')).toBeInTheDocument();
     await vi.waitFor(() => expect(readQueue()).toEqual([]));
     expect(stub.requests.map((r) => r.path)).toEqual(['/orders/o-a/kot-printed', '/orders/o-b/kot-printed', '/orders/o-c/kot-printed']);
-    await vi.waitFor(() => expect(screen.queryByText(/Orders to Sync/)).toBeNull());
+    await vi.waitFor(() => expect(screen.queryByText(/Orders? to Sync/)).toBeNull());
   });
 
   it('recounts on "offline-order-queued", on storage events and every 4000 ms', async () => {
@@ -67,12 +68,12 @@ describe('shell connectivity', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const entry = (id: string) => storedEntry(id, 'MARK_KOT_PRINTED', { id: `o-${id}` }, { timestamp: 't', sent: true, changeId: id });
     renderShell();
-    expect(screen.queryByText(/Orders to Sync/)).toBeNull();
+    expect(screen.queryByText(/Orders? to Sync/)).toBeNull();
     writeQueue([entry('a')]);
     await act(async () => {
       window.dispatchEvent(new Event('offline-order-queued'));
     });
-    expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: '1 Order to Sync' })).toBeEnabled();
     writeQueue([entry('a'), entry('b')]);
     await act(async () => {
       window.dispatchEvent(new StorageEvent('storage', { key: 'offline_sync_queue' }));
@@ -95,12 +96,12 @@ describe('shell connectivity', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderShell();
     await vi.waitFor(() => expect(stub!.requests).toHaveLength(1));
-    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Order to Sync' })).toBeEnabled());
     await act(async () => {
-      screen.getByRole('button', { name: '1 Orders to Sync' }).click();
+      screen.getByRole('button', { name: '1 Order to Sync' }).click();
     });
     await vi.waitFor(() => expect(stub!.requests).toHaveLength(2));
-    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Order to Sync' })).toBeEnabled());
     act(() => {
       window.dispatchEvent(new Event('offline-order-queued'));
     });
@@ -112,6 +113,6 @@ describe('shell connectivity', () => {
     writeOfflineOrders([{ id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], couponCode: null, status: 'PENDING' }]);
     renderShell();
     expect(readQueue().map((e) => e.type)).toEqual(['CREATE_ORDER']);
-    expect(screen.getByText('1 Orders to Sync')).toBeInTheDocument();
+    expect(screen.getByText('1 Order to Sync')).toBeInTheDocument();
   });
 });

@@ -9,3 +9,5 @@ export { PageSpinner } from './PageSpinner';
 export { SearchBox } from './SearchBox';
 export { Spinner } from './Spinner';
 export { useSingleFlight } from './useSingleFlight';
+export { NoticeHost } from './NoticeHost';
+export { notify, notifyOnce, resetOnceNotices, useNotices, type Notice } from './notices';
