@@ -17,7 +17,7 @@ import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './of
 import { classifyRefusal, MAX_MERGES, REASON } from './classify';
 import { journalSettled } from './journal';
 import { belongsToSession, sessionOwner, type Owner } from './owner';
-import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
+import { countPending, ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { withReplayLock } from './replayLock';
 import { SYNC_QUEUE_KEY } from '../storageKeys';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
@@ -158,7 +158,7 @@ function queueNow(): SyncQueueEntry[] {
 /** Stores a changed queue at once. */
 function writePassQueue(queue: SyncQueueEntry[]): void {
   writeQueue(queue);
-  useSyncStatus.setState({ pending: queue.length });
+  useSyncStatus.setState({ pending: countPending(queue) });
 }
 
 function storedEntry(id: string): SyncQueueEntry | undefined {
