@@ -18,7 +18,7 @@ import { classifyRefusal, MAX_MERGES, REASON } from './classify';
 import { journalSettled } from './journal';
 import { belongsToSession, sessionOwner, type Owner } from './owner';
 import { countPending, ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
-import { withReplayLock } from './replayLock';
+import { LEASE_MS, withReplayLock } from './replayLock';
 import { SYNC_QUEUE_KEY } from '../storageKeys';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
@@ -390,6 +390,9 @@ export async function replay(): Promise<void> {
     await journalSettled([SYNC_QUEUE_KEY]).catch(() => undefined);
     const ran = await withReplayLock(() => runPass(pass));
     if (ran && pass.again) scheduleReplay(RETRY_LATER_MS);
+    // Another window holds the lock, or a window that is gone (a reload, a crash) left its lease: once a
+    // lease has lapsed this window replays what is still queued.
+    if (!ran) scheduleReplay(LEASE_MS);
   } finally {
     passRunning = false;
     useSyncStatus.setState({ running: false });
