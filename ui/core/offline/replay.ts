@@ -219,7 +219,9 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
   if (next?.base && next.base.revision === null && typeof answer.revision === 'number' && answer.items) {
     const lines = mergeOrderChange(next.base.items, next.payload.items ?? [], answer.items);
     pendingLines = lines;
-    rewriteOrderChange(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: lines }, base: baseOf(answer) }));
+    // As in a merge, a coupon the service's version holds stays: this change was made without seeing it.
+    const couponCode = next.payload.couponCode || answer.couponCode || null;
+    rewriteOrderChange(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: lines, couponCode }, base: baseOf(answer) }));
   }
   const orders = readOfflineOrders();
   if (!orders.some((order) => order.id === sentId || order.id === answer.id)) return;

@@ -28,7 +28,7 @@ import {
   updateOfflineOrder,
   writeCache,
 } from '../offline';
-import { groupedRupees } from '../money';
+import { groupedRupees, toPaise } from '../money';
 import { readCurrentOrderId, readMoney } from '../readers';
 import type { CartLine } from '../store';
 import type { Order, OrderBase, PaymentMethod, Table } from '../types';
@@ -366,7 +366,9 @@ export type CompleteResult =
 export function collectedFor(shown: Order | undefined): { amount?: number; revision?: number } {
   if (!shown) return {};
   const net = shown.finalAmount;
-  const amount = net === undefined || net === null || net === '' ? undefined : Math.round(readMoney(net) * 100) / 100;
+  // To the paisa as the service rounds the net: half away from zero on its decimal digits (1044.225 is
+  // 1044.23; the float product 104422.49999… would round the other way).
+  const amount = net === undefined || net === null || net === '' || !Number.isFinite(readMoney(net, NaN)) ? undefined : Number(toPaise(net)) / 100;
   return {
     ...(amount !== undefined && Number.isFinite(amount) ? { amount } : {}),
     ...(typeof shown.revision === 'number' ? { revision: shown.revision } : {}),
