@@ -63,13 +63,23 @@ describe.skipIf(!run)('a day offline', () => {
     }
     const entries = readQueue().length;
     net.online = true;
-    // A timer due every 2 ms measures how late it fires: the page was busy with the pass that long.
+    // A timer due every 2 ms measures how late it fires, and how much of that lateness this process spent
+    // on the processor: that part is the pass keeping the page busy; the rest is the machine running others.
     let longestStall = 0;
+    let longestBusy = 0;
+    let busyOver16 = 0;
     let last = performance.now();
+    let lastCpu = process.cpuUsage();
     const stalls = setInterval(() => {
       const now = performance.now();
-      longestStall = Math.max(longestStall, now - last - 2);
+      const cpu = process.cpuUsage(lastCpu);
+      const late = now - last - 2;
+      const busy = Math.min(late, (cpu.user + cpu.system) / 1000);
+      longestStall = Math.max(longestStall, late);
+      longestBusy = Math.max(longestBusy, busy);
+      if (busy > STALL_TARGET_MS) busyOver16++;
       last = now;
+      lastCpu = process.cpuUsage();
     }, 2);
     const started = performance.now();
     const cpuBefore = process.cpuUsage();
@@ -87,7 +97,8 @@ describe.skipIf(!run)('a day offline', () => {
     console.info(
       `replay: ${entries} queued changes of ${ORDERS} orders in ${seconds.toFixed(2)} s (terminal CPU ${cpuSeconds.toFixed(2)} s) over ${passes} passes, ` +
         `${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left; ` +
-        `page busy at most ${longestStall.toFixed(1)} ms at once (target ≤ ${STALL_TARGET_MS} ms)`,
+        `page busy at most ${longestBusy.toFixed(1)} ms at once, ${busyOver16} times over ${STALL_TARGET_MS} ms (target ≤ ${STALL_TARGET_MS} ms; ` +
+        `timers late by up to ${longestStall.toFixed(1)} ms with the machine's other work)`,
     );
     expect(readQueue()).toEqual([]);
   }, 600000);
