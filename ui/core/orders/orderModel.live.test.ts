@@ -17,11 +17,12 @@ import {
   type AttentionItem,
   readQueue,
   replay,
+  RETRY_LATER_MS,
   requeueOfflineOrders,
   retryAttention,
   writeCache,
 } from '../offline';
-import { REPLAY_LEASE_KEY } from '../offline/replayLock';
+import { LEASE_MS, REPLAY_LEASE_KEY } from '../offline/replayLock';
 import { usePOSStore, type CartLine } from '../store';
 import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
@@ -127,6 +128,12 @@ beforeAll(async () => {
   usePOSStore.setState({ user: signedIn() });
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  // The model starts every pass itself. A pass the replay schedules for later (a busy table, a lock held by
+  // another window) would start in whichever terminal's storage happens to be loaded then, and the window
+  // shared by the terminals is not a terminal of its own.
+  const setTimer = globalThis.setTimeout;
+  vi.spyOn(globalThis, 'setTimeout').mockImplementation(((work: () => void, ms?: number, ...rest: unknown[]) =>
+    ms === RETRY_LATER_MS || ms === LEASE_MS ? setTimer(() => {}, 0) : setTimer(work, ms, ...rest)) as typeof setTimeout);
   const setItem = Storage.prototype.setItem;
   vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
     // Full: the storage may not grow beyond what it held when it filled up.
@@ -716,6 +723,7 @@ class Run {
       station.terminal.peek(() => {
         out.push(`${station.name} queue ${JSON.stringify(readQueue().map((e) => [e.type, e.payload?.id]))}`);
         out.push(`${station.name} attention ${JSON.stringify(readAttention().map((i) => [i.kind, attentionOrderId(i), i.reason]))}`);
+        out.push(`${station.name} replay lease ${localStorage.getItem(REPLAY_LEASE_KEY)}, queue ${JSON.stringify(readQueue())}`);
       });
     }
     return out.join('\n');
