@@ -16,6 +16,7 @@ import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
 import { classifyRefusal, MAX_MERGES, REASON } from './classify';
 import { journalSettled } from './journal';
+import { writtenText } from './storage';
 import { belongsToSession, sessionOwner, type Owner } from './owner';
 import { countPending, ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
 import { LEASE_MS, withReplayLock } from './replayLock';
@@ -194,7 +195,9 @@ function takeOff(entry: SyncQueueEntry): void {
 /** A client id the service answered with another id: every stored entry behind gets the service id. */
 function persistRemap(clientId: string, serviceId: string): void {
   const map = new Map([[clientId, serviceId]]);
-  writePassQueue(queueNow().map((entry) => remapped(entry, map)));
+  // Most entries never name the id: their written text says so without serializing them again.
+  const names = (entry: SyncQueueEntry) => (writtenText(entry) ?? clientId).includes(clientId);
+  writePassQueue(queueNow().map((entry) => (names(entry) ? remapped(entry, map) : entry)));
 }
 
 function cleanOfflineOrders(...ids: (string | undefined)[]): void {
