@@ -232,7 +232,8 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
   writeOfflineOrders(
     orders.map((order) => {
       if (order.id !== sentId && order.id !== answer.id) return order;
-      if (settled) return { ...order, id: answer.id, items: answer.items, revision: answer.revision, synced: true };
+      // The service's version, figures included: a payment of this copy names the bill the service holds.
+      if (settled) return { ...order, ...answer, id: answer.id, items: answer.items, revision: answer.revision, synced: true };
       // Still changing here: the copy is the queued change, now on top of the service's version.
       const items = pendingLines ? asOrderLines(pendingLines, [...(answer.items ?? []), ...(order.items ?? [])]) : order.items;
       return { ...order, id: answer.id, items };
