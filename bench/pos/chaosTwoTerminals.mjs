@@ -281,7 +281,9 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
       }
     }
     let attention = 0;
-    for (const { page } of terminals) {
+    // One window per terminal: the windows of one terminal share its storage.
+    const oneWindowEach = [...new Map(terminals.map((t) => [t.context, t])).values()];
+    for (const { page } of oneWindowEach) {
       for (const item of (await localJson(page, 'offline_attention')) ?? []) {
         attention += 1;
         if (process.env.ZK_CHAOS_VERBOSE) {
