@@ -7,6 +7,7 @@
 // duplicated, and the time both queues took to drain.
 //
 //   ZK_CLOUD_BIN=... ZK_UI_DIST=... node bench/pos/chaos.mjs [--seed N] [--ops N] [--terminals 1|2|both] [--max-seconds N]
+//     [--two-ops N (two-terminal operations, 60 by default)] [--windows 2 (terminal A in two windows)]
 import { newContext, presetSession, seedRestaurant, startEnvironment } from '../../e2e/lib/harness.mjs';
 import { runTwoTerminals } from './chaosTwoTerminals.mjs';
 import {
@@ -360,7 +361,7 @@ async function main() {
 async function run() {
   if (TERMINALS !== '2') await main();
   if (TERMINALS !== '1') {
-    const clean = await runTwoTerminals({ seed: SEED, ops: Math.min(OPS, 60), random, maxSeconds: MAX_SECONDS });
+    const clean = await runTwoTerminals({ seed: SEED, ops: option('two-ops', Math.min(OPS, 60)), random, maxSeconds: MAX_SECONDS, windows: option('windows', 1) });
     if (!clean) process.exitCode = 2;
   }
 }

@@ -10,7 +10,7 @@ import {
   transferOrder,
   type CompleteResult,
 } from '../core/orders/lifecycle';
-import type { PaymentMethod, Table } from '../core/types';
+import type { Order, PaymentMethod, Table } from '../core/types';
 
 /** The screens that run order operations; each says them in its own words. */
 export type OrderScreen = 'pos' | 'floor';
@@ -69,6 +69,8 @@ export interface CompleteInput {
   method: PaymentMethod;
   tables: Table[];
   tableId: string | null | undefined;
+  /** The bill the cashier collected, as the screen shows it. */
+  shown?: Order | null;
 }
 
 const DELETE_CONFIRM = 'Are you sure you want to delete this order and clear the table? This action cannot be undone.';
@@ -152,7 +154,7 @@ const clearTableAction: OrderAction<ClearInput, ClearResult> = {
 const complete: OrderAction<CompleteInput, CompleteResult> = {
   name: 'complete',
   staffMay: true,
-  perform: ({ restaurantId, orderId, method, tables, tableId }) => completeOrder(restaurantId, orderId, method, tables, tableId),
+  perform: ({ restaurantId, orderId, method, tables, tableId, shown }) => completeOrder(restaurantId, orderId, method, tables, tableId, shown),
   outcome: (result) => (result.via === 'queue' ? 'offline' : 'done'),
   texts: {
     // The POS shows the paid bill instead of saying it.

@@ -96,7 +96,7 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
   await runOrderAction(ORDER_ACTIONS.complete, {
     screen: 'pos',
     role: roleOf(ctx),
-    input: { restaurantId, orderId, method, tables: s.tables, tableId: table?.id },
+    input: { restaurantId, orderId, method, tables: s.tables, tableId: table?.id, shown: previewOrder ?? (s.loadedOrder?.id === orderId ? s.loadedOrder : null) },
     after: async (result) => {
       if (result.via === 'queue') {
         const kept = previewOrder ?? result.order ?? findKeptOrder(orderId, restaurantId);

@@ -107,7 +107,7 @@ export function TableManagementScreen() {
       await runOrderAction(ORDER_ACTIONS.complete, {
         screen: 'floor',
         role: user?.role,
-        input: { restaurantId, orderId: order.id, method, tables, tableId },
+        input: { restaurantId, orderId: order.id, method, tables, tableId, shown: order },
         after: async (result) => {
           show('none');
           if (result.via === 'queue') {

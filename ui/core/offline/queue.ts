@@ -22,7 +22,7 @@ import type {
   UpdateMenuItemPayload,
 } from '../types';
 import { notifyOfflineChange } from './events';
-import { sessionOwner } from './owner';
+import { belongsToSession, sessionOwner } from './owner';
 import { removeOfflineOrders } from './offlineOrders';
 import { atomically, readJsonArray, writeJsonArray } from './storage';
 
@@ -46,9 +46,15 @@ export function rewriteQueuedEntry(id: string, change: (entry: SyncQueueEntry) =
   return queue[at];
 }
 
-/** Number of queued entries of every type (the shell's pending count). */
-export function countPending(): number {
-  return readQueue().length;
+/**
+ * Number of queued entries the signed-in session syncs (the shell's pending count): another restaurant's
+ * changes wait for its own sign-in and are neither its to sync nor its to lose at sign-out.
+ */
+export function countPending(queue: readonly SyncQueueEntry[] = readQueue()): number {
+  const owner = sessionOwner();
+  let count = 0;
+  for (const entry of queue) if (belongsToSession(entry, owner)) count++;
+  return count;
 }
 
 /**

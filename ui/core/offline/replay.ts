@@ -16,9 +16,10 @@ import { notifyOrdersSynced } from './events';
 import { readOfflineOrders, removeOfflineOrders, writeOfflineOrders } from './offlineOrders';
 import { classifyRefusal, MAX_MERGES, REASON } from './classify';
 import { journalSettled } from './journal';
+import { writtenText } from './storage';
 import { belongsToSession, sessionOwner, type Owner } from './owner';
-import { ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
-import { withReplayLock } from './replayLock';
+import { countPending, ORDER_ENTRY_TYPES, readQueue, writeQueue } from './queue';
+import { LEASE_MS, withReplayLock } from './replayLock';
 import { SYNC_QUEUE_KEY } from '../storageKeys';
 import { refreshPendingCount, useSyncStatus } from './syncStatus';
 
@@ -158,7 +159,7 @@ function queueNow(): SyncQueueEntry[] {
 /** Stores a changed queue at once. */
 function writePassQueue(queue: SyncQueueEntry[]): void {
   writeQueue(queue);
-  useSyncStatus.setState({ pending: queue.length });
+  useSyncStatus.setState({ pending: countPending(queue) });
 }
 
 function storedEntry(id: string): SyncQueueEntry | undefined {
@@ -194,7 +195,9 @@ function takeOff(entry: SyncQueueEntry): void {
 /** A client id the service answered with another id: every stored entry behind gets the service id. */
 function persistRemap(clientId: string, serviceId: string): void {
   const map = new Map([[clientId, serviceId]]);
-  writePassQueue(queueNow().map((entry) => remapped(entry, map)));
+  // Most entries never name the id: their written text says so without serializing them again.
+  const names = (entry: SyncQueueEntry) => (writtenText(entry) ?? clientId).includes(clientId);
+  writePassQueue(queueNow().map((entry) => (names(entry) ? remapped(entry, map) : entry)));
 }
 
 function cleanOfflineOrders(...ids: (string | undefined)[]): void {
@@ -219,7 +222,9 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
   if (next?.base && next.base.revision === null && typeof answer.revision === 'number' && answer.items) {
     const lines = mergeOrderChange(next.base.items, next.payload.items ?? [], answer.items);
     pendingLines = lines;
-    rewriteOrderChange(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: lines }, base: baseOf(answer) }));
+    // As in a merge, a coupon the service's version holds stays: this change was made without seeing it.
+    const couponCode = next.payload.couponCode || answer.couponCode || null;
+    rewriteOrderChange(next.id, (entry) => ({ ...entry, payload: { ...entry.payload, items: lines, couponCode }, base: baseOf(answer) }));
   }
   const orders = readOfflineOrders();
   if (!orders.some((order) => order.id === sentId || order.id === answer.id)) return;
@@ -227,7 +232,8 @@ function afterOrderChange(sentEntryId: string, sentId: string, answer: Order): v
   writeOfflineOrders(
     orders.map((order) => {
       if (order.id !== sentId && order.id !== answer.id) return order;
-      if (settled) return { ...order, id: answer.id, items: answer.items, revision: answer.revision, synced: true };
+      // The service's version, figures included: a payment of this copy names the bill the service holds.
+      if (settled) return { ...order, ...answer, id: answer.id, items: answer.items, revision: answer.revision, synced: true };
       // Still changing here: the copy is the queued change, now on top of the service's version.
       const items = pendingLines ? asOrderLines(pendingLines, [...(answer.items ?? []), ...(order.items ?? [])]) : order.items;
       return { ...order, id: answer.id, items };
@@ -390,6 +396,9 @@ export async function replay(): Promise<void> {
     await journalSettled([SYNC_QUEUE_KEY]).catch(() => undefined);
     const ran = await withReplayLock(() => runPass(pass));
     if (ran && pass.again) scheduleReplay(RETRY_LATER_MS);
+    // Another window holds the lock, or a window that is gone (a reload, a crash) left its lease: once a
+    // lease has lapsed this window replays what is still queued.
+    if (!ran) scheduleReplay(LEASE_MS);
   } finally {
     passRunning = false;
     useSyncStatus.setState({ running: false });

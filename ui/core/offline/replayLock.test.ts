@@ -22,6 +22,20 @@ describe('one replayer per terminal', () => {
     expect(takeLease('w1', 1000 + 2 * LEASE_MS)).toBe(true);
   });
 
+  // First of the cases that replay: a pass due from an earlier case would stand for this one's.
+  it('a lease left by a window that is gone (a reload, a crash) holds this one back only until it lapses: then a pass runs by itself', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(REPLAY_LEASE_KEY, JSON.stringify({ holder: 'page-before-reload', until: Date.now() + LEASE_MS }));
+    writeQueue([storedEntry('e1', 'DELETE_TABLE', { id: 't1' })]);
+    const stub = stubHttp(() => ({ status: 200 }));
+    await replay();
+    expect(stub.requests).toEqual([]);
+    await vi.advanceTimersByTimeAsync(LEASE_MS + 1000);
+    expect(stub.requests.map((r) => r.path)).toEqual(['/tables/t1']);
+    stub.restore();
+    vi.useRealTimers();
+  });
+
   it('while another window replays, a pass here sends nothing', async () => {
     localStorage.setItem(REPLAY_LEASE_KEY, JSON.stringify({ holder: 'other-window', until: Date.now() + LEASE_MS }));
     writeQueue([storedEntry('e1', 'DELETE_TABLE', { id: 't1' })]);

@@ -77,6 +77,11 @@ function elementText(element: unknown): string {
   return text;
 }
 
+/** The JSON text an element of an offline document was last written as, when known (it cannot go stale). */
+export function writtenText(element: object): string | undefined {
+  return elementTexts.get(element);
+}
+
 function deepFreeze(value: object): void {
   Object.freeze(value);
   for (const inner of Object.values(value)) if (inner && typeof inner === 'object' && !Object.isFrozen(inner)) deepFreeze(inner);

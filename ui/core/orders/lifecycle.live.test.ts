@@ -260,6 +260,23 @@ describe.skipIf(!liveServiceAvailable)('orders stay whole under any interleaving
     ]);
   });
 
+  it('a payment taken on screen is not completed at a bill another terminal raised since it was shown: the cashier is told both figures', async () => {
+    const placed = await place(await table('1'), [line('Paneer Tikka', 1)], null);
+    const t1 = await table('1');
+    const shown = await order(placed.order.id);
+    const items = [...(shown.items ?? []).map((l) => ({ menuItemId: l.menuItemId, quantity: l.quantity, price: Number(l.price) })), { menuItemId: item('Dal Makhani').id, quantity: 1, price: 260 }];
+    await service.request('POST', '/orders', { ...admin(), body: { id: shown.id, restaurantId: seed.restaurantId, tableId: t1.id, items, couponCode: null, baseRevision: shown.revision } });
+    const refused = await completeOrder(seed.restaurantId, shown.id, 'CASH', [t1], t1.id, shown).catch((error: unknown) => error);
+    expect(refused).toBeInstanceOf(OrderRefusal);
+    const now = await order(shown.id);
+    expect((refused as Error).message).toBe(ORDER_TEXT.billMoved(Number(shown.finalAmount), Number(now.finalAmount)));
+    expect(now.status).toBe('PENDING');
+    expect(readQueue()).toEqual([]);
+    // Paid again on the bill as it is now, it completes.
+    expect((await completeOrder(seed.restaurantId, shown.id, 'CASH', [t1], t1.id, now)).via).toBe('service');
+    expect((await order(shown.id)).status).toBe('COMPLETED');
+  });
+
   it('an order taken offline with a coupon deleted before it synced keeps the discount it was paid with', async () => {
     await service.request('POST', '/coupons', { ...admin(), body: { code: 'FEST10', discountPercentage: 10, restaurantId: seed.restaurantId } });
     const t3 = await table('3');

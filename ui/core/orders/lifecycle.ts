@@ -28,6 +28,7 @@ import {
   updateOfflineOrder,
   writeCache,
 } from '../offline';
+import { groupedRupees, toPaise } from '../money';
 import { readCurrentOrderId, readMoney } from '../readers';
 import type { CartLine } from '../store';
 import type { Order, OrderBase, PaymentMethod, Table } from '../types';
@@ -44,6 +45,8 @@ export const ORDER_TEXT = {
   deletedElsewhere: "This table's order was deleted on another terminal.",
   paidElsewhere: "This table's order was already paid on another terminal.",
   transferWaits: "This table's order has changes waiting to sync. Transfer it once they have synced.",
+  billMoved: (collected: number, total: number) =>
+    `This table's bill changed on another terminal: ${groupedRupees(collected, 'en-IN')} was shown, it is now ${groupedRupees(total, 'en-IN')}. Nothing was paid; check the bill and take the payment again.`,
   storageFull: (error: StorageFullError | JournalWriteError) =>
     `Could not save this change on the terminal: ${error.message}. Nothing was changed; the order is still on screen.`,
 } as const;
@@ -363,24 +366,38 @@ export type CompleteResult =
 export function collectedFor(shown: Order | undefined): { amount?: number; revision?: number } {
   if (!shown) return {};
   const net = shown.finalAmount;
-  const amount = net === undefined || net === null || net === '' ? undefined : Math.round(readMoney(net) * 100) / 100;
+  // To the paisa as the service rounds the net: half away from zero on its decimal digits (1044.225 is
+  // 1044.23; the float product 104422.49999… would round the other way).
+  const amount = net === undefined || net === null || net === '' || !Number.isFinite(readMoney(net, NaN)) ? undefined : Number(toPaise(net)) / 100;
   return {
     ...(amount !== undefined && Number.isFinite(amount) ? { amount } : {}),
     ...(typeof shown.revision === 'number' ? { revision: shown.revision } : {}),
   };
 }
 
-/** Completes the order with a payment method and frees its table. */
+/** The figures of a payment refused because the bill moved since it was shown, or null. */
+function billMoved(error: unknown): { collected: number; total: number } | null {
+  const response = (error as { response?: { status?: number; data?: unknown } })?.response;
+  const body = response?.data as { code?: unknown; collectedAmount?: unknown; orderTotal?: unknown } | undefined;
+  if (response?.status !== 409 || body?.code !== 'AMOUNT_MISMATCH') return null;
+  return { collected: Number(body.collectedAmount), total: Number(body.orderTotal) };
+}
+
+/**
+ * Completes the order with a payment method and frees its table. `shown` is the bill the cashier collected
+ * (else this terminal's kept copy): the service refuses the payment when the order's net is no longer that.
+ */
 export async function completeOrder(
   restaurantId: string,
   orderId: string,
   method: PaymentMethod,
   tables: Table[],
   tableId: string | null | undefined,
+  shown?: Order | null,
 ): Promise<CompleteResult> {
+  // What was collected is the bill this terminal shows; the service refuses it when the bill has moved.
+  const collected = collectedFor(shown?.id === orderId ? shown : findKeptOrder(orderId, restaurantId));
   if (await mustQueue(orderId, tableId)) {
-    // What was collected is the bill this terminal shows; the service refuses it when the bill has moved.
-    const collected = collectedFor(findKeptOrder(orderId, restaurantId));
     return durably(() => {
       const stored = updateOfflineOrder(orderId, (order) => completedOrder(order, method));
       const next = tableId ? storeTables(restaurantId, withTableEmptied(tables, tableId)) : tables;
@@ -388,7 +405,14 @@ export async function completeOrder(
       return { via: 'queue' as const, order: stored, tables: next };
     });
   }
-  const { data } = await orderApi.completePayment(orderId, { paymentMethod: method });
+  let data: Order;
+  try {
+    ({ data } = await orderApi.completePayment(orderId, { paymentMethod: method, ...collected }));
+  } catch (error) {
+    const moved = billMoved(error);
+    if (moved) throw new OrderRefusal(ORDER_TEXT.billMoved(moved.collected, moved.total));
+    throw error;
+  }
   removeOfflineOrders(orderId);
   return { via: 'service', order: data };
 }

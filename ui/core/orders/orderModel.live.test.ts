@@ -1,11 +1,14 @@
 // Random sequences of what two terminals do to the same tables (take orders, print kitchen tickets, pay,
 // delete, transfer, drop off the network, restart, meet a stuck or refused sync, or act while the other's
-// request is on its way), against the real service. After each sequence both terminals come back online
+// request is on its way; a session that ends mid-pass while another restaurant signs in, a full storage, a
+// lost answer followed by a changed cart, a payment against the other's edit, a coupon deleted before the
+// replay, two windows of one terminal replaying at once, a reload while a request is on its way), against
+// the real service. After each sequence both terminals come back online
 // and sync, and every dish a waiter added is on exactly one order (or on a deleted one), the kitchen got
 // each dish it was recorded as getting, once, and each table holds at most its one open order.
 // ZK_MODEL_SEED picks the sequences (a number, or "random"); ZK_MODEL_RUNS sets how many (300 by default).
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { orderApi, tableApi } from '../api';
+import { api, orderApi, tableApi } from '../api';
 import {
   attentionOrderId,
   readAttention,
@@ -14,23 +17,38 @@ import {
   type AttentionItem,
   readQueue,
   replay,
+  RETRY_LATER_MS,
   requeueOfflineOrders,
   retryAttention,
   writeCache,
 } from '../offline';
-import type { CartLine } from '../store';
+import { LEASE_MS, REPLAY_LEASE_KEY } from '../offline/replayLock';
+import { usePOSStore, type CartLine } from '../store';
 import type { Order, OrderLinePayload, PaymentMethod, Table } from '../types';
 import { connect, liveServiceAvailable, Network, seedLive, startLiveService, Terminal, type LiveService, type Seed } from '../testing/liveService';
 // eslint-disable-next-line no-restricted-imports -- the model plays the POS screen and prices a cart as it does
 import { priceCart } from '../../pos/pricing';
 import { loadTableOrder } from './keptOrders';
 import { owedToKitchen } from './kitchenBookkeeping';
-import { completeOrder, deleteOrder, markKotPrinted, orderForKitchenTicket, OrderRefusal, placeOrder, transferOrder } from './lifecycle';
+import {
+  collectedFor,
+  completeOrder,
+  deleteOrder,
+  deliverKitchenMark,
+  journalKitchenMark,
+  markKotPrinted,
+  orderForKitchenTicket,
+  OrderRefusal,
+  placeOrder,
+  refusalMessage,
+  transferOrder,
+} from './lifecycle';
 
 const RUNS = Number(process.env.ZK_MODEL_RUNS || 300);
 // The suite replays a fixed seed so that every run checks the same sequences; ZK_MODEL_SEED=random explores.
 const SEED = process.env.ZK_MODEL_SEED === 'random' ? Math.floor(Math.random() * 2 ** 31) : Number(process.env.ZK_MODEL_SEED || 7);
 const STEPS = 14;
+const COUPON_PERCENT = 10;
 const TABLES_PER_RUN = 3;
 
 /** Small seeded generator (mulberry32). */
@@ -83,16 +101,79 @@ let seed: Seed;
 let net: Network;
 let disconnect: () => void;
 let runsWithParkedChanges = 0;
+/** How often each interleaving of a terminal's harder moments ran, for the summary. */
+const hardMoments = new Map<string, number>();
+const tally = (what: string) => hardMoments.set(what, (hardMoments.get(what) ?? 0) + 1);
+/** Another restaurant's administrator, who signs in on a terminal whose session ended. */
+let stranger: Seed;
+/** While set, the storage holds at most this many characters: a write that needs more room fails. */
+let storageFull: number | null = null;
+function storedSize(): number {
+  let size = 0;
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i)!;
+    size += key.length + (localStorage.getItem(key)?.length ?? 0);
+  }
+  return size;
+}
+const signedIn = () => ({ id: 'model-admin', name: 'Model', role: 'ADMIN', restaurantId: seed.restaurantId });
 
 beforeAll(async () => {
   if (!liveServiceAvailable) return;
   service = await startLiveService();
   seed = await seedLive(service, []);
+  stranger = await seedLive(service, []);
   net = new Network();
   disconnect = connect(service, net);
+  usePOSStore.setState({ user: signedIn() });
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  // The model starts every pass itself. A pass the replay schedules for later (a busy table, a lock held by
+  // another window) would start in whichever terminal's storage happens to be loaded then, and the window
+  // shared by the terminals is not a terminal of its own.
+  const setTimer = globalThis.setTimeout;
+  vi.spyOn(globalThis, 'setTimeout').mockImplementation(((work: () => void, ms?: number, ...rest: unknown[]) =>
+    ms === RETRY_LATER_MS || ms === LEASE_MS ? setTimer(() => {}, 0) : setTimer(work, ms, ...rest)) as typeof setTimeout);
+  const setItem = Storage.prototype.setItem;
+  vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    // Full: the storage may not grow beyond what it held when it filled up.
+    if (storageFull !== null && storedSize() - (this.getItem(key)?.length ?? -key.length) + value.length > storageFull) {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    }
+    setItem.call(this, key, value);
+  });
 }, 60000);
+
+/**
+ * Another window of a terminal, or its page after a reload: the interface's modules loaded afresh (their
+ * own pass state and replay lock holder), on the same storage and network.
+ */
+let window2: Promise<{ replay: () => Promise<void> }> | null = null;
+function anotherWindow(): Promise<{ replay: () => Promise<void> }> {
+  window2 ??= (async () => {
+    vi.resetModules();
+    const [{ api: windowApi }, { usePOSStore: windowStore }, offline] = await Promise.all([import('../api'), import('../store'), import('../offline')]);
+    windowApi.defaults.adapter = api.defaults.adapter;
+    windowApi.defaults.baseURL = '';
+    return {
+      replay: () => {
+        windowStore.setState({ user: usePOSStore.getState().user });
+        return offline.replay();
+      },
+    };
+  })();
+  return window2;
+}
+
+/** Runs work with the storage full (a write throws as the browser's does). */
+async function withFullStorage<T>(work: () => Promise<T>): Promise<T> {
+  storageFull = storedSize();
+  try {
+    return await work();
+  } finally {
+    storageFull = null;
+  }
+}
 afterAll(async () => {
   disconnect?.();
   vi.restoreAllMocks();
@@ -112,6 +193,10 @@ class Run {
   /** Requests of this station fail this way while the count lasts. */
   stuck: { station: Station; left: number } | null = null;
   acting: Station | null = null;
+  /** What was collected for each order paid (and settled), as the cashier's screen showed the bill. */
+  readonly collected = new Map<string, number>();
+  /** Orders taken offline with a coupon that was deleted before they synced. */
+  readonly couponOrders = new Set<string>();
 
   constructor(
     readonly rnd: Random,
@@ -173,13 +258,19 @@ class Run {
 
   // ---- what waiters do ----
 
-  async place(station: Station, hurried = false): Promise<void> {
-    await this.as(station, async () => {
+  /**
+   * The waiter adds dishes to a table's cart and presses "Place Order"/"Update Order". Answers the order
+   * id placed on, or null when nothing was placed. `on` picks the table, `coupon` a coupon code for a new
+   * order; with `fullStorage` every storage write fails meanwhile.
+   */
+  async place(station: Station, hurried = false, options: { on?: string; coupon?: string; fullStorage?: boolean } = {}): Promise<string | null> {
+    return this.as(station, async () => {
       const list = await this.tables();
-      if (list.length === 0) return;
-      const table = this.rnd.pick(list);
+      if (list.length === 0) return null;
+      const table = options.on ? list.find((t) => t.id === options.on) : this.rnd.pick(list);
+      if (!table) return null;
       const loaded = await this.loaded(table).catch(() => null);
-      if (table.status === 'OCCUPIED' && !loaded && !net.online) return; // the screen shows nothing to add to
+      if (table.status === 'OCCUPIED' && !loaded && !net.online) return null; // the screen shows nothing to add to
       const cart: CartLine[] = (loaded?.items ?? []).map((line) => {
         const dish = seed.items.find((i) => i.id === line.menuItemId) ?? seed.items[0];
         return { ...dish, id: String(line.menuItemId), quantity: Number(line.quantity) };
@@ -193,24 +284,32 @@ class Run {
         else cart.push({ ...dish, id: dish.id, quantity });
         adds.add(dish.id, quantity);
       }
+      // The cart keeps the order's coupon, as the screen does.
+      const couponCode = (table.status === 'OCCUPIED' ? loaded?.couponCode : options.coupon) ?? null;
       const input = {
         restaurantId: seed.restaurantId,
         table,
         tables: list,
         cart,
-        couponCode: null,
+        couponCode,
         // Priced as the screen prices it (the seeded restaurant bills 5 % GST): an offline payment collects this.
-        figures: priceCart(cart, 0, 5, 'NONE'),
+        figures: priceCart(cart, couponCode ? COUPON_PERCENT : 0, 5, 'NONE'),
         loaded: table.status === 'OCCUPIED' ? loaded : null,
       };
-      const tag = `${station.name} place t${this.tableIds.indexOf(table.id)} ${JSON.stringify(adds.plain())}${hurried ? ' (during a request)' : ''}`;
+      const tag =
+        `${station.name} place t${this.tableIds.indexOf(table.id)} ${JSON.stringify(adds.plain())}${couponCode ? ` ${couponCode}` : ''}` +
+        `${hurried ? ' (during a request)' : ''}${options.fullStorage ? ' (storage full)' : ''}`;
+      let placedOn: string;
       try {
-        const result = await placeOrder(input);
+        const result = await (options.fullStorage ? withFullStorage(() => placeOrder(input)) : placeOrder(input));
+        placedOn = result.order.id;
         this.log.push(`${tag} → ${result.via}`);
       } catch (error) {
-        if (error instanceof OrderRefusal) {
-          this.log.push(`${tag} → refused: ${error.message}`);
-          return;
+        // Refused with a sentence on screen (a full storage among them): nothing was placed.
+        const refusal = refusalMessage(error);
+        if (refusal) {
+          this.log.push(`${tag} → refused: ${refusal}`);
+          return null;
         }
         if ((error as { response?: { status?: number } }).response?.status === 409) {
           throw new Error(`${tag}: ${JSON.stringify((error as { response?: { data?: unknown } }).response?.data)}\n${this.log.join('\n')}`);
@@ -221,16 +320,18 @@ class Run {
         net.clear();
         try {
           const result = await placeOrder(input);
+          placedOn = result.order.id;
           this.log.push(`  again → ${result.via}`);
         } catch (again) {
           if (again instanceof OrderRefusal) {
             this.log.push(`  again → refused: ${again.message}`);
-            return;
+            return null;
           }
           throw new Error(`${tag}: ${(again as Error).message} ${JSON.stringify((again as { response?: { data?: unknown } }).response?.data ?? '')}\n${this.log.join('\n')}`);
         }
       }
       for (const [dish, n] of adds.counts) this.added.add(dish, n);
+      return placedOn;
     });
   }
 
@@ -241,7 +342,7 @@ class Run {
     );
   }
 
-  async printKot(station: Station): Promise<void> {
+  async printKot(station: Station, fullStorage = false): Promise<void> {
     // Two terminals that cannot see each other's tickets both print what is owed, and the kitchen gets it
     // twice whatever the software does; the model prints only where the neighbour sees the service's marks.
     const neighbour = this.other(station);
@@ -256,9 +357,21 @@ class Run {
       const owed = new Tally();
       for (const line of order.items ?? []) owed.add(String(line.menuItemId), owedToKitchen(line));
       if (owed.counts.size === 0) return;
+      const tag = `${station.name} KOT t${this.tableIds.indexOf(table.id)} ${JSON.stringify(owed.plain())}${fullStorage ? ' (storage full)' : ''}`;
+      // The mark is kept before the ticket goes to the printer; a mark that cannot be kept prints nothing.
+      const journal = () => journalKitchenMark(seed.restaurantId, order, table.id);
+      let mark: Awaited<ReturnType<typeof journalKitchenMark>>;
+      try {
+        mark = await (fullStorage ? withFullStorage(journal) : journal());
+      } catch (error) {
+        const refusal = refusalMessage(error);
+        if (!refusal) throw error;
+        this.log.push(`${tag} → not printed: ${refusal}`);
+        return;
+      }
       for (const [dish, n] of owed.counts) this.kitchen.add(dish, n);
-      const via = await markKotPrinted(seed.restaurantId, order, table.id);
-      this.log.push(`${station.name} KOT t${this.tableIds.indexOf(table.id)} ${JSON.stringify(owed.plain())} → ${via}`);
+      const via = await deliverKitchenMark(mark);
+      this.log.push(`${tag} → ${via}`);
     });
   }
 
@@ -271,14 +384,21 @@ class Run {
       const list = (await this.tables()).filter((t) => t.status === 'OCCUPIED' && t.currentOrderId);
       if (list.length === 0) return;
       const table = this.rnd.pick(list);
-      const method = this.rnd.pick<PaymentMethod>(['CASH', 'UPI', 'CARD']);
-      try {
-        const result = await completeOrder(seed.restaurantId, table.currentOrderId!, method, list, table.id);
-        this.log.push(`${station.name} pay t${this.tableIds.indexOf(table.id)} → ${result.via}`);
-      } catch (error) {
-        this.log.push(`${station.name} pay t${this.tableIds.indexOf(table.id)} → failed (${(error as Error).message})`);
-      }
+      await this.payShown(station, table, list, await this.loaded(table).catch(() => null));
     });
+  }
+
+  /** The cashier takes the payment of the bill the screen shows (`shown`); what was collected is recorded. */
+  async payShown(station: Station, table: Table, list: Table[], shown: Order | null): Promise<void> {
+    const method = this.rnd.pick<PaymentMethod>(['CASH', 'UPI', 'CARD']);
+    const tag = `${station.name} pay t${this.tableIds.indexOf(table.id)}${shown ? ` ₹${Number(shown.finalAmount)}` : ''}`;
+    try {
+      const result = await completeOrder(seed.restaurantId, table.currentOrderId!, method, list, table.id, shown);
+      if (shown && shown.id === table.currentOrderId) this.collected.set(shown.id, collectedFor(shown).amount!);
+      this.log.push(`${tag} → ${result.via}`);
+    } catch (error) {
+      this.log.push(`${tag} → ${error instanceof OrderRefusal ? 'refused' : 'failed'} (${(error as Error).message})`);
+    }
   }
 
   async remove(station: Station): Promise<void> {
@@ -325,11 +445,173 @@ class Run {
     this.log.push(`${station.name} ${restart ? 'restart + ' : ''}sync (left ${JSON.stringify(this.queued(station))})`);
   }
 
+  // ---- the interleavings of a terminal's harder moments ----
+
+  /** Takes the station off the network (its screen shows the service's state up to then). */
+  async goOffline(station: Station): Promise<void> {
+    if (!station.online) return;
+    await this.as(station, () => this.tables());
+    station.online = false;
+    this.log.push(`${station.name} offline`);
+  }
+
+  /**
+   * The session ends in the middle of a pass (a password reset): after `kept` requests the service answers
+   * 401. Another restaurant's administrator signs in on the terminal and its pass sends none of the
+   * changes; the next sign-in of this restaurant sends them.
+   */
+  async sessionEnds(station: Station): Promise<void> {
+    if (!station.online) return;
+    if (this.queued(station).queue === 0) {
+      await this.goOffline(station);
+      await this.place(station);
+      station.online = true;
+    }
+    let kept = this.rnd.below(2);
+    const off = net.rule((method) => (this.acting === station && method !== 'GET' && kept-- <= 0 ? 401 : undefined));
+    await this.sync(station);
+    off();
+    const before = net.calls.length;
+    const queued = this.queued(station).queue;
+    usePOSStore.setState({ user: { ...signedIn(), id: 'stranger', restaurantId: stranger.restaurantId } });
+    await this.as(station, async () => {
+      localStorage.setItem('token', stranger.admin.token);
+      await replay();
+    });
+    const sent = net.calls.slice(before).filter((call) => call.method !== 'GET');
+    expect(sent, `another restaurant's session sent this restaurant's changes\n${this.log.join('\n')}`).toEqual([]);
+    expect(this.queued(station).queue).toBe(queued);
+    usePOSStore.setState({ user: signedIn() });
+    station.terminal.peek(() => localStorage.setItem('token', seed.admin.token));
+    this.log.push(`${station.name} session ended (${queued} queued), another restaurant signed in and out, signed in again`);
+    await this.sync(station);
+  }
+
+  /** An order change whose answer is lost, then the waiter changes the cart again before anything syncs. */
+  async lostThenChanged(station: Station): Promise<void> {
+    if (!station.online) return;
+    let used = false;
+    const off = net.rule((method, path) => {
+      if (used || this.acting !== station || method !== 'POST' || path !== '/orders') return undefined;
+      used = true;
+      return 'lost-answer';
+    });
+    const placed = await this.place(station);
+    off();
+    this.log.push(`${station.name} (that answer was lost)`);
+    const table = placed ? await this.as(station, async () => (await this.tables()).find((t) => t.currentOrderId === placed)) : undefined;
+    if (table) await this.place(station, false, { on: table.id });
+    await this.sync(station);
+  }
+
+  /** The cashier takes the payment of the bill on screen after the other terminal added to it. */
+  async payAgainstEdit(station: Station): Promise<void> {
+    const neighbour = this.other(station);
+    if (!neighbour.online || !this.quiet(neighbour)) return;
+    const shown = await this.as(station, async () => {
+      const list = (await this.tables()).filter((t) => t.status === 'OCCUPIED' && t.currentOrderId);
+      if (list.length === 0) return null;
+      const table = this.rnd.pick(list);
+      return { table, list, order: await this.loaded(table).catch(() => null) };
+    });
+    if (!shown?.order) return;
+    await this.place(neighbour, false, { on: shown.table.id });
+    await this.as(station, () => this.payShown(station, shown.table, shown.list, shown.order));
+  }
+
+  /** An order taken offline with a coupon; the coupon is deleted on the service before the order syncs. */
+  async couponDeleted(station: Station): Promise<void> {
+    const code = `MODEL${this.rnd.below(1e6)}`;
+    const { body: coupon } = await service.request('POST', '/coupons', {
+      token: seed.admin.token,
+      body: { code, discountPercentage: COUPON_PERCENT, restaurantId: seed.restaurantId },
+    });
+    await this.goOffline(station);
+    const empty = await this.as(station, async () => (await this.tables()).find((t) => t.status === 'EMPTY'));
+    const placed = empty ? await this.place(station, false, { on: empty.id, coupon: code }) : null;
+    if (placed) this.couponOrders.add(placed);
+    await service.request('DELETE', `/coupons/${coupon.id}`, { token: seed.admin.token });
+    station.online = true;
+    this.log.push(`${station.name} coupon ${code} deleted on the service; online`);
+    await this.sync(station);
+  }
+
+  /**
+   * Two windows of one terminal (one storage) replay at once, with a change of the station's to merge onto
+   * the other terminal's edit of the same table.
+   */
+  async twoWindows(station: Station): Promise<void> {
+    const neighbour = this.other(station);
+    await this.goOffline(station);
+    const placed = await this.place(station);
+    const table = placed ? await this.as(station, async () => (await this.tables()).find((t) => t.currentOrderId === placed)) : undefined;
+    if (table && neighbour.online) await this.place(neighbour, false, { on: table.id });
+    station.online = true;
+    const other = await anotherWindow();
+    await this.as(station, () => Promise.all([replay(), other.replay()]));
+    this.log.push(`${station.name} online; two windows sync at once (left ${JSON.stringify(this.queued(station))})`);
+  }
+
+  /**
+   * The page reloads while a request of its pass is on its way: that pass never hears the answer, and the
+   * reloaded page (once the lease the old page held has lapsed) runs a pass of its own.
+   */
+  async reloadMidRequest(station: Station): Promise<void> {
+    if (!station.online) return;
+    if (this.queued(station).queue === 0) {
+      await this.goOffline(station);
+      await this.place(station);
+      station.online = true;
+    }
+    let hit = false;
+    const off = net.rule((method, path) => {
+      if (hit || this.acting !== station || method !== 'POST' || !path.startsWith('/orders')) return undefined;
+      hit = true;
+      return 'lost-answer';
+    });
+    net.whileAnswering('POST', /^\/orders/, async () => {
+      const lease = JSON.parse(localStorage.getItem(REPLAY_LEASE_KEY) ?? 'null') as { holder: string } | null;
+      if (lease) localStorage.setItem(REPLAY_LEASE_KEY, JSON.stringify({ ...lease, until: 0 }));
+      await (await anotherWindow()).replay();
+    });
+    await this.sync(station);
+    off();
+    net.clear();
+    this.log.push(`${station.name} reloaded while a request was on its way (left ${JSON.stringify(this.queued(station))})`);
+  }
+
   /** One random step. */
   async step(): Promise<void> {
     const station = this.rnd.pick([this.a, this.b]);
-    const roll = this.rnd.below(100);
-    if (roll < 30) return this.place(station);
+    const roll = this.rnd.below(114);
+    if (roll >= 100) {
+      tally(['session ends', 'session ends', 'place, storage full', 'KOT, storage full', 'lost answer, changed cart', 'lost answer, changed cart',
+        'payment against an edit', 'payment against an edit', 'coupon deleted', 'coupon deleted', 'two windows', 'two windows', 'reload', 'reload'][roll - 100]);
+      switch (roll - 100) {
+        case 0:
+        case 1:
+          return this.sessionEnds(station);
+        case 2:
+          return this.place(station, false, { fullStorage: true }).then(() => undefined);
+        case 3:
+          return this.printKot(station, true);
+        case 4:
+        case 5:
+          return this.lostThenChanged(station);
+        case 6:
+        case 7:
+          return this.payAgainstEdit(station);
+        case 8:
+        case 9:
+          return this.couponDeleted(station);
+        case 10:
+        case 11:
+          return this.twoWindows(station);
+        default:
+          return this.reloadMidRequest(station);
+      }
+    }
+    if (roll < 30) return this.place(station).then(() => undefined);
     if (roll < 42) return this.printKot(station);
     if (roll < 50) return this.pay(station);
     if (roll < 54) return this.remove(station);
@@ -400,8 +682,10 @@ class Run {
             if (isBillMoved(item)) {
               // The waiter collects the difference: the payment goes again for the bill as it is now.
               const { body: now } = await service.request('GET', `/orders/${String(item.entry.payload.id)}`, { token: seed.admin.token });
+              const owed = collectedFor(now);
+              this.collected.set(now.id, owed.amount!);
               retryAttention(item.id, (entry) =>
-                entry.type === 'COMPLETE_PAYMENT' ? { ...entry, payload: { ...entry.payload, amount: Number(now.finalAmount), revision: now.revision } } : entry,
+                entry.type === 'COMPLETE_PAYMENT' ? { ...entry, payload: { ...entry.payload, ...owed } } : entry,
               );
             } else if (item.kind === 'refused' && !keptForAPerson(item)) retryAttention(item.id);
           }
@@ -439,6 +723,7 @@ class Run {
       station.terminal.peek(() => {
         out.push(`${station.name} queue ${JSON.stringify(readQueue().map((e) => [e.type, e.payload?.id]))}`);
         out.push(`${station.name} attention ${JSON.stringify(readAttention().map((i) => [i.kind, attentionOrderId(i), i.reason]))}`);
+        out.push(`${station.name} replay lease ${localStorage.getItem(REPLAY_LEASE_KEY)}, queue ${JSON.stringify(readQueue())}`);
       });
     }
     return out.join('\n');
@@ -506,7 +791,8 @@ async function oneRun(index: number, runSeed: number): Promise<void> {
       for (const o of open) {
         for (const line of o.items ?? []) run.kitchen.add(String(line.menuItemId), owedToKitchen(line));
         await markKotPrinted(seed.restaurantId, o, o.tableId);
-        await completeOrder(seed.restaurantId, o.id, 'CASH', mine, o.tableId);
+        await completeOrder(seed.restaurantId, o.id, 'CASH', mine, o.tableId, o);
+        run.collected.set(o.id, collectedFor(o).amount!);
       }
     });
 
@@ -518,6 +804,18 @@ async function oneRun(index: number, runSeed: number): Promise<void> {
     for (const [dish, n] of run.deleted.counts) expectedBilled.add(dish, -n);
     for (const [dish, n] of parked.counts) expectedBilled.add(dish, -n);
     expect(billed.plain(), report('dishes on the orders differ from what the waiters added')).toEqual(expectedBilled.plain());
+
+    // Every paid order was paid at what its cashier collected (a moved bill waited for the difference), and
+    // no order lost the discount of a coupon it was taken with.
+    for (const o of orders) {
+      const collected = run.collected.get(o.id);
+      if (o.status === 'COMPLETED' && collected !== undefined) {
+        expect(collectedFor(o).amount, report(`order ${o.id} was paid at another amount than collected (₹${collected})`)).toBe(collected);
+      }
+      if (o.couponCode || run.couponOrders.has(o.id)) {
+        expect(Number(o.discountAmount), report(`order ${o.id} lost the discount of its coupon`)).toBeGreaterThan(0);
+      }
+    }
 
     // What each order records as printed is what its tickets carried (paid orders may owe the kitchen nothing
     // more). A ticket printed of a change that was then parked carried dishes no order records.
@@ -542,6 +840,7 @@ describe.skipIf(!liveServiceAvailable)('two terminals, random interleavings', ()
     const rnd = generator(SEED);
     for (let index = 0; index < RUNS; index++) await oneRun(index, rnd.below(2 ** 31));
     console.info(`order model: ${runsWithParkedChanges} of ${RUNS} runs ended with changes of an order paid meanwhile kept for a person`);
+    console.info(`order model: hard moments ${JSON.stringify(Object.fromEntries(hardMoments))}`);
     // Bill numbers stay unique across everything this restaurant billed.
     const { body } = await service.request('GET', '/orders', { token: seed.admin.token, query: { restaurantId: seed.restaurantId } });
     const numbers = (body as Order[]).map((o) => String(o.billNumber));

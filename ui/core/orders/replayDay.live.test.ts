@@ -1,5 +1,6 @@
 // Benchmark, not part of the suite: a day offline (300 orders on 60 tables, with updates, kitchen-ticket
-// marks and payments: 1,000 queued changes) replayed to the real service in one pass. Prints the time.
+// marks and payments: 1,000 queued changes) replayed to the real service in one pass. Prints the time, and
+// the longest stretch the pass kept the page busy (a tap on the menu meanwhile waits that long).
 // Run with bench/pos/replay.sh (ZK_BENCH_REPLAY=1).
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { readQueue, replay } from '../offline';
@@ -10,7 +11,9 @@ import { completeOrder, markKotPrinted, placeOrder } from './lifecycle';
 
 const ORDERS = 300;
 const TABLES = 60;
-const TARGET_S = 15;
+const TARGET_S = 8;
+/** The longest the page may be kept busy at once while the pass runs: an add-to-cart waits at most that long. */
+const STALL_TARGET_MS = 16;
 
 let service: LiveService;
 let seed: Seed;
@@ -60,6 +63,24 @@ describe.skipIf(!run)('a day offline', () => {
     }
     const entries = readQueue().length;
     net.online = true;
+    // A timer due every 2 ms measures how late it fires, and how much of that lateness this process spent
+    // on the processor: that part is the pass keeping the page busy; the rest is the machine running others.
+    let longestStall = 0;
+    let longestBusy = 0;
+    let busyOver16 = 0;
+    let last = performance.now();
+    let lastCpu = process.cpuUsage();
+    const stalls = setInterval(() => {
+      const now = performance.now();
+      const cpu = process.cpuUsage(lastCpu);
+      const late = now - last - 2;
+      const busy = Math.min(late, (cpu.user + cpu.system) / 1000);
+      longestStall = Math.max(longestStall, late);
+      longestBusy = Math.max(longestBusy, busy);
+      if (busy > STALL_TARGET_MS) busyOver16++;
+      last = now;
+      lastCpu = process.cpuUsage();
+    }, 2);
     const started = performance.now();
     const cpuBefore = process.cpuUsage();
     // A pass ends at the first transient failure (a keep-alive connection the service closed while the
@@ -70,11 +91,14 @@ describe.skipIf(!run)('a day offline', () => {
       await replay();
     }
     const seconds = (performance.now() - started) / 1000;
+    clearInterval(stalls);
     const cpu = process.cpuUsage(cpuBefore);
     const cpuSeconds = (cpu.user + cpu.system) / 1e6;
     console.info(
       `replay: ${entries} queued changes of ${ORDERS} orders in ${seconds.toFixed(2)} s (terminal CPU ${cpuSeconds.toFixed(2)} s) over ${passes} passes, ` +
-        `${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left`,
+        `${net.calls.length} requests (target ≤ ${TARGET_S} s), ${readQueue().length} left; ` +
+        `page busy at most ${longestBusy.toFixed(1)} ms at once, ${busyOver16} times over ${STALL_TARGET_MS} ms (target ≤ ${STALL_TARGET_MS} ms; ` +
+        `timers late by up to ${longestStall.toFixed(1)} ms with the machine's other work)`,
     );
     expect(readQueue()).toEqual([]);
   }, 600000);

@@ -109,6 +109,24 @@ describe('shell connectivity', () => {
     expect(readQueue()).toHaveLength(1);
   });
 
+  it("counts only the signed-in restaurant's changes, also after a pass and once another restaurant signs in", async () => {
+    const of = (id: string, restaurantId: string) =>
+      storedEntry(id, 'MARK_KOT_PRINTED', { id: `o-${id}` }, { timestamp: 't', owner: { restaurantId } });
+    writeQueue([of('a', 'r1'), of('b', 'r2'), of('c', 'r2'), entry('d')]);
+    // The service answers the first change and then is unavailable: the pass ends with three left.
+    let answered = 0;
+    stub = stubHttp(() => ({ status: answered++ === 0 ? 200 : 503 }));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    renderShell();
+    // Its own change and one made before changes had owners; another restaurant's two are not its to sync.
+    await vi.waitFor(() => expect(readQueue()).toHaveLength(3));
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
+    act(() => {
+      usePOSStore.setState({ user: { id: 'u2', name: 'Asha', role: 'STAFF', restaurantId: 'r2' } });
+    });
+    await vi.waitFor(() => expect(screen.getByText('3 Orders to Sync')).toBeInTheDocument());
+  });
+
   it('re-queues the offline order store when it starts', async () => {
     writeOfflineOrders([{ id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], couponCode: null, status: 'PENDING' }]);
     renderShell();
