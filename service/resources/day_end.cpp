@@ -1,6 +1,6 @@
 // The day-end report of a restaurant's business day (local time): the completed orders' stored figures summed,
-// by payment method and by category, the open orders counted. Two aggregate queries over the day's orders,
-// served by the index on (restaurant_id, created_at).
+// by payment method and by category, the open orders counted, the day's voids and cancelled orders listed. Two
+// aggregate queries over the day's orders, served by the index on (restaurant_id, created_at).
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,6 +9,7 @@
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
 #include "service/resources/modules.h"
+#include "service/resources/voids.h"
 
 namespace zk::service::day_end {
 
@@ -104,6 +105,7 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
     by_category.push_back({{"category", k.name}, {"quantity", k.quantity}, {"amount", k.amount}});
 
   auto bill = [](const std::optional<std::int64_t>& n) { return n ? json(*n) : json(nullptr); };
+  json taken_off = voids::day_report(c, rid, from, to);
   return json{{"date", format_date(civil_from_days(day))},
               {"firstBillNumber", bill(first_bill)},
               {"lastBillNumber", bill(last_bill)},
@@ -119,6 +121,8 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
               {"netAmount", rupees(completed.net)},
               {"byPaymentMethod", std::move(methods)},
               {"byCategory", std::move(by_category)},
+              {"voids", std::move(taken_off["voids"])},
+              {"cancelledOrders", std::move(taken_off["cancelledOrders"])},
               {"generatedAt", iso_utc(now_ms())}};
 }
 

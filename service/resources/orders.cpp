@@ -30,6 +30,7 @@ struct MenuSnapshot {
 constexpr const char* kDeletedItemName = "Deleted item";
 constexpr const char* kDeletedItemImage = "🍽️";
 constexpr const char* kPriceRefused = "Item price does not match the menu";
+constexpr const char* kUnknownItem = "Each item must name a dish of this restaurant's menu";
 
 const char* kTableLock = "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2";
 // Locks an order row for the rest of the transaction.
@@ -181,6 +182,29 @@ std::pair<std::int64_t, std::int64_t> query_range(const std::optional<std::strin
           std::max((last_day + 1) * kMsPerDay, local_day_start(last_day + 1, offset))};
 }
 
+// Dishes the kitchen has that a replacing order no longer holds are voids: refused without the right or a
+// reason, else recorded.
+void record_voids(db::Connection& c, const std::string& rid, const std::string& order_id,
+                  const std::map<std::string, voids::VoidedLine>& kitchen_has, const PlaceInput& input,
+                  std::int64_t now) {
+  std::map<std::string, std::int64_t> ordered;
+  for (const auto& l : input.items) ordered[l.menu_item_id] += l.quantity;
+  std::vector<voids::VoidedLine> voided;
+  for (const auto& [item, had] : kitchen_has) {
+    const std::int64_t kept = ordered.count(item) ? ordered.at(item) : 0;
+    if (kept >= had.quantity) continue;
+    voided.push_back(had);
+    voided.back().quantity = had.quantity - kept;
+  }
+  if (voided.empty()) return;
+  voids::require_right(c, rid, input.actor);
+  const std::string& reason = voids::require_reason(input.void_reason);
+  auto order = c.query("SELECT bill_number, table_number FROM orders WHERE restaurant_id = $1 AND id = $2",
+                       {v(rid), v(order_id)});
+  const voids::OrderRef ref{order_id, order.at(0).text(1), order.at(0).i64(0)};
+  for (const auto& line : voided) voids::record(c, rid, ref, line, reason, input.actor, now);
+}
+
 // Pages of GET /orders: at most this many orders at once.
 constexpr std::size_t kMaxPage = 1000;
 
@@ -209,7 +233,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         "WHERE m.restaurant_id = $1 AND m.id = $2",
         {v(rid), v(l.menu_item_id)});
     MenuSnapshot snap;
-    std::optional<double> reference;  // the item's price now, or the last one it had
+    double reference;  // the item's price now, or the last one it had
     if (!rows.empty()) {
       db::Cells item(rows[0]);
       snap.name = item.text();
@@ -229,13 +253,13 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           "SELECT price FROM menu_price_history WHERE restaurant_id = $1 AND menu_item_id = $2 "
           "ORDER BY until DESC LIMIT 1",
           {v(rid), v(l.menu_item_id)});
-      if (!last.empty()) reference = last[0].f64(0);
+      // An item this restaurant never had would bill a dish of the client's naming.
+      if (last.empty()) throw bad_request(kUnknownItem);
+      reference = last[0].f64(0);
     }
     double price;
-    if (!l.price) {
-      price = reference.value_or(0.0);
-    } else if (reference ? same_price(*l.price, *reference) : same_price(*l.price, 0.0)) {
-      price = reference.value_or(0.0);  // an item never known here bills nothing
+    if (!l.price || same_price(*l.price, reference)) {
+      price = reference;
     } else {
       price = *l.price;
       bool recent = false;
@@ -373,16 +397,23 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           }
         }
 
-        std::map<std::string, std::int64_t> printed;  // menu item -> printed count still to hand out
-        std::multimap<std::string, double> held;      // menu item -> the prices this order holds it at
+        std::map<std::string, std::int64_t> printed;           // menu item -> printed count still to hand out
+        std::multimap<std::string, double> held;               // menu item -> the prices this order holds it at
+        std::map<std::string, voids::VoidedLine> kitchen_has;  // menu item -> what the kitchen has of it
         if (replace) {
-          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price FROM order_items "
-                                       "WHERE restaurant_id = $1 AND order_id = $2",
+          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price, name FROM order_items "
+                                       "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
                                        {v(rid), v(order_id)})) {
             printed[r.text(0)] += r.i64(1);
             held.emplace(r.text(0), r.f64(2));
+            if (r.i64(1) > 0) {
+              auto& had = kitchen_has.try_emplace(r.text(0), voids::VoidedLine{r.text(0), r.text(3), 0, r.f64(2)})
+                              .first->second;
+              had.quantity += r.i64(1);
+            }
           }
           c.execute("DELETE FROM order_items WHERE restaurant_id = $1 AND order_id = $2", {v(rid), v(order_id)});
+          record_voids(c, rid, order_id, kitchen_has, input, now);
         }
         for (size_t i : unsettled) {
           auto [from, to] = held.equal_range(input.items[i].menu_item_id);
@@ -613,6 +644,8 @@ void register_routes(Router& router, AppContext& app) {
       if (input.change_id && input.change_id != key) throw bad_request("Idempotency-Key and changeId must be equal");
       input.change_id = key;
     }
+    input.actor = voids::Actor::of(req.caller());
+    input.void_reason = voids::reason_of(body);
     if (auto taken = in::optional_text(body, "takenAt")) {
       input.taken_at = parse_iso(*taken);
       if (!input.taken_at) throw bad_request("takenAt must be an ISO 8601 time");
@@ -728,20 +761,39 @@ void register_routes(Router& router, AppContext& app) {
     });
   });
 
-  routes.add("DELETE", "/orders/:id", {Rule::manager, order_record}, [&app](ApiRequest& req) {
+  // Deleting cancels: the order leaves the lists and the sales, and is kept as cancelled with its bill number and
+  // reason. Staff may delete only where the restaurant lets them void; dishes the kitchen has need a reason.
+  routes.add("DELETE", "/orders/:id", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
+    const voids::Actor actor = voids::Actor::of(req.caller());
     return run_change(app, req, "", false, [&](db::Connection& c) {
       // Read under lock: a payment committed meanwhile must leave the ledger with the order.
       auto order = lock_table_then_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();
+      std::vector<voids::VoidedLine> kitchen_has;
+      for (const auto& r : c.query("SELECT menu_item_id, name, kot_printed_quantity, price FROM order_items "
+                                   "WHERE restaurant_id = $1 AND order_id = $2 AND kot_printed_quantity > 0 "
+                                   "ORDER BY position",
+                                   {v(rid), v(order_id)}))
+        kitchen_has.push_back({r.text(0), r.text(1), r.i64(2), r.f64(3)});
+      if (actor.role == Role::staff && !voids::staff_may_void(c, rid))
+        throw forbidden(kitchen_has.empty() ? "Staff members may not do this" : voids::kStaffRefused);
+      std::optional<std::string> reason;
+      if (!req.body.empty()) reason = voids::reason_of(in::object_body(req));
+      if (!kitchen_has.empty()) {
+        const std::string& why = voids::require_reason(reason);
+        const voids::OrderRef ref{order_id, order.table_number, order.bill_number};
+        for (const auto& line : kitchen_has) voids::record(c, rid, ref, line, why, actor, now);
+      }
       if (order.status == OrderStatus::completed)
         ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
       c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(order_id)});
-      // Remembered, so that a terminal replaying a change of it does not bring it back.
+      // Remembered, so that a terminal replaying a change of it does not bring it back, and kept as cancelled.
       c.execute(
-          "INSERT INTO deleted_orders (restaurant_id, id, deleted_at) VALUES ($1, $2, $3) "
-          "ON CONFLICT (restaurant_id, id) DO NOTHING",
-          {v(rid), v(order_id), v(now)});
+          "INSERT INTO deleted_orders (restaurant_id, id, deleted_at, bill_number, table_number, final_amount, reason, "
+          "user_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (restaurant_id, id) DO NOTHING",
+          {v(rid), v(order_id), v(now), v(order.bill_number), v(order.table_number), v(order.final_amount), v(reason),
+           v(actor.name)});
       free_table(c, rid, order.table_id, order_id, now);
     });
   });

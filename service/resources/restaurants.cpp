@@ -182,6 +182,7 @@ void register_routes(Router& router, AppContext& app) {
     auto rate = gst_rate_field(body);
     auto upi = upi_field(body);
     auto rounding = rounding_field(body);
+    auto staff_may_void = in::optional_bool(body, "staffMayVoid");
     auto admin_email = text_field(body, "email");
     if (admin_email && (admin_email->find('@') == std::string::npos || utf8_length(*admin_email) > 320))
       throw bad_request("email must be an e-mail address");
@@ -194,10 +195,11 @@ void register_routes(Router& router, AppContext& app) {
       auto now = now_ms();
       c.execute(
           "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
-          "updated_at = $7, upi_id = $8, rounding_mode = $9 WHERE id = $1",
+          "updated_at = $7, upi_id = $8, rounding_mode = $9, staff_may_void = $10 WHERE id = $1",
           {v(rid), v(name.value_or(row.name)), v(address.value_or(row.address)), v(phone.value_or(row.phone)),
            v(gst_number.value_or(row.gst_number)), rate.present ? v(rate.rate) : v(row.gst_percentage), v(now),
-           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode)))});
+           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode))),
+           v(static_cast<std::int64_t>(staff_may_void.value_or(row.staff_may_void)))});
       if (admin_email) {
         auto admins = c.query(
             "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",

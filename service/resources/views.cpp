@@ -15,7 +15,7 @@ static json nullable(const std::optional<std::string>& s) { return s ? json(*s) 
 
 const char* const RestaurantRow::kColumns =
     "r.id, r.name, r.address, r.phone, r.gst_number, r.gst_percentage, r.created_at, r.updated_at, r.upi_id, "
-    "r.rounding_mode, r.short_code";
+    "r.rounding_mode, r.short_code, r.staff_may_void";
 RestaurantRow RestaurantRow::from_row(const db::Row& row) {
   db::Cells c(row);
   RestaurantRow r;
@@ -30,6 +30,7 @@ RestaurantRow RestaurantRow::from_row(const db::Row& row) {
   r.upi_id = c.opt_text();
   r.rounding_mode = parse_rounding_mode(c.text()).value_or(RoundingMode::kNone);
   r.short_code = c.opt_text();
+  r.staff_may_void = c.flag();
   return r;
 }
 
@@ -49,6 +50,7 @@ json restaurant_json(const RestaurantRow& r) {
   j["upiId"] = nullable(r.upi_id);
   j["roundingMode"] = rounding_mode_name(r.rounding_mode);
   j["shortCode"] = nullable(r.short_code);
+  j["staffMayVoid"] = r.staff_may_void;
   return j;
 }
 

@@ -24,6 +24,7 @@ struct RestaurantRow {
   std::optional<std::string> upi_id;
   RoundingMode rounding_mode = RoundingMode::kNone;
   std::optional<std::string> short_code;  // the part of staff logins that names the restaurant
+  bool staff_may_void = false;            // staff may take off dishes the kitchen already has
   static RestaurantRow from_row(const db::Row& r);
 };
 

@@ -270,7 +270,7 @@ export interface SyncPayloads {
   DELETE_MENU_ITEM: IdPayload;
   CREATE_COUPON: CreateCouponPayload;
   DELETE_COUPON: IdPayload;
-  DELETE_ORDER: IdPayload;
+  DELETE_ORDER: DeleteOrderPayload;
   MARK_KOT_PRINTED: MarkKotPrintedPayload;
 }
 
@@ -315,6 +315,8 @@ export interface CreateOrderPayload {
   couponCode: string | null;
   /** A new order: when the terminal took it (the service prices its coupon as it was then). */
   takenAt?: string;
+  /** Why dishes the kitchen already has are taken off (the service refuses such a change without one). */
+  voidReason?: string;
 }
 export interface CompletePaymentPayload {
   id: string;
@@ -352,6 +354,10 @@ export interface CreateCouponPayload {
 }
 export interface IdPayload {
   id: string;
+}
+/** An order cancelled; one with dishes the kitchen already has needs the reason. */
+export interface DeleteOrderPayload extends IdPayload {
+  voidReason?: string;
 }
 /** A kitchen ticket was printed for the order; `items`: what it covered per menu item (absent: everything). */
 export interface MarkKotPrintedPayload {

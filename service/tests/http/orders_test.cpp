@@ -130,8 +130,11 @@ TEST_F(Orders, ReplacingKeepsTheIdAndCapsPrintedCounts) {
   ASSERT_EQ(v.staff.post("/orders/" + id + "/kot-printed").status, 200);
   auto printed = v.staff.get("/orders/" + id).body;
   for (auto& it : printed["items"]) EXPECT_EQ(it["kotPrintedQuantity"], it["quantity"]);
-  // Dal lowered from 3 to 2 (printed 3 -> 2), Biryani raised from 2 to 5 (keeps 2), a new line starts at 0.
-  auto second = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 2, 100), line(v.item_ids[1], 5, 250)}));
+  // Dal lowered from 3 to 2 (printed 3 -> 2; a void, so by the administrator with a reason), Biryani raised from
+  // 2 to 5 (keeps 2), a new line starts at 0.
+  auto lowered = order_body(v, 0, {line(v.item_ids[0], 2, 100), line(v.item_ids[1], 5, 250)});
+  lowered["voidReason"] = "Guest changed mind";
+  auto second = v.admin.post("/orders", lowered);
   ASSERT_EQ(second.status, 200) << second.raw;
   EXPECT_EQ(second.body["id"], id);
   EXPECT_EQ(second.body["billNumber"], first.body["billNumber"]);
@@ -141,7 +144,9 @@ TEST_F(Orders, ReplacingKeepsTheIdAndCapsPrintedCounts) {
   EXPECT_EQ(got[v.item_ids[1]], std::make_pair(5, 2));
   EXPECT_DOUBLE_EQ(second.body["totalAmount"].get<double>(), 1450);
   // Dropping a line and adding it back later: it starts unprinted.
-  ASSERT_EQ(v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250)})).status, 200);
+  auto dropped = order_body(v, 0, {line(v.item_ids[1], 5, 250)});
+  dropped["voidReason"] = "Out of stock";
+  ASSERT_EQ(v.admin.post("/orders", dropped).status, 200);
   auto third = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250), line(v.item_ids[0], 1, 100)}));
   for (auto& it : third.body["items"]) EXPECT_EQ(it["kotPrintedQuantity"], it["menuItemId"] == v.item_ids[0] ? 0 : 2);
   // Still one open order on the table.
