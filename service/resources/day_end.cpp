@@ -74,9 +74,28 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
     last_bill = std::max(last_bill.value_or(highest_bill), highest_bill);
   }
 
+  // A bill paid with several methods counts once under each of them, with that method's part.
+  for (const auto& row : c.query("SELECT payment_method, final_amount, payments FROM orders WHERE restaurant_id = $1 "
+                                 "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED' "
+                                 "AND payments IS NOT NULL",
+                                 {v(rid), v(from), v(to)})) {
+    auto parts = json::parse(row.text(2), nullptr, /*allow_exceptions=*/false);
+    if (!parts.is_array()) continue;
+    auto& main = by_method[row.text(0)];
+    main.count -= 1;
+    main.net -= row.f64(1);
+    std::map<std::string, double> paid;
+    for (const auto& part : parts)
+      if (part.is_object() && part.value("method", json()).is_string() && part.value("amount", json()).is_number())
+        paid[part["method"].get<std::string>()] += part["amount"].get<double>();
+    for (const auto& [method, amount] : paid) {
+      by_method[method].count += 1;
+      by_method[method].net += amount;
+    }
+  }
   json methods = json::array();
   for (const auto& [method, s] : by_method)
-    methods.push_back({{"method", method}, {"count", s.count}, {"amount", rupees(s.net)}});
+    if (s.count > 0) methods.push_back({{"method", method}, {"count", s.count}, {"amount", rupees(s.net)}});
 
   struct Category {
     std::string name;

@@ -87,6 +87,17 @@ void free_table(db::Connection& c, const std::string& rid, const std::string& ta
       {v(rid), v(table_id), v(order_id), v(now)});
 }
 
+// A line's note for the kitchen, trimmed: at most 100 characters on one line; empty when absent or blank.
+constexpr std::size_t kMaxNoteChars = 100;
+std::string note_of(const json& line) {
+  if (!in::has(line, "note") || line.at("note").is_null()) return "";
+  auto note = in::optional_text(line, "note", kMaxNoteChars);
+  return note ? trim_copy(*note) : "";
+}
+
+// What the kitchen has of an order, per dish and note: the same dish with another note is another dish.
+using DishKey = std::pair<std::string, std::string>;  // menu item, note
+
 std::vector<LineInput> parse_lines(const json& body) {
   if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
   const auto& items = body.at("items");
@@ -110,6 +121,7 @@ std::vector<LineInput> parse_lines(const json& body) {
     l.name = in::optional_text(it, "name", kMaxNameChars);
     l.image = in::optional_text(it, "image", kMaxImageChars);
     l.category = in::optional_text(it, "category", kMaxNameChars);
+    l.note = note_of(it);
     out.push_back(std::move(l));
   }
   return out;
@@ -137,22 +149,32 @@ OrderRow lock_table_then_order(db::Connection& c, const std::string& id) {
   return order;
 }
 
-// What a kitchen ticket covered: menu item -> quantity; nullopt when it covered the whole order.
-std::optional<std::map<std::string, std::int64_t>> kot_coverage(const ApiRequest& req) {
+// What a kitchen ticket covered: quantities per dish (an entry naming a note) or per menu item (one without,
+// whatever the lines' notes).
+struct KotCoverage {
+  std::map<DishKey, std::int64_t> dishes;
+  std::map<std::string, std::int64_t> items;
+};
+
+// What a kitchen ticket covered; nullopt when it covered the whole order.
+std::optional<KotCoverage> kot_coverage(const ApiRequest& req) {
   const auto& body = req.body_json();
   if (!body.is_object()) throw bad_request("The request body must be a JSON object");
   if (!in::has(body, "items")) return std::nullopt;
   const auto& items = body.at("items");
   if (!items.is_array()) throw bad_request("items must be an array");
   if (items.size() > 500) throw bad_request("A ticket holds at most 500 lines");
-  std::map<std::string, std::int64_t> out;
+  KotCoverage out;
   for (const auto& it : items) {
     if (!it.is_object()) throw bad_request("Each item must be an object");
     auto id = in::optional_id(it, "menuItemId");
     if (!id) throw bad_request("Each item needs a menuItemId");
     auto q = in::optional_integer(it, "quantity");
     if (!q || *q < 0) throw bad_request("quantity must be a whole number from 0");
-    out[*id] += *q;
+    if (in::has(it, "note") && !it.at("note").is_null())
+      out.dishes[DishKey{*id, note_of(it)}] += *q;
+    else
+      out.items[*id] += *q;
   }
   return out;
 }
@@ -185,10 +207,9 @@ std::pair<std::int64_t, std::int64_t> query_range(const std::optional<std::strin
 // Dishes the kitchen has that a replacing order no longer holds are voids: refused without the right or a
 // reason, else recorded.
 void record_voids(db::Connection& c, const std::string& rid, const std::string& order_id,
-                  const std::map<std::string, voids::VoidedLine>& kitchen_has, const PlaceInput& input,
-                  std::int64_t now) {
-  std::map<std::string, std::int64_t> ordered;
-  for (const auto& l : input.items) ordered[l.menu_item_id] += l.quantity;
+                  const std::map<DishKey, voids::VoidedLine>& kitchen_has, const PlaceInput& input, std::int64_t now) {
+  std::map<DishKey, std::int64_t> ordered;
+  for (const auto& l : input.items) ordered[DishKey{l.menu_item_id, l.note}] += l.quantity;
   std::vector<voids::VoidedLine> voided;
   for (const auto& [item, had] : kitchen_has) {
     const std::int64_t kept = ordered.count(item) ? ordered.at(item) : 0;
@@ -397,17 +418,18 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           }
         }
 
-        std::map<std::string, std::int64_t> printed;           // menu item -> printed count still to hand out
-        std::multimap<std::string, double> held;               // menu item -> the prices this order holds it at
-        std::map<std::string, voids::VoidedLine> kitchen_has;  // menu item -> what the kitchen has of it
+        std::map<DishKey, std::int64_t> printed;           // dish -> printed count still to hand out
+        std::multimap<std::string, double> held;           // menu item -> the prices this order holds it at
+        std::map<DishKey, voids::VoidedLine> kitchen_has;  // dish -> what the kitchen has of it
         if (replace) {
-          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price, name FROM order_items "
+          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price, name, note FROM order_items "
                                        "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
                                        {v(rid), v(order_id)})) {
-            printed[r.text(0)] += r.i64(1);
+            const DishKey dish{r.text(0), r.text(4)};
+            printed[dish] += r.i64(1);
             held.emplace(r.text(0), r.f64(2));
             if (r.i64(1) > 0) {
-              auto& had = kitchen_has.try_emplace(r.text(0), voids::VoidedLine{r.text(0), r.text(3), 0, r.f64(2)})
+              auto& had = kitchen_has.try_emplace(dish, voids::VoidedLine{r.text(0), r.text(3), 0, r.f64(2), r.text(4)})
                               .first->second;
               had.quantity += r.i64(1);
             }
@@ -442,18 +464,18 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         for (size_t i = 0; i < input.items.size(); ++i) {
           const auto& l = input.items[i];
           std::int64_t kept = 0;
-          auto it = printed.find(l.menu_item_id);
+          auto it = printed.find(DishKey{l.menu_item_id, l.note});
           if (it != printed.end()) {
             kept = kept_printed_quantity(it->second, l.quantity);
             it->second -= kept;
           }
           c.execute(
               "INSERT INTO order_items (restaurant_id, id, order_id, position, menu_item_id, name, image, category_id, "
-              "category_name, price, quantity, kot_printed_quantity) "
-              "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+              "category_name, price, quantity, kot_printed_quantity, note) "
+              "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
               {v(rid), v(new_uuid()), v(order_id), v(static_cast<std::int64_t>(i)), v(l.menu_item_id), v(menu[i].name),
                v(menu[i].image), v(menu[i].category_id), v(menu[i].category_name), v(priced[i].price), v(l.quantity),
-               v(kept)});
+               v(kept), v(l.note)});
         }
         if (occupied_table)
           c.execute(
@@ -472,13 +494,13 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
 
 namespace {
 // Completes an order locked by lock_table_then_order (a completed one stays as it is).
-void complete_locked(db::Connection& c, AppContext& app, const OrderRow& order, PaymentMethod method,
-                     std::int64_t now) {
+void complete_locked(db::Connection& c, AppContext& app, const OrderRow& order, PaymentMethod method, std::int64_t now,
+                     const std::optional<std::string>& parts = std::nullopt) {
   const std::string& rid = order.restaurant_id;
   auto changed = c.execute(
       "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
-      "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
-      {v(rid), v(order.id), v(to_text(method)), v(now)});
+      "revision = revision + 1, payments = $5 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
+      {v(rid), v(order.id), v(to_text(method)), v(now), v(parts)});
   if (changed > 0) {
     free_table(c, rid, order.table_id, order.id, now);
     ledger::record_sale(c, rid, order.id, +1, app.settings.utc_offset_minutes);
@@ -550,6 +572,39 @@ std::optional<std::int64_t> collected_paise(const json& body) {
   if (!paise || !exact || *exact != *paise * 10000 || *amount < 0 || *amount > 1e9)
     throw bad_request("amount must be rupees with at most 2 decimals");
   return paise;
+}
+
+// A bill paid with several methods: {payments: [{method, amount}]}, each part rupees with at most 2 decimals,
+// above 0. The order's method is the one that paid the most (the first of equals).
+struct SplitPayment {
+  std::string parts_json;
+  std::int64_t total = 0;
+  PaymentMethod main_method = PaymentMethod::cash;
+};
+constexpr std::size_t kMaxPaymentParts = 20;
+std::optional<SplitPayment> split_payment(const json& body) {
+  if (!in::has(body, "payments") || body.at("payments").is_null()) return std::nullopt;
+  const auto& given = body.at("payments");
+  if (!given.is_array() || given.empty() || given.size() > kMaxPaymentParts)
+    throw bad_request("payments must be a list of 1 to 20 parts");
+  SplitPayment out;
+  json parts = json::array();
+  std::int64_t largest = 0;
+  for (const auto& part : given) {
+    if (!part.is_object()) throw bad_request("Each payment must be an object");
+    auto method = parse_payment_method(in::required_text(part, "method"));
+    if (!method) throw bad_request("Each payment's method must be CASH, UPI or CARD");
+    auto paise = collected_paise(part);
+    if (!paise || *paise <= 0) throw bad_request("Each payment needs an amount above 0");
+    if (*paise > largest) {
+      largest = *paise;
+      out.main_method = *method;
+    }
+    out.total += *paise;
+    parts.push_back({{"method", to_text(*method)}, {"amount", static_cast<double>(*paise) / 100}});
+  }
+  out.parts_json = parts.dump();
+  return out;
 }
 }  // namespace
 
@@ -670,18 +725,23 @@ void register_routes(Router& router, AppContext& app) {
 
   routes.add("POST", "/orders/:id/complete-payment", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
+    auto split = split_payment(body);
     auto method_text = in::optional_text(body, "paymentMethod");
-    if (!method_text) throw bad_request("paymentMethod is required");
-    auto method = parse_payment_method(*method_text);
+    if (!method_text && !split) throw bad_request("paymentMethod is required");
+    auto method = method_text ? parse_payment_method(*method_text) : split->main_method;
     if (!method) throw bad_request("paymentMethod must be CASH, UPI or CARD");
     auto collected = collected_paise(body);
+    if (split && collected && *collected != split->total) throw bad_request("amount must be the sum of the payments");
     // The revision the terminal took the payment on: informative only, the amount decides.
     auto revision = in::optional_integer(body, "revision");
     if (revision && *revision < 0) throw bad_request("revision must be a whole number from 0");
     return run_change(app, req, "/complete-payment", true, [&](db::Connection& c) {
       auto order = lock_table_then_order(c, req.param("id"));
       if (collected) check_collected(order, *collected);
-      complete_locked(c, app, order, *method, now_ms());
+      // Parts that do not add up to the bill (a payment taken here, not one collected offline) are refused.
+      if (split && order.status == OrderStatus::pending && split->total != to_paise(order.final_amount))
+        throw bad_request("The payments must add up to the bill, " + format_rupees(to_paise(order.final_amount)));
+      complete_locked(c, app, order, *method, now_ms(), split ? std::optional(split->parts_json) : std::nullopt);
     });
   });
 
@@ -701,13 +761,21 @@ void register_routes(Router& router, AppContext& app) {
       } else {
         auto left = *covered;
         for (const auto& line :
-             c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity FROM order_items "
+             c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity, note FROM order_items "
                      "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
                      {v(rid), v(order_id)})) {
-          auto it = left.find(line.text(1));
-          if (it == left.end()) continue;
-          const std::int64_t take = std::min(line.i64(2), it->second);
-          it->second -= take;
+          std::int64_t take = 0;
+          bool named = false;
+          auto take_from = [&](std::int64_t& pool) {
+            named = true;
+            const std::int64_t t = std::min(line.i64(2) - take, pool);
+            pool -= t;
+            take += t;
+          };
+          if (auto it = left.dishes.find(DishKey{line.text(1), line.text(4)}); it != left.dishes.end())
+            take_from(it->second);
+          if (auto it = left.items.find(line.text(1)); it != left.items.end()) take_from(it->second);
+          if (!named) continue;
           if (take > line.i64(3))
             changed += c.execute(
                 "UPDATE order_items SET kot_printed_quantity = $4 WHERE restaurant_id = $1 AND order_id = $2 "
@@ -771,11 +839,11 @@ void register_routes(Router& router, AppContext& app) {
       const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();
       std::vector<voids::VoidedLine> kitchen_has;
-      for (const auto& r : c.query("SELECT menu_item_id, name, kot_printed_quantity, price FROM order_items "
+      for (const auto& r : c.query("SELECT menu_item_id, name, kot_printed_quantity, price, note FROM order_items "
                                    "WHERE restaurant_id = $1 AND order_id = $2 AND kot_printed_quantity > 0 "
                                    "ORDER BY position",
                                    {v(rid), v(order_id)}))
-        kitchen_has.push_back({r.text(0), r.text(1), r.i64(2), r.f64(3)});
+        kitchen_has.push_back({r.text(0), r.text(1), r.i64(2), r.f64(3), r.text(4)});
       if (actor.role == Role::staff && !voids::staff_may_void(c, rid))
         throw forbidden(kitchen_has.empty() ? "Staff members may not do this" : voids::kStaffRefused);
       std::optional<std::string> reason;

@@ -19,6 +19,7 @@ struct LineInput {
   std::string menu_item_id;
   std::int64_t quantity = 1;
   std::optional<double> price;  // the menu price when absent
+  std::string note;             // for the kitchen; empty: none
   // What the client knew of the item; used only when the item no longer exists.
   std::optional<std::string> name{}, image{}, category{};
 };

@@ -37,8 +37,7 @@ void require_right(db::Connection& c, const std::string& rid, const Actor& actor
 }
 
 const std::string& require_reason(const std::optional<std::string>& reason) {
-  if (!reason)
-    throw bad_request("Removing dishes the kitchen already has needs a voidReason of at least 3 characters");
+  if (!reason) throw bad_request("Removing dishes the kitchen already has needs a voidReason of at least 3 characters");
   return *reason;
 }
 
@@ -46,21 +45,24 @@ void record(db::Connection& c, const std::string& rid, const OrderRef& order, co
             const std::string& reason, const Actor& actor, std::int64_t at) {
   c.execute(
       "INSERT INTO order_voids (restaurant_id, id, order_id, bill_number, table_number, menu_item_id, name, "
-      "quantity, price, reason, user_id, user_name, at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
-      "$13)",
+      "quantity, price, reason, user_id, user_name, at, note) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
+      "$12, $13, $14)",
       {v(rid), v(new_uuid()), v(order.id), v(order.bill_number), v(order.table_number), v(line.menu_item_id),
-       v(line.name), v(line.quantity), v(line.price), v(reason), v(actor.user_id), v(actor.name), v(at)});
+       v(line.name), v(line.quantity), v(line.price), v(reason), v(actor.user_id), v(actor.name), v(at), v(line.note)});
 }
 
 json day_report(db::Connection& c, const std::string& rid, std::int64_t from, std::int64_t to) {
   json lines = json::array();
   double amount = 0;
   for (const auto& row : c.query(
-           "SELECT order_id, bill_number, table_number, menu_item_id, name, quantity, price, reason, user_name, at "
-           "FROM order_voids WHERE restaurant_id = $1 AND at >= $2 AND at < $3 ORDER BY at, id",
+           "SELECT order_id, bill_number, table_number, menu_item_id, name, quantity, price, reason, user_name, at, "
+           "note FROM order_voids WHERE restaurant_id = $1 AND at >= $2 AND at < $3 ORDER BY at, id",
            {v(rid), v(from), v(to)})) {
     db::Cells r(row);
-    json line{{"orderId", r.text()}, {"billNumber", r.i64()}, {"tableNumber", r.text()}, {"menuItemId", r.text()},
+    json line{{"orderId", r.text()},
+              {"billNumber", r.i64()},
+              {"tableNumber", r.text()},
+              {"menuItemId", r.text()},
               {"name", r.text()}};
     const std::int64_t quantity = r.i64();
     const double price = r.f64();
@@ -70,6 +72,7 @@ json day_report(db::Connection& c, const std::string& rid, std::int64_t from, st
     line["reason"] = r.text();
     line["by"] = r.text();
     line["at"] = iso_utc(r.i64());
+    if (auto note = r.text(); !note.empty()) line["note"] = note;
     amount += price * static_cast<double>(quantity);
     lines.push_back(std::move(line));
   }

@@ -36,6 +36,7 @@ struct VoidedLine {
   std::string menu_item_id, name;
   std::int64_t quantity = 0;
   double price = 0;
+  std::string note{};
 };
 struct OrderRef {
   std::string id, table_number;

@@ -298,6 +298,16 @@ const std::vector<Migration>& migrations() {
                 PRIMARY KEY (restaurant_id, id)))",
            "CREATE INDEX order_voids_at ON order_voids(restaurant_id, at)",
        }},
+      // A note for the kitchen on an order line (the same dish with another note is another line), and the
+      // restaurant's quick notes (a JSON array of texts). A bill paid with several methods keeps its parts
+      // (a JSON array of {method, amount}; NULL: paid with its one payment method).
+      {10,
+       {
+           "ALTER TABLE orders ADD COLUMN payments TEXT",
+           "ALTER TABLE order_items ADD COLUMN note TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE order_voids ADD COLUMN note TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE restaurants ADD COLUMN quick_notes TEXT NOT NULL DEFAULT '[]'",
+       }},
   };
   return kMigrations;
 }

@@ -196,6 +196,8 @@ export type RestaurantSettingsBody =
       /** null clears it. */
       upiId?: string | null;
       roundingMode?: 'NONE' | 'PAISA' | 'RUPEE';
+      staffMayVoid?: boolean;
+      quickNotes?: string[];
     }
   | { name: string; email: string };
 

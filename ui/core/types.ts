@@ -132,6 +132,10 @@ export interface Restaurant {
   upiId?: string | null;
   /** How bill figures are rounded: "NONE" (absent), "PAISA" or "RUPEE". */
   roundingMode?: string | null;
+  /** Staff may take off dishes the kitchen already has (with a reason). */
+  staffMayVoid?: boolean;
+  /** Notes a cart line takes with one touch ("Less spicy", "Jain"). */
+  quickNotes?: string[];
   /** The part of the restaurant's staff logins that names it ("cashier.<shortCode>@..."); absent from older services. */
   shortCode?: string | null;
   users?: User[];

@@ -538,7 +538,9 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
             "DROP TABLE applied_changes", "DELETE FROM schema_migrations WHERE version = 3",
             "DROP TABLE coupon_history", "ALTER TABLE orders DROP COLUMN coupon_percentage",
             "DELETE FROM schema_migrations WHERE version = 7", "DROP TABLE order_voids",
-            "ALTER TABLE restaurants DROP COLUMN staff_may_void", "DELETE FROM schema_migrations WHERE version = 9"})
+            "ALTER TABLE restaurants DROP COLUMN staff_may_void", "DELETE FROM schema_migrations WHERE version = 9",
+            "ALTER TABLE order_items DROP COLUMN note", "ALTER TABLE restaurants DROP COLUMN quick_notes",
+            "ALTER TABLE orders DROP COLUMN payments", "DELETE FROM schema_migrations WHERE version = 10"})
         c.execute_script(sql);
     });
   }

@@ -17,7 +17,8 @@ json line(const std::string& item, int quantity, double price) {
 }
 
 json order_body(const Venue& v, size_t table, json items) {
-  return {{"restaurantId", v.id}, {"tableId", v.table_ids[table]}, {"items", std::move(items)}, {"couponCode", nullptr}};
+  return {
+      {"restaurantId", v.id}, {"tableId", v.table_ids[table]}, {"items", std::move(items)}, {"couponCode", nullptr}};
 }
 
 json day_end(const Venue& v) { return v.admin.get("/analytics/day-end").body; }
@@ -65,9 +66,9 @@ TEST_F(Voids, TakingOffPrintedDishesNeedsTheRightAndAReason) {
   // Adding dishes, or taking off ones the kitchen never had, needs neither.
   auto more = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 3, 100), line(v.item_ids[1], 4, 250)}));
   ASSERT_EQ(more.status, 200) << more.raw;
-  ASSERT_EQ(v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 3, 100), line(v.item_ids[1], 2, 250)}))
-                .status,
-            200);
+  ASSERT_EQ(
+      v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 3, 100), line(v.item_ids[1], 2, 250)})).status,
+      200);
 
   auto by_admin = v.admin.post("/orders", lowered("Guest changed mind"));
   ASSERT_EQ(by_admin.status, 200) << by_admin.raw;
