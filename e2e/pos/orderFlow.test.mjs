@@ -241,17 +241,18 @@ describe('POS order lifecycle online', () => {
       assert.equal((await serviceOrder(env.service, token(), seven)).body.status, 'PENDING');
       await closePreview(page);
 
-      // Table 7 from its bill preview: "Complete Order & Finalize" pays in cash after the same question.
+      // Table 7 from its bill preview: "Complete Order & Finalize" asks the method and books the one chosen.
       await pickTable(page, '7');
       await page.getByTestId('occupied-dialog').getByRole('button', { name: 'Get Bill / Preview' }).click();
       await preview(page).waitFor();
       from = dialogs.messages.length;
       await preview(page).getByRole('button', { name: 'Complete Order & Finalize' }).click();
-      await dialogs.waitFor('Finalize this order using CASH and clear the table?', { from });
+      await page.getByTestId('payment-dialog').getByRole('button', { name: '📱 UPI / QR Code' }).click();
+      await dialogs.waitFor('Finalize this order using UPI and clear the table?', { from });
       await page.waitForFunction(() => document.querySelector('[data-testid="pos-ticket-preview"]')?.innerText.includes('PAID / FINAL'));
       const { body: paid } = await serviceOrder(env.service, token(), seven);
       assert.equal(paid.status, 'COMPLETED');
-      assert.equal(paid.paymentMethod, 'CASH');
+      assert.equal(paid.paymentMethod, 'UPI');
       assert.equal((await serviceTable(env.service, token(), rid(), '7')).status, 'EMPTY');
       assert.equal(await preview(page).getByRole('button', { name: 'Close' }).count(), 1);
     } finally {

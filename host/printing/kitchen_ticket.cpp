@@ -26,12 +26,22 @@ std::vector<std::uint64_t> kot_quantities(const Json& items) {
   return anything_new ? pending : full;
 }
 
+namespace {
+// Typed text without control characters, which the printer would take as commands.
+std::string printable(std::string text) {
+  std::erase_if(text, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; });
+  return text;
+}
+}  // namespace
+
 std::string build_kot(const Json& order, const std::optional<std::string>& staff_name, const LocalDateTime& now) {
+  const Json& cancelled = order_member(order, "cancelled");
+  const bool cancelling = cancelled.is_object();
   TicketWriter w;
   w.initialise().align_centre().bold_on().double_height_and_width();
-  w.text("KOT\n");
+  w.text(cancelling ? "CANCELLED\n" : "KOT\n");
   w.normal_size().bold_off();
-  w.text(centered_line("** KITCHEN ORDER TICKET **"));
+  w.text(centered_line(cancelling ? "** DO NOT PREPARE **" : "** KITCHEN ORDER TICKET **"));
   w.align_left().double_rule();
   w.text(two_column_line("TABLE  : " + table_label(order), "BILL NO: #" + bill_label(order)));
   w.text(two_column_line("DATE   : " + date_dmy(now), "TIME: " + time_hm(now)));
@@ -47,11 +57,14 @@ std::string build_kot(const Json& order, const std::optional<std::string>& staff
     std::string quantity = "x";
     quantity += std::to_string(quantities[i]);
     w.text(two_column_line(upper_case(item_name(items[i])), quantity));
+    const auto note = order_text(items[i], "note");
+    if (note && !note->empty()) w.text(wrapped_lines("  > ", printable(*note)));
   }
 
   w.double_rule();
+  if (cancelling) w.text(wrapped_lines("REASON : ", printable(order_text(cancelled, "reason").value_or("-"))));
   w.align_centre().bold_on().double_height();
-  w.text("*** NEW ORDER ***\n");
+  w.text(cancelling ? "*** CANCELLED ***\n" : "*** NEW ORDER ***\n");
   w.normal_size().bold_off().align_left();
   w.double_rule().tail();
   return w.take_bytes();

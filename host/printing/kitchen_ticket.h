@@ -18,6 +18,8 @@ namespace zk {
 std::vector<std::uint64_t> kot_quantities(const Json& items);
 
 // The ticket's ESC/POS bytes. `staff_name` absent prints "Staff".
+// A cancellation ticket when the order carries "cancelled": {"reason": ...}: the heading "CANCELLED", the
+// dishes taken off (its items) and the reason.
 std::string build_kot(const Json& order, const std::optional<std::string>& staff_name, const LocalDateTime& now);
 
 }  // namespace zk

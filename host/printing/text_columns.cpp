@@ -25,6 +25,29 @@ std::string centered_line(std::string_view text) {
   return line;
 }
 
+std::string wrapped_lines(std::string_view prefix, std::string_view text) {
+  const std::size_t indent = code_point_count(prefix);
+  const std::size_t room = indent < kTicketWidth ? kTicketWidth - indent : 1;
+  std::string out;
+  std::string rest(text);
+  bool first = true;
+  do {
+    std::string piece = first_code_points(rest, room);
+    if (piece.size() < rest.size() && rest[piece.size()] != ' ') {
+      // Break at the last space of the piece when there is one, and drop that space.
+      const auto space = piece.rfind(' ');
+      if (space != std::string::npos && space > 0) piece.resize(space);
+    }
+    rest.erase(0, piece.size());
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    out.append(first ? std::string(prefix) : std::string(indent, ' '));
+    out.append(piece);
+    out.push_back('\n');
+    first = false;
+  } while (!rest.empty());
+  return out;
+}
+
 std::string pad_right(std::string_view text, std::size_t width) {
   std::string out(text);
   const std::size_t have = code_point_count(text);

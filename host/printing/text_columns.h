@@ -15,6 +15,10 @@ std::string two_column_line(std::string_view left, std::string_view right);
 // The text in the middle of 48 columns (leading spaces only), then a line feed.
 std::string centered_line(std::string_view text);
 
+// `prefix` then `text`, broken into lines of at most 48 code points (at spaces where it can, else inside a
+// word); lines after the first start with as many spaces as `prefix` is wide. Each ends with a line feed.
+std::string wrapped_lines(std::string_view prefix, std::string_view text);
+
 // Pads with spaces to `width` code points; longer text is kept whole.
 std::string pad_right(std::string_view text, std::size_t width);
 std::string pad_left(std::string_view text, std::size_t width);

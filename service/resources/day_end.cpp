@@ -1,6 +1,6 @@
 // The day-end report of a restaurant's business day (local time): the completed orders' stored figures summed,
-// by payment method and by category, the open orders counted. Two aggregate queries over the day's orders,
-// served by the index on (restaurant_id, created_at).
+// by payment method and by category, the open orders counted, the day's voids and cancelled orders listed. Two
+// aggregate queries over the day's orders, served by the index on (restaurant_id, created_at).
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,6 +9,7 @@
 #include "service/core/time_util.h"
 #include "service/http/json_input.h"
 #include "service/resources/modules.h"
+#include "service/resources/voids.h"
 
 namespace zk::service::day_end {
 
@@ -73,9 +74,28 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
     last_bill = std::max(last_bill.value_or(highest_bill), highest_bill);
   }
 
+  // A bill paid with several methods counts once under each of them, with that method's part.
+  for (const auto& row : c.query("SELECT payment_method, final_amount, payments FROM orders WHERE restaurant_id = $1 "
+                                 "AND created_at >= $2 AND created_at < $3 AND status = 'COMPLETED' "
+                                 "AND payments IS NOT NULL",
+                                 {v(rid), v(from), v(to)})) {
+    auto parts = json::parse(row.text(2), nullptr, /*allow_exceptions=*/false);
+    if (!parts.is_array()) continue;
+    auto& main = by_method[row.text(0)];
+    main.count -= 1;
+    main.net -= row.f64(1);
+    std::map<std::string, double> paid;
+    for (const auto& part : parts)
+      if (part.is_object() && part.value("method", json()).is_string() && part.value("amount", json()).is_number())
+        paid[part["method"].get<std::string>()] += part["amount"].get<double>();
+    for (const auto& [method, amount] : paid) {
+      by_method[method].count += 1;
+      by_method[method].net += amount;
+    }
+  }
   json methods = json::array();
   for (const auto& [method, s] : by_method)
-    methods.push_back({{"method", method}, {"count", s.count}, {"amount", rupees(s.net)}});
+    if (s.count > 0) methods.push_back({{"method", method}, {"count", s.count}, {"amount", rupees(s.net)}});
 
   struct Category {
     std::string name;
@@ -104,6 +124,7 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
     by_category.push_back({{"category", k.name}, {"quantity", k.quantity}, {"amount", k.amount}});
 
   auto bill = [](const std::optional<std::int64_t>& n) { return n ? json(*n) : json(nullptr); };
+  json taken_off = voids::day_report(c, rid, from, to);
   return json{{"date", format_date(civil_from_days(day))},
               {"firstBillNumber", bill(first_bill)},
               {"lastBillNumber", bill(last_bill)},
@@ -119,6 +140,8 @@ json report(db::Connection& c, const std::string& rid, std::int64_t day, int off
               {"netAmount", rupees(completed.net)},
               {"byPaymentMethod", std::move(methods)},
               {"byCategory", std::move(by_category)},
+              {"voids", std::move(taken_off["voids"])},
+              {"cancelledOrders", std::move(taken_off["cancelledOrders"])},
               {"generatedAt", iso_utc(now_ms())}};
 }
 

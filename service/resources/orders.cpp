@@ -30,6 +30,7 @@ struct MenuSnapshot {
 constexpr const char* kDeletedItemName = "Deleted item";
 constexpr const char* kDeletedItemImage = "🍽️";
 constexpr const char* kPriceRefused = "Item price does not match the menu";
+constexpr const char* kUnknownItem = "Each item must name a dish of this restaurant's menu";
 
 const char* kTableLock = "UPDATE dining_tables SET updated_at = updated_at WHERE restaurant_id = $1 AND id = $2";
 // Locks an order row for the rest of the transaction.
@@ -86,6 +87,17 @@ void free_table(db::Connection& c, const std::string& rid, const std::string& ta
       {v(rid), v(table_id), v(order_id), v(now)});
 }
 
+// A line's note for the kitchen, trimmed: at most 100 characters on one line; empty when absent or blank.
+constexpr std::size_t kMaxNoteChars = 100;
+std::string note_of(const json& line) {
+  if (!in::has(line, "note") || line.at("note").is_null()) return "";
+  auto note = in::optional_text(line, "note", kMaxNoteChars);
+  return note ? trim_copy(*note) : "";
+}
+
+// What the kitchen has of an order, per dish and note: the same dish with another note is another dish.
+using DishKey = std::pair<std::string, std::string>;  // menu item, note
+
 std::vector<LineInput> parse_lines(const json& body) {
   if (!in::has(body, "items") || !body.at("items").is_array()) throw bad_request("items must be an array");
   const auto& items = body.at("items");
@@ -109,6 +121,7 @@ std::vector<LineInput> parse_lines(const json& body) {
     l.name = in::optional_text(it, "name", kMaxNameChars);
     l.image = in::optional_text(it, "image", kMaxImageChars);
     l.category = in::optional_text(it, "category", kMaxNameChars);
+    l.note = note_of(it);
     out.push_back(std::move(l));
   }
   return out;
@@ -136,22 +149,32 @@ OrderRow lock_table_then_order(db::Connection& c, const std::string& id) {
   return order;
 }
 
-// What a kitchen ticket covered: menu item -> quantity; nullopt when it covered the whole order.
-std::optional<std::map<std::string, std::int64_t>> kot_coverage(const ApiRequest& req) {
+// What a kitchen ticket covered: quantities per dish (an entry naming a note) or per menu item (one without,
+// whatever the lines' notes).
+struct KotCoverage {
+  std::map<DishKey, std::int64_t> dishes;
+  std::map<std::string, std::int64_t> items;
+};
+
+// What a kitchen ticket covered; nullopt when it covered the whole order.
+std::optional<KotCoverage> kot_coverage(const ApiRequest& req) {
   const auto& body = req.body_json();
   if (!body.is_object()) throw bad_request("The request body must be a JSON object");
   if (!in::has(body, "items")) return std::nullopt;
   const auto& items = body.at("items");
   if (!items.is_array()) throw bad_request("items must be an array");
   if (items.size() > 500) throw bad_request("A ticket holds at most 500 lines");
-  std::map<std::string, std::int64_t> out;
+  KotCoverage out;
   for (const auto& it : items) {
     if (!it.is_object()) throw bad_request("Each item must be an object");
     auto id = in::optional_id(it, "menuItemId");
     if (!id) throw bad_request("Each item needs a menuItemId");
     auto q = in::optional_integer(it, "quantity");
     if (!q || *q < 0) throw bad_request("quantity must be a whole number from 0");
-    out[*id] += *q;
+    if (in::has(it, "note") && !it.at("note").is_null())
+      out.dishes[DishKey{*id, note_of(it)}] += *q;
+    else
+      out.items[*id] += *q;
   }
   return out;
 }
@@ -179,6 +202,28 @@ std::pair<std::int64_t, std::int64_t> query_range(const std::optional<std::strin
   if (last_day - first_day + 1 > kMaxRangeDays) throw bad_request("A date range covers at most 366 days");
   return {std::min(first_day * kMsPerDay, local_day_start(first_day, offset)),
           std::max((last_day + 1) * kMsPerDay, local_day_start(last_day + 1, offset))};
+}
+
+// Dishes the kitchen has that a replacing order no longer holds are voids: refused without the right or a
+// reason, else recorded.
+void record_voids(db::Connection& c, const std::string& rid, const std::string& order_id,
+                  const std::map<DishKey, voids::VoidedLine>& kitchen_has, const PlaceInput& input, std::int64_t now) {
+  std::map<DishKey, std::int64_t> ordered;
+  for (const auto& l : input.items) ordered[DishKey{l.menu_item_id, l.note}] += l.quantity;
+  std::vector<voids::VoidedLine> voided;
+  for (const auto& [item, had] : kitchen_has) {
+    const std::int64_t kept = ordered.count(item) ? ordered.at(item) : 0;
+    if (kept >= had.quantity) continue;
+    voided.push_back(had);
+    voided.back().quantity = had.quantity - kept;
+  }
+  if (voided.empty()) return;
+  voids::require_right(c, rid, input.actor);
+  const std::string& reason = voids::require_reason(input.void_reason);
+  auto order = c.query("SELECT bill_number, table_number FROM orders WHERE restaurant_id = $1 AND id = $2",
+                       {v(rid), v(order_id)});
+  const voids::OrderRef ref{order_id, order.at(0).text(1), order.at(0).i64(0)};
+  for (const auto& line : voided) voids::record(c, rid, ref, line, reason, input.actor, now);
 }
 
 // Pages of GET /orders: at most this many orders at once.
@@ -209,7 +254,7 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         "WHERE m.restaurant_id = $1 AND m.id = $2",
         {v(rid), v(l.menu_item_id)});
     MenuSnapshot snap;
-    std::optional<double> reference;  // the item's price now, or the last one it had
+    double reference;  // the item's price now, or the last one it had
     if (!rows.empty()) {
       db::Cells item(rows[0]);
       snap.name = item.text();
@@ -229,13 +274,13 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           "SELECT price FROM menu_price_history WHERE restaurant_id = $1 AND menu_item_id = $2 "
           "ORDER BY until DESC LIMIT 1",
           {v(rid), v(l.menu_item_id)});
-      if (!last.empty()) reference = last[0].f64(0);
+      // An item this restaurant never had would bill a dish of the client's naming.
+      if (last.empty()) throw bad_request(kUnknownItem);
+      reference = last[0].f64(0);
     }
     double price;
-    if (!l.price) {
-      price = reference.value_or(0.0);
-    } else if (reference ? same_price(*l.price, *reference) : same_price(*l.price, 0.0)) {
-      price = reference.value_or(0.0);  // an item never known here bills nothing
+    if (!l.price || same_price(*l.price, reference)) {
+      price = reference;
     } else {
       price = *l.price;
       bool recent = false;
@@ -373,16 +418,24 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
           }
         }
 
-        std::map<std::string, std::int64_t> printed;  // menu item -> printed count still to hand out
-        std::multimap<std::string, double> held;      // menu item -> the prices this order holds it at
+        std::map<DishKey, std::int64_t> printed;           // dish -> printed count still to hand out
+        std::multimap<std::string, double> held;           // menu item -> the prices this order holds it at
+        std::map<DishKey, voids::VoidedLine> kitchen_has;  // dish -> what the kitchen has of it
         if (replace) {
-          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price FROM order_items "
-                                       "WHERE restaurant_id = $1 AND order_id = $2",
+          for (const auto& r : c.query("SELECT menu_item_id, kot_printed_quantity, price, name, note FROM order_items "
+                                       "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
                                        {v(rid), v(order_id)})) {
-            printed[r.text(0)] += r.i64(1);
+            const DishKey dish{r.text(0), r.text(4)};
+            printed[dish] += r.i64(1);
             held.emplace(r.text(0), r.f64(2));
+            if (r.i64(1) > 0) {
+              auto& had = kitchen_has.try_emplace(dish, voids::VoidedLine{r.text(0), r.text(3), 0, r.f64(2), r.text(4)})
+                              .first->second;
+              had.quantity += r.i64(1);
+            }
           }
           c.execute("DELETE FROM order_items WHERE restaurant_id = $1 AND order_id = $2", {v(rid), v(order_id)});
+          record_voids(c, rid, order_id, kitchen_has, input, now);
         }
         for (size_t i : unsettled) {
           auto [from, to] = held.equal_range(input.items[i].menu_item_id);
@@ -411,18 +464,18 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
         for (size_t i = 0; i < input.items.size(); ++i) {
           const auto& l = input.items[i];
           std::int64_t kept = 0;
-          auto it = printed.find(l.menu_item_id);
+          auto it = printed.find(DishKey{l.menu_item_id, l.note});
           if (it != printed.end()) {
             kept = kept_printed_quantity(it->second, l.quantity);
             it->second -= kept;
           }
           c.execute(
               "INSERT INTO order_items (restaurant_id, id, order_id, position, menu_item_id, name, image, category_id, "
-              "category_name, price, quantity, kot_printed_quantity) "
-              "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+              "category_name, price, quantity, kot_printed_quantity, note) "
+              "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
               {v(rid), v(new_uuid()), v(order_id), v(static_cast<std::int64_t>(i)), v(l.menu_item_id), v(menu[i].name),
                v(menu[i].image), v(menu[i].category_id), v(menu[i].category_name), v(priced[i].price), v(l.quantity),
-               v(kept)});
+               v(kept), v(l.note)});
         }
         if (occupied_table)
           c.execute(
@@ -441,13 +494,13 @@ PlaceResult place(AppContext& app, const PlaceInput& input) {
 
 namespace {
 // Completes an order locked by lock_table_then_order (a completed one stays as it is).
-void complete_locked(db::Connection& c, AppContext& app, const OrderRow& order, PaymentMethod method,
-                     std::int64_t now) {
+void complete_locked(db::Connection& c, AppContext& app, const OrderRow& order, PaymentMethod method, std::int64_t now,
+                     const std::optional<std::string>& parts = std::nullopt) {
   const std::string& rid = order.restaurant_id;
   auto changed = c.execute(
       "UPDATE orders SET status = 'COMPLETED', payment_method = $3, completed_at = $4, updated_at = $4, "
-      "revision = revision + 1 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
-      {v(rid), v(order.id), v(to_text(method)), v(now)});
+      "revision = revision + 1, payments = $5 WHERE restaurant_id = $1 AND id = $2 AND status = 'PENDING'",
+      {v(rid), v(order.id), v(to_text(method)), v(now), v(parts)});
   if (changed > 0) {
     free_table(c, rid, order.table_id, order.id, now);
     ledger::record_sale(c, rid, order.id, +1, app.settings.utc_offset_minutes);
@@ -519,6 +572,39 @@ std::optional<std::int64_t> collected_paise(const json& body) {
   if (!paise || !exact || *exact != *paise * 10000 || *amount < 0 || *amount > 1e9)
     throw bad_request("amount must be rupees with at most 2 decimals");
   return paise;
+}
+
+// A bill paid with several methods: {payments: [{method, amount}]}, each part rupees with at most 2 decimals,
+// above 0. The order's method is the one that paid the most (the first of equals).
+struct SplitPayment {
+  std::string parts_json;
+  std::int64_t total = 0;
+  PaymentMethod main_method = PaymentMethod::cash;
+};
+constexpr std::size_t kMaxPaymentParts = 20;
+std::optional<SplitPayment> split_payment(const json& body) {
+  if (!in::has(body, "payments") || body.at("payments").is_null()) return std::nullopt;
+  const auto& given = body.at("payments");
+  if (!given.is_array() || given.empty() || given.size() > kMaxPaymentParts)
+    throw bad_request("payments must be a list of 1 to 20 parts");
+  SplitPayment out;
+  json parts = json::array();
+  std::int64_t largest = 0;
+  for (const auto& part : given) {
+    if (!part.is_object()) throw bad_request("Each payment must be an object");
+    auto method = parse_payment_method(in::required_text(part, "method"));
+    if (!method) throw bad_request("Each payment's method must be CASH, UPI or CARD");
+    auto paise = collected_paise(part);
+    if (!paise || *paise <= 0) throw bad_request("Each payment needs an amount above 0");
+    if (*paise > largest) {
+      largest = *paise;
+      out.main_method = *method;
+    }
+    out.total += *paise;
+    parts.push_back({{"method", to_text(*method)}, {"amount", static_cast<double>(*paise) / 100}});
+  }
+  out.parts_json = parts.dump();
+  return out;
 }
 }  // namespace
 
@@ -613,6 +699,8 @@ void register_routes(Router& router, AppContext& app) {
       if (input.change_id && input.change_id != key) throw bad_request("Idempotency-Key and changeId must be equal");
       input.change_id = key;
     }
+    input.actor = voids::Actor::of(req.caller());
+    input.void_reason = voids::reason_of(body);
     if (auto taken = in::optional_text(body, "takenAt")) {
       input.taken_at = parse_iso(*taken);
       if (!input.taken_at) throw bad_request("takenAt must be an ISO 8601 time");
@@ -637,18 +725,23 @@ void register_routes(Router& router, AppContext& app) {
 
   routes.add("POST", "/orders/:id/complete-payment", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
     const auto& body = in::object_body(req);
+    auto split = split_payment(body);
     auto method_text = in::optional_text(body, "paymentMethod");
-    if (!method_text) throw bad_request("paymentMethod is required");
-    auto method = parse_payment_method(*method_text);
+    if (!method_text && !split) throw bad_request("paymentMethod is required");
+    auto method = method_text ? parse_payment_method(*method_text) : split->main_method;
     if (!method) throw bad_request("paymentMethod must be CASH, UPI or CARD");
     auto collected = collected_paise(body);
+    if (split && collected && *collected != split->total) throw bad_request("amount must be the sum of the payments");
     // The revision the terminal took the payment on: informative only, the amount decides.
     auto revision = in::optional_integer(body, "revision");
     if (revision && *revision < 0) throw bad_request("revision must be a whole number from 0");
     return run_change(app, req, "/complete-payment", true, [&](db::Connection& c) {
       auto order = lock_table_then_order(c, req.param("id"));
       if (collected) check_collected(order, *collected);
-      complete_locked(c, app, order, *method, now_ms());
+      // Parts that do not add up to the bill (a payment taken here, not one collected offline) are refused.
+      if (split && order.status == OrderStatus::pending && split->total != to_paise(order.final_amount))
+        throw bad_request("The payments must add up to the bill, " + format_rupees(to_paise(order.final_amount)));
+      complete_locked(c, app, order, *method, now_ms(), split ? std::optional(split->parts_json) : std::nullopt);
     });
   });
 
@@ -668,13 +761,21 @@ void register_routes(Router& router, AppContext& app) {
       } else {
         auto left = *covered;
         for (const auto& line :
-             c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity FROM order_items "
+             c.query("SELECT position, menu_item_id, quantity, kot_printed_quantity, note FROM order_items "
                      "WHERE restaurant_id = $1 AND order_id = $2 ORDER BY position",
                      {v(rid), v(order_id)})) {
-          auto it = left.find(line.text(1));
-          if (it == left.end()) continue;
-          const std::int64_t take = std::min(line.i64(2), it->second);
-          it->second -= take;
+          std::int64_t take = 0;
+          bool named = false;
+          auto take_from = [&](std::int64_t& pool) {
+            named = true;
+            const std::int64_t t = std::min(line.i64(2) - take, pool);
+            pool -= t;
+            take += t;
+          };
+          if (auto it = left.dishes.find(DishKey{line.text(1), line.text(4)}); it != left.dishes.end())
+            take_from(it->second);
+          if (auto it = left.items.find(line.text(1)); it != left.items.end()) take_from(it->second);
+          if (!named) continue;
           if (take > line.i64(3))
             changed += c.execute(
                 "UPDATE order_items SET kot_printed_quantity = $4 WHERE restaurant_id = $1 AND order_id = $2 "
@@ -728,20 +829,39 @@ void register_routes(Router& router, AppContext& app) {
     });
   });
 
-  routes.add("DELETE", "/orders/:id", {Rule::manager, order_record}, [&app](ApiRequest& req) {
+  // Deleting cancels: the order leaves the lists and the sales, and is kept as cancelled with its bill number and
+  // reason. Staff may delete only where the restaurant lets them void; dishes the kitchen has need a reason.
+  routes.add("DELETE", "/orders/:id", {Rule::order_taker, order_record}, [&app](ApiRequest& req) {
+    const voids::Actor actor = voids::Actor::of(req.caller());
     return run_change(app, req, "", false, [&](db::Connection& c) {
       // Read under lock: a payment committed meanwhile must leave the ledger with the order.
       auto order = lock_table_then_order(c, req.param("id"));
       const std::string rid = order.restaurant_id, order_id = order.id;
       const std::int64_t now = now_ms();
+      std::vector<voids::VoidedLine> kitchen_has;
+      for (const auto& r : c.query("SELECT menu_item_id, name, kot_printed_quantity, price, note FROM order_items "
+                                   "WHERE restaurant_id = $1 AND order_id = $2 AND kot_printed_quantity > 0 "
+                                   "ORDER BY position",
+                                   {v(rid), v(order_id)}))
+        kitchen_has.push_back({r.text(0), r.text(1), r.i64(2), r.f64(3), r.text(4)});
+      if (actor.role == Role::staff && !voids::staff_may_void(c, rid))
+        throw forbidden(kitchen_has.empty() ? "Staff members may not do this" : voids::kStaffRefused);
+      std::optional<std::string> reason;
+      if (!req.body.empty()) reason = voids::reason_of(in::object_body(req));
+      if (!kitchen_has.empty()) {
+        const std::string& why = voids::require_reason(reason);
+        const voids::OrderRef ref{order_id, order.table_number, order.bill_number};
+        for (const auto& line : kitchen_has) voids::record(c, rid, ref, line, why, actor, now);
+      }
       if (order.status == OrderStatus::completed)
         ledger::record_sale(c, rid, order_id, -1, app.settings.utc_offset_minutes);
       c.execute("DELETE FROM orders WHERE restaurant_id = $1 AND id = $2", {v(rid), v(order_id)});
-      // Remembered, so that a terminal replaying a change of it does not bring it back.
+      // Remembered, so that a terminal replaying a change of it does not bring it back, and kept as cancelled.
       c.execute(
-          "INSERT INTO deleted_orders (restaurant_id, id, deleted_at) VALUES ($1, $2, $3) "
-          "ON CONFLICT (restaurant_id, id) DO NOTHING",
-          {v(rid), v(order_id), v(now)});
+          "INSERT INTO deleted_orders (restaurant_id, id, deleted_at, bill_number, table_number, final_amount, reason, "
+          "user_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (restaurant_id, id) DO NOTHING",
+          {v(rid), v(order_id), v(now), v(order.bill_number), v(order.table_number), v(order.final_amount), v(reason),
+           v(actor.name)});
       free_table(c, rid, order.table_id, order_id, now);
     });
   });

@@ -11,6 +11,7 @@
 #include "service/core/enums.h"
 #include "service/http/router.h"
 #include "service/resources/applied_changes.h"
+#include "service/resources/voids.h"
 
 namespace zk::service::orders {
 
@@ -18,6 +19,7 @@ struct LineInput {
   std::string menu_item_id;
   std::int64_t quantity = 1;
   std::optional<double> price;  // the menu price when absent
+  std::string note;             // for the kitchen; empty: none
   // What the client knew of the item; used only when the item no longer exists.
   std::optional<std::string> name{}, image{}, category{};
 };
@@ -35,6 +37,9 @@ struct PlaceInput {
   std::optional<std::string> change_id;  // applied at most once per restaurant
   // When the terminal took the order: a coupon deleted since applies as it was then (within the last week).
   std::optional<std::int64_t> taken_at;
+  // Who places it, and why dishes the kitchen already has are taken off (needed only then).
+  voids::Actor actor{};
+  std::optional<std::string> void_reason{};
 };
 
 struct PlaceResult {

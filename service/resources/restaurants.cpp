@@ -1,5 +1,7 @@
 // Restaurants: created with their administrator, settings in the two forms the screens send, deletion with all
 // data, monthly purge of orders.
+#include <algorithm>
+
 #include "common/text/ascii_text.h"
 #include "service/auth/passwords.h"
 #include "service/auth/policy.h"
@@ -99,6 +101,22 @@ std::optional<RoundingMode> rounding_field(const json& body) {
   return mode;
 }
 
+// The restaurant's quick notes: at most 30 texts of 1 to 100 characters each, trimmed, without repeats.
+std::optional<std::vector<std::string>> quick_notes_field(const json& body) {
+  if (!in::has(body, "quickNotes")) return std::nullopt;
+  const auto& given = body.at("quickNotes");
+  if (!given.is_array() || given.size() > 30) throw bad_request("quickNotes must be a list of at most 30 texts");
+  std::vector<std::string> notes;
+  for (const auto& n : given) {
+    if (!n.is_string()) throw bad_request("quickNotes must be a list of at most 30 texts");
+    auto note = trim_copy(n.get<std::string>());
+    in::check_text(note, "quickNotes", 100);
+    if (note.empty()) throw bad_request("quickNotes must not hold an empty text");
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+  }
+  return notes;
+}
+
 std::optional<std::string> text_field(const json& body, const char* camel, const char* snake = nullptr) {
   const bool multi_line = std::string(camel) == "address";
   auto read = [&](const char* key) {
@@ -183,6 +201,8 @@ void register_routes(Router& router, AppContext& app) {
     auto rate = gst_rate_field(body);
     auto upi = upi_field(body);
     auto rounding = rounding_field(body);
+    auto staff_may_void = in::optional_bool(body, "staffMayVoid");
+    auto quick_notes = quick_notes_field(body);
     auto admin_email = text_field(body, "email");
     if (admin_email && (admin_email->find('@') == std::string::npos || utf8_length(*admin_email) > 320))
       throw bad_request("email must be an e-mail address");
@@ -195,10 +215,12 @@ void register_routes(Router& router, AppContext& app) {
       auto now = now_ms();
       c.execute(
           "UPDATE restaurants SET name = $2, address = $3, phone = $4, gst_number = $5, gst_percentage = $6, "
-          "updated_at = $7, upi_id = $8, rounding_mode = $9 WHERE id = $1",
+          "updated_at = $7, upi_id = $8, rounding_mode = $9, staff_may_void = $10, quick_notes = $11 WHERE id = $1",
           {v(rid), v(name.value_or(row.name)), v(address.value_or(row.address)), v(phone.value_or(row.phone)),
            v(gst_number.value_or(row.gst_number)), rate.present ? v(rate.rate) : v(row.gst_percentage), v(now),
-           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode)))});
+           upi.present ? v(upi.id) : v(row.upi_id), v(rounding_mode_name(rounding.value_or(row.rounding_mode))),
+           v(static_cast<std::int64_t>(staff_may_void.value_or(row.staff_may_void))),
+           v(json(quick_notes.value_or(row.quick_notes)).dump())});
       if (admin_email) {
         auto admins = c.query(
             "SELECT id, email_key FROM users WHERE restaurant_id = $1 AND role = 'ADMIN' ORDER BY created_at, id",

@@ -15,7 +15,7 @@ static json nullable(const std::optional<std::string>& s) { return s ? json(*s) 
 
 const char* const RestaurantRow::kColumns =
     "r.id, r.name, r.address, r.phone, r.gst_number, r.gst_percentage, r.created_at, r.updated_at, r.upi_id, "
-    "r.rounding_mode, r.short_code";
+    "r.rounding_mode, r.short_code, r.staff_may_void, r.quick_notes";
 RestaurantRow RestaurantRow::from_row(const db::Row& row) {
   db::Cells c(row);
   RestaurantRow r;
@@ -30,6 +30,12 @@ RestaurantRow RestaurantRow::from_row(const db::Row& row) {
   r.upi_id = c.opt_text();
   r.rounding_mode = parse_rounding_mode(c.text()).value_or(RoundingMode::kNone);
   r.short_code = c.opt_text();
+  r.staff_may_void = c.flag();
+  // Written by this service only; anything else reads as none.
+  auto notes = json::parse(c.text(), nullptr, /*allow_exceptions=*/false);
+  if (notes.is_array())
+    for (const auto& n : notes)
+      if (n.is_string()) r.quick_notes.push_back(n.get<std::string>());
   return r;
 }
 
@@ -49,6 +55,8 @@ json restaurant_json(const RestaurantRow& r) {
   j["upiId"] = nullable(r.upi_id);
   j["roundingMode"] = rounding_mode_name(r.rounding_mode);
   j["shortCode"] = nullable(r.short_code);
+  j["staffMayVoid"] = r.staff_may_void;
+  j["quickNotes"] = r.quick_notes;
   return j;
 }
 
@@ -166,7 +174,8 @@ const char* const OrderRow::kColumns =
     "o.tax_amount, o.final_amount, o.gst_percentage, o.bill_number, o.payment_method, o.created_at, o.updated_at, "
     "o.completed_at, o.revision, CASE WHEN o.status <> 'PENDING' THEN 0 WHEN EXISTS (SELECT 1 FROM dining_tables dt "
     "WHERE dt.restaurant_id = o.restaurant_id AND dt.id = o.table_id) THEN 0 ELSE 1 END, "
-    "COALESCE(o.cgst_amount, o.tax_amount / 2), COALESCE(o.sgst_amount, o.tax_amount / 2), o.round_off_amount";
+    "COALESCE(o.cgst_amount, o.tax_amount / 2), COALESCE(o.sgst_amount, o.tax_amount / 2), o.round_off_amount, "
+    "o.payments";
 OrderRow OrderRow::from_row(const db::Row& row) {
   db::Cells c(row);
   OrderRow o;
@@ -193,6 +202,7 @@ OrderRow OrderRow::from_row(const db::Row& row) {
   o.cgst_amount = c.f64();
   o.sgst_amount = c.f64();
   o.round_off_amount = c.f64();
+  o.payments = c.opt_text();
   return o;
 }
 
@@ -257,6 +267,8 @@ class JsonWriter {
   void integer(std::int64_t n) { out_ += std::to_string(n); }
   void boolean(bool b) { out_ += b ? "true" : "false"; }
   void null() { out_ += "null"; }
+  // JSON text this service wrote itself.
+  void raw(const std::string& json_text) { out_ += json_text; }
   void begin_object() {
     out_ += '{';
     fresh_ = true;
@@ -290,6 +302,7 @@ struct LineRow {
   std::string order_id, id, menu_item_id, name, image, category_id, category_name;
   double price = 0;
   std::int64_t quantity = 0, kot_printed_quantity = 0;
+  std::string note;
   static LineRow from_row(const db::Row& row) {
     db::Cells c(row);
     LineRow l;
@@ -303,11 +316,13 @@ struct LineRow {
     l.price = c.f64();
     l.quantity = c.i64();
     l.kot_printed_quantity = c.i64();
+    l.note = c.text();
     return l;
   }
 };
 const char* const LineRow::kColumns =
-    "order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity";
+    "order_id, id, menu_item_id, name, image, category_id, category_name, price, quantity, kot_printed_quantity, "
+    "note";
 
 void write_line(JsonWriter& w, const LineRow& l) {
   w.element();
@@ -329,6 +344,7 @@ void write_line(JsonWriter& w, const LineRow& l) {
   w.key("price").number(l.price);
   w.key("quantity").integer(l.quantity);
   w.key("kotPrintedQuantity").integer(l.kot_printed_quantity);
+  if (!l.note.empty()) w.key("note").text(l.note);
   w.end_object();
 }
 
@@ -372,6 +388,7 @@ void write_order(JsonWriter& w, const OrderRow& o, const std::vector<const LineR
   w.key("revision").integer(o.revision);
   // An open order whose table was deleted meanwhile: it waits for a transfer to a table.
   if (o.needs_table) w.key("needsTable").boolean(true);
+  if (o.payments) w.key("payments").raw(*o.payments);
   w.key("items").begin_array();
   for (const auto* line : lines) write_line(w, *line);
   w.end_array();

@@ -24,6 +24,8 @@ struct RestaurantRow {
   std::optional<std::string> upi_id;
   RoundingMode rounding_mode = RoundingMode::kNone;
   std::optional<std::string> short_code;  // the part of staff logins that names the restaurant
+  bool staff_may_void = false;            // staff may take off dishes the kitchen already has
+  std::vector<std::string> quick_notes;   // notes a line can take with one touch
   static RestaurantRow from_row(const db::Row& r);
 };
 
@@ -78,6 +80,7 @@ struct OrderRow {
   std::int64_t revision = 0;
   bool needs_table = false;  // open, and its table was deleted meanwhile
   double cgst_amount = 0, sgst_amount = 0, round_off_amount = 0;
+  std::optional<std::string> payments;  // the parts of a bill paid with several methods, as JSON text
   static OrderRow from_row(const db::Row& r);
 };
 using OrderRows = std::vector<OrderRow>;

@@ -274,6 +274,45 @@ const std::vector<Migration>& migrations() {
        {
            "ALTER TABLE users ADD COLUMN last_signed_in_at BIGINT",
        }},
+      // Dishes the kitchen already had, taken off an order or gone with a deleted one: each kept with who, when,
+      // why and for how much. A deleted order is kept as cancelled with its bill number and reason (older rows
+      // have neither). Staff may void only where the restaurant allows it.
+      {10,
+       {
+           "ALTER TABLE restaurants ADD COLUMN staff_may_void BIGINT NOT NULL DEFAULT 0",
+           "ALTER TABLE deleted_orders ADD COLUMN bill_number BIGINT",
+           "ALTER TABLE deleted_orders ADD COLUMN table_number TEXT",
+           "ALTER TABLE deleted_orders ADD COLUMN final_amount DOUBLE PRECISION",
+           "ALTER TABLE deleted_orders ADD COLUMN reason TEXT",
+           "ALTER TABLE deleted_orders ADD COLUMN user_name TEXT",
+           "CREATE INDEX deleted_orders_at ON deleted_orders(restaurant_id, deleted_at)",
+           R"(CREATE TABLE order_voids (
+                restaurant_id TEXT NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,
+                id TEXT NOT NULL,
+                order_id TEXT NOT NULL,
+                bill_number BIGINT NOT NULL,
+                table_number TEXT NOT NULL,
+                menu_item_id TEXT NOT NULL,
+                name TEXT NOT NULL,
+                quantity BIGINT NOT NULL,
+                price DOUBLE PRECISION NOT NULL,
+                reason TEXT NOT NULL,
+                user_id TEXT NOT NULL,
+                user_name TEXT NOT NULL,
+                at BIGINT NOT NULL,
+                PRIMARY KEY (restaurant_id, id)))",
+           "CREATE INDEX order_voids_at ON order_voids(restaurant_id, at)",
+       }},
+      // A note for the kitchen on an order line (the same dish with another note is another line), and the
+      // restaurant's quick notes (a JSON array of texts). A bill paid with several methods keeps its parts
+      // (a JSON array of {method, amount}; NULL: paid with its one payment method).
+      {11,
+       {
+           "ALTER TABLE orders ADD COLUMN payments TEXT",
+           "ALTER TABLE order_items ADD COLUMN note TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE order_voids ADD COLUMN note TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE restaurants ADD COLUMN quick_notes TEXT NOT NULL DEFAULT '[]'",
+       }},
   };
   return kMigrations;
 }

@@ -129,6 +129,8 @@ export interface CreateOrderBody {
   baseRevision?: number;
   /** Idempotency key: the service applies one change id once. */
   changeId?: string;
+  /** Why dishes the kitchen already has are taken off. */
+  voidReason?: string;
 }
 
 type OrderListParams = { restaurantId: string; startDate?: string; endDate?: string; status?: 'PENDING' | 'COMPLETED' };
@@ -175,7 +177,8 @@ export const orderApi = {
     api.post(`${path('orders', id)}/complete-payment`, body, keyed(key)),
   transferTable: (id: string, body: { newTableId: string }, key?: string): Reply<unknown> =>
     api.post(`${path('orders', id)}/transfer`, body, keyed(key)),
-  remove: (id: string, key?: string): Reply<unknown> => api.delete(path('orders', id), keyed(key)),
+  remove: (id: string, key?: string, voidReason?: string): Reply<unknown> =>
+    api.delete(path('orders', id), { ...keyed(key), ...(voidReason ? { data: { voidReason } } : {}) }),
   /** `items`: what the printed ticket covered per menu item (absent: every line in full). */
   markKOTPrinted: (id: string, items?: { menuItemId: string; quantity: number }[], key?: string): Reply<Order> =>
     api.post(`${path('orders', id)}/kot-printed`, items ? { items } : undefined, keyed(key)),
@@ -193,6 +196,8 @@ export type RestaurantSettingsBody =
       /** null clears it. */
       upiId?: string | null;
       roundingMode?: 'NONE' | 'PAISA' | 'RUPEE';
+      staffMayVoid?: boolean;
+      quickNotes?: string[];
     }
   | { name: string; email: string };
 

@@ -132,6 +132,10 @@ export interface Restaurant {
   upiId?: string | null;
   /** How bill figures are rounded: "NONE" (absent), "PAISA" or "RUPEE". */
   roundingMode?: string | null;
+  /** Staff may take off dishes the kitchen already has (with a reason). */
+  staffMayVoid?: boolean;
+  /** Notes a cart line takes with one touch ("Less spicy", "Jain"). */
+  quickNotes?: string[];
   /** The part of the restaurant's staff logins that names it ("cashier.<shortCode>@..."); absent from older services. */
   shortCode?: string | null;
   users?: User[];
@@ -283,7 +287,7 @@ export interface SyncPayloads {
   DELETE_MENU_ITEM: IdPayload;
   CREATE_COUPON: CreateCouponPayload;
   DELETE_COUPON: IdPayload;
-  DELETE_ORDER: IdPayload;
+  DELETE_ORDER: DeleteOrderPayload;
   MARK_KOT_PRINTED: MarkKotPrintedPayload;
 }
 
@@ -328,6 +332,8 @@ export interface CreateOrderPayload {
   couponCode: string | null;
   /** A new order: when the terminal took it (the service prices its coupon as it was then). */
   takenAt?: string;
+  /** Why dishes the kitchen already has are taken off (the service refuses such a change without one). */
+  voidReason?: string;
 }
 export interface CompletePaymentPayload {
   id: string;
@@ -365,6 +371,10 @@ export interface CreateCouponPayload {
 }
 export interface IdPayload {
   id: string;
+}
+/** An order cancelled; one with dishes the kitchen already has needs the reason. */
+export interface DeleteOrderPayload extends IdPayload {
+  voidReason?: string;
 }
 /** A kitchen ticket was printed for the order; `items`: what it covered per menu item (absent: everything). */
 export interface MarkKotPrintedPayload {

@@ -159,6 +159,38 @@ describe('order operations', () => {
     expect(vi.mocked(console.error).mock.calls.map((call) => call[0])).toEqual([log, log, log, log]);
   });
 
+  describe('cancelling an order whose dishes the kitchen has', () => {
+    const sent = { id: 'o1', items: [{ id: 'l1', menuItemId: 'dal', quantity: 3, kotPrintedQuantity: 2, price: 100 }] };
+    const ask = '2 dishes were already sent to the kitchen. Why are they being removed?';
+    const tooShort = 'Removing dishes the kitchen already has needs a reason of at least 3 characters. Nothing was changed.';
+    it.each<[string, string | null, string | null, string[]]>([
+      ['a reason given goes with the cancellation', '  Guest walked out ', 'Guest walked out', ['Order deleted and table cleared successfully!']],
+      ['no reason: nothing happens', null, null, []],
+      ['too short a reason: told, nothing happens', ' ab ', null, [tooShort]],
+    ])('%s', async (_name, typed, sentReason, texts) => {
+      const prompts: string[] = [];
+      vi.spyOn(window, 'prompt').mockImplementation((text) => {
+        prompts.push(String(text));
+        return typed;
+      });
+      lifecycle.deleteOrder.mockResolvedValue({ via: 'service' });
+      await runOrderAction(ORDER_ACTIONS.deleteOrder, { screen: 'pos', role: 'ADMIN', input: { ...INPUTS.deleteOrder, order: sent }, after: () => {} });
+      expect(prompts).toEqual([ask]);
+      expect(said).toEqual(texts);
+      if (sentReason === null) expect(lifecycle.deleteOrder).not.toHaveBeenCalled();
+      else expect(lifecycle.deleteOrder).toHaveBeenCalledWith('r', 'o1', [table], 't1', sentReason);
+    });
+
+    it('an order the kitchen never saw is cancelled without a reason', async () => {
+      const prompt = vi.spyOn(window, 'prompt');
+      lifecycle.deleteOrder.mockResolvedValue({ via: 'service' });
+      const unsent = { id: 'o1', items: [{ id: 'l1', menuItemId: 'dal', quantity: 3, kotPrintedQuantity: 0, price: 100 }] };
+      await runOrderAction(ORDER_ACTIONS.deleteOrder, { screen: 'floor', role: 'ADMIN', input: { ...INPUTS.deleteOrder, order: unsent }, after: () => {} });
+      expect(prompt).not.toHaveBeenCalled();
+      expect(lifecycle.deleteOrder).toHaveBeenCalledWith('r', 'o1', [table], 't1', undefined);
+    });
+  });
+
   it('a failure while the screen follows is told like a failed operation', async () => {
     lifecycle.transferOrder.mockResolvedValue('done');
     await runOrderAction(ORDER_ACTIONS.transfer, {

@@ -10,7 +10,10 @@ import {
   transferOrder,
   type CompleteResult,
 } from '../core/orders/lifecycle';
+import { dishesTakenOff, linesTakenOff } from '../core/orders/orderLines';
 import type { Order, PaymentMethod, Table } from '../core/types';
+import { printCancellation, type HostPrintFacts } from './ticketPrinting';
+import { reasonFor } from './voidReason';
 
 /** The screens that run order operations; each says them in its own words. */
 export type OrderScreen = 'pos' | 'floor';
@@ -39,6 +42,10 @@ export interface OrderAction<I, R> {
   name: string;
   /** False: a staff member is refused before anything happens. */
   staffMay: boolean;
+  /** Dishes the kitchen already has that the operation takes off: asked why first (none: nothing asked). */
+  voids?: (input: I) => number;
+  /** The input carrying the reason given. */
+  withReason?: (input: I, reason: string) => I;
   perform: (input: I) => Promise<R>;
   outcome: (result: R) => OrderOutcome;
   texts: Record<OrderScreen, OrderActionTexts<I>>;
@@ -55,6 +62,11 @@ export interface DeleteInput {
   orderId: string;
   tables: Table[];
   tableId: string;
+  /** The order as this terminal knows it: dishes the kitchen has need a reason to go, and a cancellation ticket. */
+  order?: Order | null;
+  voidReason?: string;
+  /** What the cancellation ticket prints besides the dishes. */
+  printFacts?: HostPrintFacts;
 }
 
 export interface ClearInput {
@@ -104,7 +116,13 @@ type DeleteResult = Awaited<ReturnType<typeof deleteOrder>>;
 const deleteOrderAction: OrderAction<DeleteInput, DeleteResult> = {
   name: 'deleteOrder',
   staffMay: false,
-  perform: ({ restaurantId, orderId, tables, tableId }) => deleteOrder(restaurantId, orderId, tables, tableId),
+  voids: ({ order }) => dishesTakenOff(order),
+  withReason: (input, voidReason) => ({ ...input, voidReason }),
+  perform: async ({ restaurantId, orderId, tables, tableId, voidReason, order, printFacts }) => {
+    const result = await deleteOrder(restaurantId, orderId, tables, tableId, voidReason);
+    if (voidReason && order && printFacts) await printCancellation(order, linesTakenOff(order), voidReason, printFacts);
+    return result;
+  },
   outcome: (result) => (result.via === 'queue' ? 'offline' : 'done'),
   texts: {
     pos: {
@@ -206,8 +224,12 @@ export async function runOrderAction<I, R>(action: OrderAction<I, R>, run: RunOr
   const texts = action.texts[run.screen];
   if (refusesRole(action, run.screen, run.role)) return;
   if (texts.confirm && !window.confirm(texts.confirm(run.input))) return;
+  let input = run.input;
+  const reason = reasonFor(action.voids?.(input) ?? 0);
+  if (reason === null) return;
+  if (reason !== undefined && action.withReason) input = action.withReason(input, reason);
   try {
-    const result = await action.perform(run.input);
+    const result = await action.perform(input);
     const outcome = action.outcome(result);
     if (outcome === 'needsOnline') {
       window.alert(texts.needsOnline ?? '');

@@ -13,4 +13,5 @@ export const PRINT_TEXT = {
 export const PRINT_LOG = {
   markFailed: 'Failed to mark KOT as printed:',
   receiptRestaurantFailed: 'Failed to fetch restaurant details for receipt:',
+  cancellationFailed: 'Failed to print the cancellation ticket:',
 } as const;

@@ -13,7 +13,7 @@ import {
   withdrawKitchenMark,
   type KitchenMark,
 } from '../core/orders/lifecycle';
-import type { Order, Restaurant, User } from '../core/types';
+import type { Order, OrderItem, Restaurant, User } from '../core/types';
 import { notify, notifyOnce } from '../core/ui';
 import { PRINT_LOG, PRINT_TEXT } from './orderTexts';
 import { posBillPrintJob, posPrintJob, type PrintJobInput } from './printJob';
@@ -145,6 +145,21 @@ async function printTicket<O extends Order>(ticket: ShownTicket<O>, kind: Ticket
   }
   await printInMode(ticket, kind.mode);
   if (mark) await deliverMark(ticket, order, mark);
+}
+
+/**
+ * Tells the kitchen that dishes it has were taken off (the lines, with the quantities taken off): a
+ * "CANCELLED" ticket on the host's receipt printer. Without one nothing prints; a failure is only logged, the
+ * change itself stands.
+ */
+export async function printCancellation(order: Order, lines: OrderItem[], reason: string, facts: HostPrintFacts): Promise<void> {
+  const printerName = getSavedPrinterName();
+  if (!isHost || !printerName || lines.length === 0) return;
+  try {
+    await printKOTLocal(posPrintJob({ printerName, order: { ...order, items: lines, cancelled: { reason } } as Order, ...facts }));
+  } catch (error) {
+    console.error(PRINT_LOG.cancellationFailed, error);
+  }
 }
 
 export const printKot = <O extends Order>(ticket: ShownTicket<O>): Promise<void> => printTicket(ticket, KOT);

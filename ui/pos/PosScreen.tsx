@@ -20,7 +20,7 @@ import { closeDialog, isShowing, NO_DIALOG, openDialog, type PosDialog, type Pos
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
 import { PosTicketPreview } from './PosTicketPreview';
 import { priceCart } from './pricing';
-import { completeOrder, deleteOrderAndClearTable, printBill, printKot, transferTable } from './posOrderActions';
+import { completeOrder, deleteOrderAndClearTable, printBill, printKot, transferTable, type CompletionSource } from './posOrderActions';
 import { TablePicker } from './TablePicker';
 import { useCartLoader } from './useCartLoader';
 import { useCoupon } from './useCoupon';
@@ -138,9 +138,9 @@ export function PosScreen() {
     setSelectedTableId(table.id);
     setDialog(table.status === 'OCCUPIED' ? { kind: 'occupied' } : NO_DIALOG);
   };
-  const pay = (method: PaymentMethod) => {
+  const pay = (method: PaymentMethod, source: CompletionSource) => {
     close();
-    void run((c) => completeOrder(c, method, 'table'));
+    void run((c) => completeOrder(c, method, source));
   };
 
   return (
@@ -166,7 +166,7 @@ export function PosScreen() {
         onClear={clearOrder}
         onQuantity={updateQuantity}
         onPlace={() => void run(placeOrder)}
-        onPay={() => setDialog({ kind: 'payment' })}
+        onPay={() => setDialog({ kind: 'payment', forPreview: false })}
       />
 
       {isShowing(dialog, 'picker') && <TablePicker tables={tables.list} onPick={pickTable} onClose={() => ctx.setPickerOpen(false)} />}
@@ -197,9 +197,13 @@ export function PosScreen() {
       )}
       {dialog.kind === 'payment' && (
         <PaymentDialog
-          onPay={pay}
-          onCancel={close}
-          upi={tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)}
+          onPay={(method) => pay(method, dialog.forPreview ? 'preview' : 'table')}
+          onCancel={() => ctx.setPaymentOpen(false)}
+          upi={
+            dialog.forPreview
+              ? tableUpiPayment(restaurant, previewOrder, null, 0)
+              : tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)
+          }
         />
       )}
       {dialog.kind === 'preview' && previewOrder && (
@@ -210,7 +214,7 @@ export function PosScreen() {
           gstRate={gstRate}
           user={user}
           busy={busy}
-          onComplete={() => void run((c) => completeOrder(c, 'CASH', 'preview'))}
+          onComplete={() => ctx.setPaymentOpen(true)}
           onPrintKot={() => void run(printKot)}
           onPrintBill={() => void run(printBill)}
           onClose={() => ctx.setPreviewOpen(false)}

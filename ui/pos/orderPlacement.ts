@@ -1,11 +1,17 @@
 // Placing (or updating) a table's order, and opening its bill or kitchen preview.
 import { loadTableOrder } from '../core/orders/keptOrders';
 import { ORDER_TEXT, placeOrder as placeTableOrder, refusalMessage } from '../core/orders/lifecycle';
+import { errorMessage } from '../core/errors';
 import { readCurrentOrderId } from '../core/readers';
 import { ALERT, LOG } from './messages';
 import { logLocally } from '../orders/orderLog';
+import { printCancellation } from '../orders/ticketPrinting';
+import { cartLines, dishesTheCartTakesOff, reasonFor } from '../orders/voidReason';
+import { linesTakenOff } from '../core/orders/orderLines';
 import type { PosContext, PreviewOrder } from './posContext';
 import type { PreviewMode } from '../orders/ticketView';
+
+const statusOf = (error: unknown) => (error as { response?: { status?: number } } | null)?.response?.status;
 
 export async function placeOrder(ctx: PosContext): Promise<void> {
   const s = ctx.now();
@@ -16,6 +22,9 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
   }
   const restaurantId = s.restaurantId;
   if (!restaurantId || s.cartLoading) return;
+  const voidReason = reasonFor(dishesTheCartTakesOff(s.loadedOrder, s.cart));
+  if (voidReason === null) return;
+  const takenOff = voidReason && s.loadedOrder ? linesTakenOff(s.loadedOrder, cartLines(s.cart)) : [];
   try {
     const result = await placeTableOrder({
       restaurantId,
@@ -26,7 +35,11 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
       figures: s.figures,
       loaded: s.loadedOrder,
       previewOrder: s.previewOrder,
+      ...(voidReason ? { voidReason } : {}),
     });
+    if (voidReason && s.loadedOrder) {
+      await printCancellation(s.loadedOrder, takenOff, voidReason, { restaurant: s.restaurant, gstRate: s.gstRate, user: s.user });
+    }
     if (result.via === 'queue') {
       const order: PreviewOrder = result.order;
       ctx.setPreviewOrder(order);
@@ -50,7 +63,8 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
     if (result.merged) window.alert(ORDER_TEXT.merged);
   } catch (error) {
     console.error(LOG.placeFailed, error);
-    window.alert(refusalMessage(error) ?? ALERT.placeFailed);
+    // A refused right (a void by staff) is the service's to explain.
+    window.alert(refusalMessage(error) ?? (statusOf(error) === 403 ? errorMessage(error, ALERT.placeFailed) : ALERT.placeFailed));
   }
 }
 

@@ -20,7 +20,14 @@ describe('POS dialogs', () => {
     ['the picker closed under a preview', [['open', 'picker'], ['open', 'preview'], ['close', 'picker']], ['preview']],
     ['closing what does not show changes nothing', [['open', 'transfer'], ['close', 'occupied'], ['close', 'preview']], ['transfer']],
     ['a plain preview closed', [['open', 'preview'], ['close', 'preview']], []],
+    ['payment asked from the bill preview, cancelled: the preview again', [['open', 'preview'], ['open', 'payment'], ['close', 'payment']], ['preview']],
+    ['payment asked from a preview over the picker, cancelled', [['open', 'picker'], ['open', 'preview'], ['open', 'payment'], ['close', 'payment']], ['picker', 'preview']],
   ])('%s', (_name, steps, expected) => {
     expect(showing(run(steps))).toEqual(expected);
+  });
+
+  it('a payment opened over the bill preview settles the previewed order; one opened elsewhere the table', () => {
+    expect(run([['open', 'preview'], ['open', 'payment']])).toMatchObject({ kind: 'payment', forPreview: true });
+    expect(run([['open', 'occupied'], ['open', 'payment']])).toMatchObject({ kind: 'payment', forPreview: false });
   });
 });

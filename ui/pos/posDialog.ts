@@ -1,12 +1,13 @@
 // Which dialog the POS screen shows: one at a time, except the ticket preview, which can lie over the
 // table picker (after a payment the bill shows, and closing it leaves the picker to choose the next table).
+// A payment asked for from the bill preview settles the previewed order and, cancelled, gives the preview back.
 
 export type PosDialog =
   | { kind: 'none' }
   | { kind: 'picker' }
   | { kind: 'occupied' }
   | { kind: 'transfer' }
-  | { kind: 'payment' }
+  | { kind: 'payment'; forPreview: boolean; overPicker?: boolean }
   | { kind: 'preview'; overPicker: boolean };
 
 export type PosDialogKind = Exclude<PosDialog['kind'], 'none'>;
@@ -23,6 +24,7 @@ export function isShowing(dialog: PosDialog, kind: PosDialogKind): boolean {
 export function openDialog(dialog: PosDialog, kind: PosDialogKind): PosDialog {
   if (kind === 'preview') return { kind, overPicker: isShowing(dialog, 'picker') };
   if (kind === 'picker' && dialog.kind === 'preview') return { kind: 'preview', overPicker: true };
+  if (kind === 'payment') return dialog.kind === 'preview' ? { kind, forPreview: true, overPicker: dialog.overPicker } : { kind, forPreview: false };
   return { kind };
 }
 
@@ -30,5 +32,6 @@ export function openDialog(dialog: PosDialog, kind: PosDialogKind): PosDialog {
 export function closeDialog(dialog: PosDialog, kind: PosDialogKind): PosDialog {
   if (!isShowing(dialog, kind)) return dialog;
   if (dialog.kind === 'preview' && dialog.overPicker) return kind === 'preview' ? { kind: 'picker' } : { kind: 'preview', overPicker: false };
+  if (dialog.kind === 'payment' && dialog.forPreview) return { kind: 'preview', overPicker: dialog.overPicker ?? false };
   return NO_DIALOG;
 }

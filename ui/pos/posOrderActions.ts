@@ -1,7 +1,7 @@
 // The POS screen's side of the shared order operations: which order and table they act on, and what the
 // screen changes once each is done (dialogs, selection, cart, preview, local log).
 import { completedOrder } from '../core/orders/lifecycle';
-import { findKeptOrder } from '../core/orders/keptOrders';
+import { findKeptOrder, loadTableOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { PaymentMethod } from '../core/types';
 import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../orders/orderActions';
@@ -40,10 +40,12 @@ export async function deleteOrderAndClearTable(ctx: PosContext): Promise<void> {
     await clearTable(ctx);
     return;
   }
+  // The dishes the kitchen has decide whether a reason is asked.
+  const order = s.loadedOrder?.id === orderId ? s.loadedOrder : (await loadTableOrder(orderId, table.id, restaurantId)).order;
   await runOrderAction(ORDER_ACTIONS.deleteOrder, {
     screen: 'pos',
     role: roleOf(ctx),
-    input: { restaurantId, orderId, tables: s.tables, tableId: table.id },
+    input: { restaurantId, orderId, tables: s.tables, tableId: table.id, order, printFacts: { restaurant: s.restaurant, gstRate: s.gstRate, user: s.user } },
     after: async (result) => {
       ctx.setOccupiedOpen(false);
       ctx.selectTable(null);

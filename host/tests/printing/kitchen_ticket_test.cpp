@@ -73,6 +73,14 @@ TEST(KitchenTicketTest, PrintsOnlyWhatTheKitchenHasNotSeenElseEverything) {
       {"unicode: upper-cased by Unicode rules and counted by code points",
        R"([{"menu_item":{"name":"Straße Crème ₹"},"quantity":3}])", "STRASSE CRÈME ₹" + spaces(31) + "x3\n"},
       {"missing names", R"([{"quantity":1},"tea",7])", "UNKNOWN" + spaces(39) + "x1\n"},
+      {"a note under its dish; an empty one prints nothing",
+       R"([{"name":"Dal","quantity":1,"note":"Less spicy"},{"name":"Tea","quantity":1,"note":""}])",
+       "DAL" + spaces(43) + "x1\n" + "  > Less spicy\n" + "TEA" + spaces(43) + "x1\n"},
+      {"a long note wraps at 48 columns under its marker, a word too long is cut",
+       R"([{"name":"Naan","quantity":2,"note":"No butter on top, extra crisp, cut in four pieces please: Jain"},
+           {"name":"Lassi","quantity":1,"note":"Sweeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeet"}])",
+       "NAAN" + spaces(42) + "x2\n" + "  > No butter on top, extra crisp, cut in four\n" + "    pieces please: Jain\n" +
+           "LASSI" + spaces(41) + "x1\n" + "  > Sweeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee\n" + "    eeeeeeeet\n"},
       {"items not an array", R"({"name":"Tea","quantity":1})", ""},
       {"empty array", R"([])", ""},
   };
@@ -81,6 +89,22 @@ TEST(KitchenTicketTest, PrintsOnlyWhatTheKitchenHasNotSeenElseEverything) {
     EXPECT_EQ(item_lines(ticket), c.lines) << c.name;
     EXPECT_NE(ticket.find(kTall + "*** NEW ORDER ***\n"), std::string::npos) << c.name;
   }
+}
+
+TEST(KitchenTicketTest, CancellationTicketByteForByte) {
+  // The dishes taken off, a reason long enough to wrap, and a control character that must not reach the printer.
+  const Json order = parse(R"json({
+    "billNumber": 12, "tableName": "T4",
+    "cancelled": {"reason": "Guest left before the food came out of the tandoor\u001b@ (table 4)"},
+    "items": [{"name": "Paneer Tikka", "quantity": 2, "kotPrintedQuantity": 0}]})json");
+  const std::string expected =
+      kInit + kCentre + kBoldOn + kTallWide + "CANCELLED\n" + kNormal + kBoldOff + spaces(14) +
+      "** DO NOT PREPARE **\n" + kLeft + kDouble + "TABLE  : T4" + spaces(25) + "BILL NO: #12\n" +
+      "DATE   : 07/03/2025" + spaces(18) + "TIME: 09:05\n" + "CASHIER: Asha\n" + kSingle + kBoldOn + "ITEM" +
+      spaces(41) + "QTY\n" + kBoldOff + kSingle + "PANEER TIKKA" + spaces(34) + "x2\n" + kDouble +
+      "REASON : Guest left before the food came out of\n" + spaces(9) + "the tandoor@ (table 4)\n" + kCentre + kBoldOn +
+      kTall + "*** CANCELLED ***\n" + kNormal + kBoldOff + kLeft + kDouble + kTail;
+  EXPECT_EQ(build_kot(order, std::string("Asha"), kMorning), expected);
 }
 
 TEST(KitchenTicketTest, HeaderLabelsAndCashier) {

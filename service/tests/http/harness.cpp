@@ -293,7 +293,7 @@ Reply Api::raw(const std::string& method, const std::string& path, const std::st
   for (const auto& [k, v] : extra) h.emplace(k, v);
   const std::string& url = path;
   if (method == "GET") return to_reply(c.Get(url, h), method, url);
-  if (method == "DELETE") return to_reply(c.Delete(url, h), method, url);
+  if (method == "DELETE" && body.empty()) return to_reply(c.Delete(url, h), method, url);
   if (method == "OPTIONS") return to_reply(c.Options(url, h));
   if (method == "HEAD") return to_reply(c.Head(url, h));
   std::string type = "application/json";
@@ -305,6 +305,7 @@ Reply Api::raw(const std::string& method, const std::string& path, const std::st
   if (method == "POST") return to_reply(c.Post(url, h, body, type), method, url);
   if (method == "PUT") return to_reply(c.Put(url, h, body, type), method, url);
   if (method == "PATCH") return to_reply(c.Patch(url, h, body, type), method, url);
+  if (method == "DELETE") return to_reply(c.Delete(url, h, body, type), method, url);
   throw std::runtime_error("unknown method " + method);
 }
 
@@ -312,6 +313,7 @@ static std::string api_path(const std::string& p) { return p.rfind("/api", 0) ==
 
 Reply Api::get(const std::string& p) const { return raw("GET", api_path(p), ""); }
 Reply Api::del(const std::string& p) const { return raw("DELETE", api_path(p), ""); }
+Reply Api::del(const std::string& p, const json& b) const { return raw("DELETE", api_path(p), b.dump()); }
 Reply Api::post(const std::string& p, const json& b) const { return raw("POST", api_path(p), b.dump()); }
 Reply Api::put(const std::string& p, const json& b) const { return raw("PUT", api_path(p), b.dump()); }
 Reply Api::patch(const std::string& p, const json& b) const { return raw("PATCH", api_path(p), b.dump()); }

@@ -77,6 +77,7 @@ class Api {
   explicit Api(int port, std::string token = "") : port_(port), token_(std::move(token)) {}
   Reply get(const std::string& path) const;
   Reply del(const std::string& path) const;
+  Reply del(const std::string& path, const json& body) const;
   Reply post(const std::string& path, const json& body = json::object()) const;
   Reply put(const std::string& path, const json& body) const;
   Reply patch(const std::string& path, const json& body) const;

@@ -125,16 +125,15 @@ TEST_F(KeyedChanges, ARepeatAnswersTheFirstAnswerAndChangesNothing) {
     if (c.status == 200) {
       EXPECT_EQ(first.body, f.v.admin.get("/orders/" + f.a).body);
     }
-    // The order moves on meanwhile: changed again while open, else deleted.
+    // The order moves on meanwhile: changed again while open, else deleted (dishes the kitchen has go with a
+    // reason).
     auto now = f.v.admin.get("/orders/" + f.a);
     if (now.status == 200 && now.body["status"] == "PENDING") {
-      ASSERT_EQ(f.v.admin
-                    .post("/orders",
-                          change(f.v, now.body["tableId"], f.a, now.body["revision"], {line(f.v.item_ids[1], 3, 250)}))
-                    .status,
-                200);
+      auto moved = change(f.v, now.body["tableId"], f.a, now.body["revision"], {line(f.v.item_ids[1], 3, 250)});
+      moved["voidReason"] = "Moved on";
+      ASSERT_EQ(f.v.admin.post("/orders", moved).status, 200);
     } else if (now.status == 200) {
-      ASSERT_EQ(f.v.admin.del("/orders/" + f.a).status, 204);
+      ASSERT_EQ(f.v.admin.del("/orders/" + f.a, {{"voidReason", "Moved on"}}).status, 204);
     }
     const std::string before = snapshot(f.v);
     for (int round = 0; round < 2; ++round) {
@@ -286,7 +285,7 @@ TEST_F(KeyedChanges, APaymentCompletesOnlyTheAmountCollected) {
       EXPECT_EQ(now["paymentMethod"], nullptr);
     }
     if (c.status != 200) {
-      ASSERT_EQ(v.admin.del("/orders/" + id).status, 204);
+      ASSERT_EQ(v.admin.del("/orders/" + id, {{"voidReason", "Next case"}}).status, 204);
     }
   }
   // Figures in lakhs are grouped the Indian way; a refused keyed payment is judged again once the bill is right.

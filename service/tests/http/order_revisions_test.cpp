@@ -349,17 +349,20 @@ TEST_F(OrderRevisions, LinesOfDeletedMenuItemsAreKept) {
   auto bare = json{{"menuItemId", "never-on-the-menu"}, {"quantity", 1}};
   auto renamed = line(v.item_ids[0], 1, 100);
   renamed["name"] = "Not Dal";  // an item still on the menu keeps the menu's name
-  auto r = v.staff.post("/orders", order_body(v, v.table_ids[0], {named, bare, renamed}));
+  // A dish the restaurant never had is refused: no client bills one at a price and name of its choosing.
+  auto unknown = v.staff.post("/orders", order_body(v, v.table_ids[0], {named, bare, renamed}));
+  EXPECT_EQ(unknown.status, 400) << unknown.raw;
+  EXPECT_EQ(v.staff.get("/orders?restaurantId=" + v.id).body.size(), 0u);
+  auto r = v.staff.post("/orders", order_body(v, v.table_ids[0], {named, renamed}));
   ASSERT_EQ(r.status, 201) << r.raw;
   const auto& items = r.body["items"];
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 2u);
   struct Expect {
     std::string name, image, category_id, category;
     double price;
   };
   const std::vector<Expect> expected = {
       {"Vada", "🥯", "", "Snacks", 40},
-      {"Deleted item", "🍽️", "", "", 0},
       {"Dal", "🍛", v.category_id, "Mains", 100},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -371,7 +374,7 @@ TEST_F(OrderRevisions, LinesOfDeletedMenuItemsAreKept) {
     EXPECT_EQ(items[i]["menuItem"]["category"]["name"], e.category) << i;
     EXPECT_DOUBLE_EQ(items[i]["price"].get<double>(), e.price) << i;
   }
-  EXPECT_DOUBLE_EQ(r.body["totalAmount"].get<double>(), 180);
+  EXPECT_DOUBLE_EQ(r.body["totalAmount"].get<double>(), 180);  // Vada x2 and Dal
   // Deleting the category takes its items with it; their lines are still accepted.
   ASSERT_EQ(v.admin.del("/categories/" + v.category_id).status, 204);
   auto dal = line(v.item_ids[0], 1, 100);
@@ -497,7 +500,7 @@ TEST_F(OrderRevisions, KitchenTicketsMarkTheQuantitiesTheyCovered) {
     for (auto& [q, p] : quantities_and_printed(last.body)) got.push_back(p);
     EXPECT_EQ(got, c.printed) << c.what;
     EXPECT_EQ(last.body["revision"], c.revision) << c.what;
-    ASSERT_EQ(v.admin.del("/orders/" + id).status, 204);
+    ASSERT_EQ(v.admin.del("/orders/" + id, {{"voidReason", "Next case"}}).status, 204);
   }
   // Malformed tickets change nothing.
   auto placed = v.staff.post("/orders", order_body(v, v.table_ids[0], {line(dal, 3, 100)}));
@@ -534,7 +537,10 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
            {"ALTER TABLE orders DROP COLUMN revision", "DROP TABLE deleted_orders", "DROP TABLE deleted_tables",
             "DROP TABLE applied_changes", "DELETE FROM schema_migrations WHERE version = 3",
             "DROP TABLE coupon_history", "ALTER TABLE orders DROP COLUMN coupon_percentage",
-            "DELETE FROM schema_migrations WHERE version = 7"})
+            "DELETE FROM schema_migrations WHERE version = 7", "DROP TABLE order_voids",
+            "ALTER TABLE restaurants DROP COLUMN staff_may_void", "DELETE FROM schema_migrations WHERE version = 10",
+            "ALTER TABLE order_items DROP COLUMN note", "ALTER TABLE restaurants DROP COLUMN quick_notes",
+            "ALTER TABLE orders DROP COLUMN payments", "DELETE FROM schema_migrations WHERE version = 11"})
         c.execute_script(sql);
     });
   }
@@ -552,7 +558,7 @@ TEST(OrderRevisionsUpgrade, OrdersKeptFromBeforeRevisionsStartAtOne) {
   ASSERT_EQ(marked.status, 200) << marked.raw;
   EXPECT_EQ(staff.raw("POST", "/api/orders/" + id + "/kot-printed", "", {{"Idempotency-Key", "after-upgrade"}}).raw,
             marked.raw);
-  ASSERT_EQ(admin.del("/orders/" + id).status, 204);
+  ASSERT_EQ(admin.del("/orders/" + id, {{"voidReason", "After the upgrade"}}).status, 204);
   EXPECT_EQ(staff.post("/orders", change(v, v.table_ids[0], id, 3, {line(v.item_ids[1], 1, 250)})).body["code"],
             "ORDER_GONE");
 }

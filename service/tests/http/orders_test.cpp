@@ -130,8 +130,11 @@ TEST_F(Orders, ReplacingKeepsTheIdAndCapsPrintedCounts) {
   ASSERT_EQ(v.staff.post("/orders/" + id + "/kot-printed").status, 200);
   auto printed = v.staff.get("/orders/" + id).body;
   for (auto& it : printed["items"]) EXPECT_EQ(it["kotPrintedQuantity"], it["quantity"]);
-  // Dal lowered from 3 to 2 (printed 3 -> 2), Biryani raised from 2 to 5 (keeps 2), a new line starts at 0.
-  auto second = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 2, 100), line(v.item_ids[1], 5, 250)}));
+  // Dal lowered from 3 to 2 (printed 3 -> 2; a void, so by the administrator with a reason), Biryani raised from
+  // 2 to 5 (keeps 2), a new line starts at 0.
+  auto lowered = order_body(v, 0, {line(v.item_ids[0], 2, 100), line(v.item_ids[1], 5, 250)});
+  lowered["voidReason"] = "Guest changed mind";
+  auto second = v.admin.post("/orders", lowered);
   ASSERT_EQ(second.status, 200) << second.raw;
   EXPECT_EQ(second.body["id"], id);
   EXPECT_EQ(second.body["billNumber"], first.body["billNumber"]);
@@ -141,12 +144,70 @@ TEST_F(Orders, ReplacingKeepsTheIdAndCapsPrintedCounts) {
   EXPECT_EQ(got[v.item_ids[1]], std::make_pair(5, 2));
   EXPECT_DOUBLE_EQ(second.body["totalAmount"].get<double>(), 1450);
   // Dropping a line and adding it back later: it starts unprinted.
-  ASSERT_EQ(v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250)})).status, 200);
+  auto dropped = order_body(v, 0, {line(v.item_ids[1], 5, 250)});
+  dropped["voidReason"] = "Out of stock";
+  ASSERT_EQ(v.admin.post("/orders", dropped).status, 200);
   auto third = v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[1], 5, 250), line(v.item_ids[0], 1, 100)}));
   for (auto& it : third.body["items"]) EXPECT_EQ(it["kotPrintedQuantity"], it["menuItemId"] == v.item_ids[0] ? 0 : 2);
   // Still one open order on the table.
   auto pending = v.admin.get("/orders?restaurantId=" + v.id + "&status=PENDING");
   EXPECT_EQ(pending.body.size(), 1u);
+}
+
+TEST_F(Orders, NotesMakeTheirOwnLinesAndKitchenCounts) {
+  auto v = make_venue(super(), "Note Nook");
+  const std::string dal = v.item_ids[0];
+  auto noted = [&](int quantity, json note) {
+    auto l = line(dal, quantity, 100);
+    l["note"] = std::move(note);
+    return l;
+  };
+  // Notes are checked like other texts: at most 100 characters on one line.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "é";
+  for (const auto& [note, status] :
+       std::vector<std::pair<json, int>>{{std::string(101, 'n'), 400}, {"two\nlines", 400}, {7, 400}, {accents, 201}}) {
+    auto r = v.staff.post("/orders", order_body(v, 1, {noted(1, note)}));
+    EXPECT_EQ(r.status, status) << note.dump();
+    if (r.status == 201) ASSERT_EQ(v.admin.del("/orders/" + r.body["id"].get<std::string>()).status, 204);
+  }
+  auto placed = v.staff.post("/orders", order_body(v, 0, {line(dal, 2, 100), noted(1, "  Less spicy "), noted(1, "")}));
+  ASSERT_EQ(placed.status, 201) << placed.raw;
+  const std::string id = placed.body["id"];
+  const auto& items = placed.body["items"];
+  EXPECT_FALSE(items[0].contains("note"));
+  EXPECT_EQ(items[1]["note"], "Less spicy");
+  EXPECT_FALSE(items[2].contains("note"));  // blank is none
+
+  // A ticket naming the note covers that line only; one without a note covers the dish's lines in order.
+  auto marked = v.staff.post("/orders/" + id + "/kot-printed",
+                             {{"items", {{{"menuItemId", dal}, {"note", "Less spicy"}, {"quantity", 1}}}}});
+  ASSERT_EQ(marked.status, 200) << marked.raw;
+  std::vector<int> printed;
+  for (const auto& it : marked.body["items"]) printed.push_back(it["kotPrintedQuantity"]);
+  EXPECT_EQ(printed, (std::vector<int>{0, 1, 0}));
+
+  // The spicy-less dal turned plain: the kitchen's noted dish is a void, the plain one is new to it.
+  auto body = order_body(v, 0, {line(dal, 3, 100), line(dal, 1, 100)});
+  EXPECT_EQ(v.admin.post("/orders", body).status, 400);
+  body["voidReason"] = "Guest wants it plain";
+  auto changed = v.admin.post("/orders", body);
+  ASSERT_EQ(changed.status, 200) << changed.raw;
+  for (const auto& it : changed.body["items"]) EXPECT_EQ(it["kotPrintedQuantity"], 0);
+  auto voids = v.admin.get("/analytics/day-end").body["voids"];
+  ASSERT_EQ(voids["lines"].size(), 1u);
+  EXPECT_EQ(voids["lines"][0]["note"], "Less spicy");
+  EXPECT_EQ(voids["lines"][0]["quantity"], 1);
+
+  // The restaurant's quick notes: trimmed, without repeats, at most 30.
+  const std::string settings = "/restaurants/" + v.id + "/settings";
+  auto set = v.admin.patch(settings, {{"quickNotes", {"Less spicy", " No onion ", "Less spicy", "Jain"}}});
+  ASSERT_EQ(set.status, 200) << set.raw;
+  EXPECT_EQ(set.body["quickNotes"], json({"Less spicy", "No onion", "Jain"}));
+  EXPECT_EQ(v.staff.get("/restaurants/" + v.id).body["quickNotes"], json({"Less spicy", "No onion", "Jain"}));
+  for (const json& bad : {json(std::vector<std::string>(31, "x")), json({""}), json({1}), json("Jain")})
+    EXPECT_EQ(v.admin.patch(settings, {{"quickNotes", bad}}).status, 400) << bad.dump();
+  EXPECT_EQ(v.staff.patch(settings, {{"quickNotes", {"Jain"}}}).status, 403);
 }
 
 TEST_F(Orders, CompletingSetsThePaymentAndFreesTheTable) {
@@ -186,6 +247,49 @@ TEST_F(Orders, CompletingSetsThePaymentAndFreesTheTable) {
   EXPECT_EQ(table_of(v, 0)["status"], "EMPTY");
   EXPECT_EQ(v.staff.patch("/orders/" + next_id + "/status", {{"status", "PENDING"}}).status, 409);
   EXPECT_EQ(v.staff.patch("/orders/no-such-order/status", {{"status", "COMPLETED"}}).status, 404);
+}
+
+TEST_F(Orders, ABillPaidWithSeveralMethodsKeepsEachPart) {
+  auto v = make_venue(super(), "Split Sagar");
+  // Dal x3 and Biryani x1 at 5 % GST: a net of 577.50.
+  const std::string id =
+      v.staff.post("/orders", order_body(v, 0, {line(v.item_ids[0], 3, 100), line(v.item_ids[1], 1, 250)})).body["id"];
+  const std::string pay = "/orders/" + id + "/complete-payment";
+  auto parts = [](json list) { return json{{"payments", std::move(list)}}; };
+  struct Refused {
+    const char* what;
+    json body;
+  };
+  const std::vector<Refused> refused = {
+      {"short of the bill", parts({{{"method", "CASH"}, {"amount", 300}}, {{"method", "UPI"}, {"amount", 277.49}}})},
+      {"over the bill", parts({{{"method", "CASH"}, {"amount", 300}}, {{"method", "UPI"}, {"amount", 277.51}}})},
+      {"three decimals", parts({{{"method", "CASH"}, {"amount", 300.005}}, {{"method", "UPI"}, {"amount", 277.495}}})},
+      {"a part of nothing", parts({{{"method", "CASH"}, {"amount", 577.5}}, {{"method", "UPI"}, {"amount", 0}}})},
+      {"an unknown method", parts({{{"method", "CHEQUE"}, {"amount", 577.5}}})},
+      {"no parts", parts(json::array())},
+      {"not a list", parts("CASH")},
+      {"amount other than the parts' sum", {{"payments", {{{"method", "CASH"}, {"amount", 577.5}}}}, {"amount", 500}}},
+  };
+  for (const auto& r : refused) EXPECT_EQ(v.staff.post(pay, r.body).status, 400) << r.what;
+  EXPECT_EQ(v.staff.get("/orders/" + id).body["status"], "PENDING");
+
+  auto paid = v.staff.post(pay, parts({{{"method", "CASH"}, {"amount", 300}}, {{"method", "UPI"}, {"amount", 277.5}}}));
+  ASSERT_EQ(paid.status, 200) << paid.raw;
+  EXPECT_EQ(paid.body["status"], "COMPLETED");
+  EXPECT_EQ(paid.body["paymentMethod"], "CASH");  // the method that paid the most
+  EXPECT_EQ(paid.body["payments"],
+            json::parse(R"([{"method":"CASH","amount":300.0},{"method":"UPI","amount":277.5}])"));
+  EXPECT_EQ(table_of(v, 0)["status"], "EMPTY");
+  // A second bill in one method: the day-end report counts each method's part.
+  const std::string second = v.staff.post("/orders", order_body(v, 1, {line(v.item_ids[0], 1, 100)})).body["id"];
+  ASSERT_EQ(v.staff.post("/orders/" + second + "/complete-payment", {{"paymentMethod", "UPI"}}).status, 200);
+  auto report = v.admin.get("/analytics/day-end").body;
+  EXPECT_EQ(report["completedOrders"], 2);
+  EXPECT_DOUBLE_EQ(report["netAmount"].get<double>(), 682.5);
+  std::map<std::string, std::pair<int, double>> by_method;
+  for (const auto& m : report["byPaymentMethod"]) by_method[m["method"]] = {m["count"], m["amount"]};
+  const std::map<std::string, std::pair<int, double>> expected = {{"CASH", {1, 300}}, {"UPI", {2, 382.5}}};
+  EXPECT_EQ(by_method, expected);
 }
 
 TEST_F(Orders, TransferMovesToAnEmptyTableOfTheSameRestaurantOnly) {

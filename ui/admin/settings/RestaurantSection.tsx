@@ -96,6 +96,27 @@ export function RestaurantSection({ profile, onChange, saving, onSave, upiError 
             {ROUNDING_EXPLANATIONS[profile.roundingMode]}
           </p>
         </SettingsField>
+        <SettingsField id="profile-quick-notes" label="Quick Notes for the Kitchen">
+          <input
+            id="profile-quick-notes"
+            className={fieldClass}
+            placeholder="Less spicy, No onion, Jain, Extra butter"
+            value={profile.quickNotes}
+            onChange={set('quickNotes')}
+          />
+          <p className="mt-1 text-xs text-secondary">Separated by commas</p>
+        </SettingsField>
+        <SettingsField id="profile-staff-may-void" label="Staff May Remove Sent Dishes">
+          <label className="flex items-center gap-2 text-sm">
+            <input
+              id="profile-staff-may-void"
+              type="checkbox"
+              checked={profile.staffMayVoid}
+              onChange={(event) => onChange({ ...profile, staffMayVoid: event.target.checked })}
+            />
+            Staff may remove dishes the kitchen already has (with a reason)
+          </label>
+        </SettingsField>
         <SettingsField id="profile-address" label="Business Dispatch Address" className="md:col-span-2">
           <textarea
             id="profile-address"

@@ -13,6 +13,10 @@ export interface ProfileForm {
   /** Empty: no UPI QR code on bills. */
   upiId: string;
   roundingMode: RoundingMode;
+  /** Staff may take off dishes the kitchen already has. */
+  staffMayVoid: boolean;
+  /** The quick notes, separated by commas. */
+  quickNotes: string;
 }
 
 export const EMPTY_PROFILE: ProfileForm = {
@@ -23,6 +27,8 @@ export const EMPTY_PROFILE: ProfileForm = {
   phone: '',
   upiId: '',
   roundingMode: 'NONE',
+  staffMayVoid: false,
+  quickNotes: '',
 };
 
 /** The choices of the "Bill Rounding" setting. */
@@ -46,6 +52,11 @@ export function upiIdProblem(upiId: string): string | null {
   return id === '' || UPI_ID_PATTERN.test(id) ? null : UPI_ID_MESSAGE;
 }
 
+/** The quick notes typed, separated by commas: trimmed, without empty ones or repeats. */
+export function quickNotesOf(typed: string): string[] {
+  return [...new Set(typed.split(',').map((note) => note.trim()).filter((note) => note !== ''))];
+}
+
 const text = (value: unknown) => (value === undefined || value === null ? '' : String(value));
 
 /** Fills the form from a restaurant record; the rate is "5" only when none is stored. */
@@ -59,6 +70,8 @@ export function profileFromRestaurant(restaurant: Restaurant): ProfileForm {
     phone: text(restaurant.phone),
     upiId: text(restaurant.upiId),
     roundingMode: readRoundingMode(restaurant.roundingMode),
+    staffMayVoid: restaurant.staffMayVoid === true,
+    quickNotes: (restaurant.quickNotes ?? []).join(', '),
   };
 }
 
@@ -74,5 +87,7 @@ export function profileSaveBody(form: ProfileForm): RestaurantSettingsBody {
     gst_percentage: form.gstPercentage,
     upiId: form.upiId.trim() === '' ? null : form.upiId.trim(),
     roundingMode: form.roundingMode,
+    staffMayVoid: form.staffMayVoid,
+    quickNotes: quickNotesOf(form.quickNotes),
   };
 }

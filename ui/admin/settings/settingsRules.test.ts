@@ -88,6 +88,8 @@ describe('restaurant profile', () => {
       phone: '',
       upiId: '',
       roundingMode: 'NONE',
+      staffMayVoid: false,
+      quickNotes: '',
     });
     expect(profileSaveBody(form)).toEqual({
       name: 'Spice Hub',
@@ -99,6 +101,17 @@ describe('restaurant profile', () => {
       gst_percentage: '5',
       upiId: null,
       roundingMode: 'NONE',
+      staffMayVoid: false,
+      quickNotes: [],
+    });
+  });
+
+  it('reads and sends who may remove sent dishes and the quick notes', () => {
+    const form = profileFromRestaurant({ id: 'r', staffMayVoid: true, quickNotes: ['Less spicy', 'Jain'] });
+    expect([form.staffMayVoid, form.quickNotes]).toEqual([true, 'Less spicy, Jain']);
+    expect(profileSaveBody({ ...form, quickNotes: ' Less spicy,, No onion , Less spicy,' })).toMatchObject({
+      staffMayVoid: true,
+      quickNotes: ['Less spicy', 'No onion'],
     });
   });
 

@@ -6,7 +6,7 @@ import { isOffline } from '../../core/isOnline';
 import { saveOfflineChange } from '../../core/offline';
 import { loadTableOrder } from '../../core/orders/keptOrders';
 import { completedOrder } from '../../core/orders/lifecycle';
-import { readCurrentOrderId } from '../../core/readers';
+import { readCurrentOrderId, readGstRate } from '../../core/readers';
 import { usePOSStore } from '../../core/store';
 import type { Order, PaymentMethod, Table } from '../../core/types';
 import { Button, Spinner, useSingleFlight } from '../../core/ui';
@@ -161,10 +161,12 @@ export function TableManagementScreen() {
         await clearTable(table);
         return;
       }
+      // The dishes the kitchen has decide whether a reason is asked.
+      const { order } = await loadTableOrder(orderId, table.id, restaurantId);
       await runOrderAction(ORDER_ACTIONS.deleteOrder, {
         screen: 'floor',
         role: user?.role,
-        input: { restaurantId, orderId, tables, tableId: table.id },
+        input: { restaurantId, orderId, tables, tableId: table.id, order, printFacts: { restaurant, gstRate: readGstRate(restaurant), user } },
         after: async (result) => {
           dropSelection();
           if (result.via === 'queue') setTables(result.tables);

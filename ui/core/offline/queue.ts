@@ -10,6 +10,7 @@ import type {
   CreateMenuItemPayload,
   CreateOrderPayload,
   CreateTablePayload,
+  DeleteOrderPayload,
   IdPayload,
   MarkKotPrintedPayload,
   OrderBase,
@@ -128,13 +129,16 @@ function enqueueOrderChange(queue: SyncQueueEntry[], entry: SyncEntryOf<'CREATE_
 function foldedPayload(queued: SyncEntryOf<'CREATE_ORDER'>, later: SyncEntryOf<'CREATE_ORDER'>): CreateOrderPayload {
   const queuedLines: OrderLinePayload[] = queued.payload.items ?? [];
   const laterLines: OrderLinePayload[] = later.payload.items ?? [];
-  // The order is still new: it was taken when the queued create was.
+  // The order is still new: it was taken when the queued create was. A reason for taking off dishes stays
+  // with the folded change, which takes them off too.
   const takenAt = queued.payload.takenAt ? { takenAt: queued.payload.takenAt } : {};
-  if (!later.base) return { ...later.payload, ...takenAt };
+  const reason = later.payload.voidReason ?? queued.payload.voidReason;
+  const voidReason = reason ? { voidReason: reason } : {};
+  if (!later.base) return { ...later.payload, ...takenAt, ...voidReason };
   const merged = mergeOrderChange(later.base.items, laterLines, queuedLines.map((line) => ({ ...line, id: line.menuItemId })));
   // Fields the merge does not carry (the category of a deleted dish) stay with their lines.
   const items = merged.map((line) => ({ ...queuedLines.find((q) => q.menuItemId === line.menuItemId), ...line }));
-  return { ...later.payload, items, ...takenAt };
+  return { ...later.payload, items, ...takenAt, ...voidReason };
 }
 
 /**
@@ -268,7 +272,7 @@ export const enqueueCreateOrder = (payload: CreateOrderPayload, base?: OrderBase
 /** Queues an offline payment unless one for the order is queued already. */
 export const enqueueCompletePayment = (payload: CompletePaymentPayload): void => void enqueue('COMPLETE_PAYMENT', { ...payload });
 /** Queues an offline deletion (or cancels the queued create and payment) and drops the order from the offline store. */
-export const enqueueDeleteOrder = (payload: IdPayload): void => void enqueue('DELETE_ORDER', { ...payload });
+export const enqueueDeleteOrder = (payload: DeleteOrderPayload): void => void enqueue('DELETE_ORDER', { ...payload });
 /** Queues a kitchen-ticket mark (with the quantities the ticket covered), always appended; answers its entry's id. */
 export const enqueueMarkKotPrinted = (payload: MarkKotPrintedPayload, extra: EntryExtra = {}) =>
   enqueue('MARK_KOT_PRINTED', { ...payload }, extra);

@@ -84,7 +84,7 @@ function replayCall(entry: SyncQueueEntry): Promise<{ data?: unknown }> {
     case 'DELETE_COUPON':
       return couponApi.remove(id);
     case 'DELETE_ORDER':
-      return orderApi.remove(id, key);
+      return orderApi.remove(id, key, entry.payload.voidReason);
     case 'MARK_KOT_PRINTED':
       return orderApi.markKOTPrinted(id, Array.isArray(entry.payload.items) ? entry.payload.items : undefined, key);
   }

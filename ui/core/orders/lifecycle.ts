@@ -108,6 +108,8 @@ export interface PlaceInput {
   loaded: Order | null;
   /** The order in the preview, a last source of kitchen counts. */
   previewOrder?: Order | null;
+  /** Why dishes the kitchen already has are taken off, when the cart takes any off. */
+  voidReason?: string;
 }
 
 export type PlaceResult =
@@ -140,7 +142,7 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   if (await mustQueue(orderId, table.id)) return placeIntoQueue(input, orderId);
   if (orderId && !input.loaded) throw new OrderRefusal(ORDER_TEXT.notLoaded);
 
-  const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
+  const request = withVoidReason(placeRequest(restaurantId, table.id, input.cart, input.couponCode), input.voidReason);
   // A new order gets its id here: a send whose answer is lost is sent again as the same request.
   const id = orderId ?? newId();
   const loadedBase = baseOf(input.loaded);
@@ -189,6 +191,11 @@ export async function placeOrder(input: PlaceInput): Promise<PlaceResult> {
   return { via: 'service', order, merged };
 }
 
+/** The request with the reason for taking off dishes, when there is one. */
+function withVoidReason<R extends object>(request: R, voidReason: string | undefined): R & { voidReason?: string } {
+  return voidReason ? { ...request, voidReason } : request;
+}
+
 /** A change sent online without an answer, queued as it went. */
 interface UnansweredChange {
   id: string;
@@ -216,7 +223,7 @@ async function placeIntoQueue(input: PlaceInput, orderId: string | null, unanswe
     random: Math.random,
   });
   const order = unanswered ? { ...built, id: unanswered.id } : built;
-  const request = placeRequest(restaurantId, table.id, input.cart, input.couponCode);
+  const request = withVoidReason(placeRequest(restaurantId, table.id, input.cart, input.couponCode), input.voidReason);
   const tables = await durably(() => {
     saveOfflineOrder(order);
     if (unanswered) {
@@ -417,20 +424,24 @@ export async function completeOrder(
   return { via: 'service', order: data };
 }
 
-/** Deletes the order and frees its table (offline: the service never hears of an order it never saw). */
+/**
+ * Cancels the order and frees its table (offline: the service never hears of an order it never saw). An
+ * order with dishes the kitchen already has needs `voidReason`.
+ */
 export async function deleteOrder(
   restaurantId: string,
   orderId: string,
   tables: Table[],
   tableId: string,
+  voidReason?: string,
 ): Promise<{ via: 'service' } | { via: 'queue'; tables: Table[] }> {
   if (await mustQueue(orderId, tableId)) {
     return durably(() => {
-      enqueueDeleteOrder({ id: orderId });
+      enqueueDeleteOrder({ id: orderId, ...(voidReason ? { voidReason } : {}) });
       return { via: 'queue' as const, tables: storeTables(restaurantId, withTableEmptied(tables, tableId)) };
     });
   }
-  await orderApi.remove(orderId);
+  await orderApi.remove(orderId, undefined, voidReason);
   removeOfflineOrders(orderId);
   return { via: 'service' };
 }

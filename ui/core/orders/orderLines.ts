@@ -80,6 +80,36 @@ export function printedQuantities(order: { items?: OrderItem[] }): { menuItemId:
   );
 }
 
+/**
+ * How many dishes the kitchen already has of `order` that `lines` no longer hold: a change to `lines` voids
+ * them (it needs a reason). Without lines, the whole order goes.
+ */
+export function dishesTakenOff(
+  order: { items?: OrderItem[] } | null | undefined,
+  lines: readonly { menuItemId: string; quantity: number | string }[] = [],
+): number {
+  if (!order) return 0;
+  const kept = quantitiesByItem(lines);
+  return printedCounts(order).reduce((sum, { menuItemId, quantity }) => sum + Math.max(0, quantity - (kept.get(menuItemId) ?? 0)), 0);
+}
+
+/** The lines of `order` whose dishes the kitchen has and `lines` no longer hold, each with the quantity taken off. */
+export function linesTakenOff(
+  order: { items?: OrderItem[] } | null | undefined,
+  lines: readonly { menuItemId: string; quantity: number | string }[] = [],
+): OrderItem[] {
+  const kept = quantitiesByItem(lines);
+  const out: OrderItem[] = [];
+  for (const line of order?.items ?? []) {
+    const id = lineMenuItemId(line);
+    const printed = readQuantity(line.kotPrintedQuantity);
+    const stays = Math.min(printed, kept.get(id) ?? 0);
+    kept.set(id, (kept.get(id) ?? 0) - stays);
+    if (printed > stays) out.push({ ...line, quantity: printed - stays, kotPrintedQuantity: 0 });
+  }
+  return out;
+}
+
 /** What the kitchen has printed of each menu item of the order. */
 export function printedCounts(order: { items?: OrderItem[] }): { menuItemId: string; quantity: number }[] {
   return [

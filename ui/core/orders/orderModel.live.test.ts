@@ -409,7 +409,8 @@ class Run {
       if (list.length === 0) return;
       const table = this.rnd.pick(list);
       const { body: order } = await service.request('GET', `/orders/${table.currentOrderId}`, { token: seed.admin.token });
-      await deleteOrder(seed.restaurantId, order.id, list, table.id);
+      // Dishes the kitchen has go only with a reason.
+      await deleteOrder(seed.restaurantId, order.id, list, table.id, 'Guest left');
       for (const line of order.items ?? []) {
         this.deleted.add(String(line.menuItemId), Number(line.quantity));
         this.deletedPrinted.add(String(line.menuItemId), Number(line.kotPrintedQuantity ?? 0));
