@@ -28,7 +28,7 @@ import {
   updateOfflineOrder,
   writeCache,
 } from '../offline';
-import { groupedRupees, toPaise } from '../money';
+import { rupees, toPaise } from '../money';
 import { readCurrentOrderId, readMoney } from '../readers';
 import type { CartLine } from '../store';
 import type { Order, OrderBase, PaymentMethod, Table } from '../types';
@@ -46,7 +46,7 @@ export const ORDER_TEXT = {
   paidElsewhere: "This table's order was already paid on another terminal.",
   transferWaits: "This table's order has changes waiting to sync. Transfer it once they have synced.",
   billMoved: (collected: number, total: number) =>
-    `This table's bill changed on another terminal: ${groupedRupees(collected, 'en-IN')} was shown, it is now ${groupedRupees(total, 'en-IN')}. Nothing was paid; check the bill and take the payment again.`,
+    `This table's bill changed on another terminal: ${rupees(collected)} was shown, it is now ${rupees(total)}. Nothing was paid; check the bill and take the payment again.`,
   storageFull: (error: StorageFullError | JournalWriteError) =>
     `Could not save this change on the terminal: ${error.message}. Nothing was changed; the order is still on screen.`,
 } as const;
