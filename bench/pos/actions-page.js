@@ -130,6 +130,9 @@ var zkActionBench = (function () {
   var navLink = function (path) {
     return document.querySelector('a[href="#' + path + '"]');
   };
+  var posShown = function () {
+    return !!byTestId('pos-screen') && !!document.querySelector('[data-testid="menu-item"]');
+  };
   /** The POS screen a cashier can use: the menu and the table picker drawn. */
   var posUsable = function () {
     return !!byTestId('pos-screen') && !!document.querySelector('[data-testid="menu-item"]') && !!document.querySelector('[data-testid^="pick-table-"]');
@@ -160,7 +163,7 @@ var zkActionBench = (function () {
   async function round(cfg) {
     var table = cfg.table;
     var target = cfg.target;
-    await waitFor(posUsable, 'the POS screen');
+    await waitFor(posShown, 'the POS screen');
     await openPicker();
     var pick = await waitFor(function () {
       return byTestId('pick-table-' + table);
@@ -257,7 +260,7 @@ var zkActionBench = (function () {
       });
     });
     navLink('/pos').click();
-    await waitFor(posUsable, 'the POS screen again');
+    await waitFor(posShown, 'the POS screen again');
     return state.samples;
   }
 

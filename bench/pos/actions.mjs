@@ -62,6 +62,22 @@ async function chromiumSamples() {
     const seed = await seedRestaurant(env.service, seedOptions);
     const samples = [];
     const install = { content: `${PAGE_SCRIPT}\nwindow.zkActionBench = zkActionBench;\nzkActionBench.install();` };
+    const context = await newContext(env.browser, { viewport: { width: 1366, height: 768 } });
+    await presetSession(context, seed.staff);
+    await context.addInitScript(install);
+    const page = await context.newPage();
+    await page.goto(`${env.service.url}/#/pos`);
+    for (let i = 0; i <= ROUNDS; i += 1) {
+      const [table, target] = roundTables[i];
+      const round = await page
+        .evaluate((cfg) => zkActionBench.round(cfg).then(() => zkActionBench.state.samples.splice(0)), { table, target, dishes: dishNames })
+        .catch((error) => {
+          throw new Error(`round ${i} (tables ${table}, ${target}): ${error.message}`);
+        });
+      samples.push(...round.map((s) => ({ round: i, ...s })));
+    }
+    await context.close();
+    // Sign-ins last: each one opens a session of this staff member, and the service keeps only so many.
     for (let i = 0; i <= ROUNDS; i += 1) {
       const context = await newContext(env.browser, { viewport: { width: 1366, height: 768 } });
       await context.addInitScript(install);
@@ -71,21 +87,6 @@ async function chromiumSamples() {
       samples.push({ round: i, ...sample });
       await context.close();
     }
-    const context = await newContext(env.browser, { viewport: { width: 1366, height: 768 } });
-    await presetSession(context, seed.staff);
-    await context.addInitScript(install);
-    const page = await context.newPage();
-    await page.goto(`${env.service.url}/#/pos`);
-    for (let i = 0; i <= ROUNDS; i += 1) {
-      const [table, target] = roundTables[i];
-      const round = await page.evaluate((cfg) => zkActionBench.round(cfg).then(() => zkActionBench.state.samples.splice(0)), {
-        table,
-        target,
-        dishes: dishNames,
-      });
-      samples.push(...round.map((s) => ({ round: i, ...s })));
-    }
-    await context.close();
     return samples;
   } finally {
     await env.close();
