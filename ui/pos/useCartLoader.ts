@@ -30,12 +30,19 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
   const { restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon } = deps;
   const lastTableId = useRef<string | null | undefined>(undefined);
   const latest = useRef(0);
+  // The selected table's status and order as last acted on.
+  const lastSeen = useRef('');
   const [state, setState] = useState<CartLoad>({ loading: false, loaded: null });
 
   useEffect(() => {
     const tableChanged = lastTableId.current !== selectedTableId;
     lastTableId.current = selectedTableId;
     if (!tableChanged && tables.reason === 'category') return;
+    const listed = selectedTableId ? tables.list.find((candidate) => candidate.id === selectedTableId) : undefined;
+    const seen = listed ? `${listed.status}|${readCurrentOrderId(listed) ?? ''}` : '';
+    const seenBefore = lastSeen.current;
+    lastSeen.current = seen;
+    if (!tableChanged && tables.reason === 'refresh' && seen === seenBefore) return;
     const run = ++latest.current;
     const current = () => run === latest.current;
     const empty = () => {
