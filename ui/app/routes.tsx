@@ -1,5 +1,5 @@
+import { Suspense } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { LoginScreen } from '../admin/login/LoginScreen';
 import { AppShell } from '../core/shell/AppShell';
 import { RouteGuard } from '../core/shell/RouteGuard';
 import * as Screens from './screens';
@@ -12,7 +12,7 @@ const SUPER_ADMIN = ['SUPER_ADMIN'];
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/login" element={<LoginScreen />} />
+      <Route path="/login" element={<Suspense fallback={null}><Screens.LoginScreen /></Suspense>} />
       <Route
         path="/"
         element={

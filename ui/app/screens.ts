@@ -23,3 +23,4 @@ export const NetworkDashboardScreen = lazy(() =>
 export const RestaurantExplorerScreen = lazy(() =>
   import('../admin/superadmin/RestaurantExplorerScreen').then((m) => ({ default: m.RestaurantExplorerScreen })),
 );
+export const LoginScreen = lazy(() => import('../admin/login/LoginScreen').then((m) => ({ default: m.LoginScreen })));
