@@ -19,6 +19,7 @@ vi.mock('./screens', () => {
     NetworkDashboardScreen: stand('NetworkDashboardScreen'),
     RestaurantExplorerScreen: stand('RestaurantExplorerScreen'),
     LoginScreen: stand('LoginScreen'),
+    preloadPosScreen: () => {},
   };
 });
 

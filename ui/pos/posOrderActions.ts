@@ -128,8 +128,9 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
       ctx.clearCart();
       ctx.resetCoupon();
       ctx.selectTable(null);
-      // The answer is the paid order: its table is free, and it is no longer open.
-      ctx.replaceTables(withTableEmptied(ctx.now().tables, table?.id));
+      // The answer is the paid order: the table it was on is free, and it is no longer open.
+      const tables = ctx.now().tables;
+      ctx.replaceTables(withTableEmptied(tables, tables.find((listed) => readCurrentOrderId(listed) === orderId)?.id));
       keepOpenOrder(restaurantId, result.order);
       ctx.setPickerOpen(true);
       ctx.setPreviewMode('bill');
