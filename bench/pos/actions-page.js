@@ -190,6 +190,10 @@ var zkActionBench = (function () {
     });
     await closePreview();
 
+    // A cashier adds the next dish once the table's order shows in the cart.
+    await waitFor(function () {
+      return cartLines() === 1 && !byTestId('cart-loading');
+    }, 'the placed order in the cart');
     menuCard(cfg.dishes[1]).click();
     await waitFor(function () {
       return cartLines() === 2 && button('Update Order');

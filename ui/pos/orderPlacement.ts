@@ -46,7 +46,7 @@ export async function placeOrder(ctx: PosContext): Promise<void> {
     ctx.clearCart();
     ctx.resetCoupon();
     // The answer is the order: its table is occupied by it, and nothing else changed here.
-    ctx.replaceTables(withTableOccupied(ctx.now().tables, table.id, result.order.id));
+    ctx.replaceTables(withTableOccupied(ctx.now().tables, table.id, result.order.id), result.order);
     keepOpenOrder(restaurantId, result.order);
     ctx.setPreviewOpen(true);
     ctx.setOccupiedOpen(false);

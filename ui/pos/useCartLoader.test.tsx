@@ -84,4 +84,22 @@ describe('cart of the selected table', () => {
     expect(cart.map((l) => l.id)).toContain('Chai');
     expect(stub.requests).toHaveLength(reads);
   });
+
+  it("a list changed by a placed order shows the service's answer in the cart without reading the order again", async () => {
+    stub = stubHttp(async () => ({ status: 200, data: served('o5', 'Tea') }));
+    let cart: CartLine[] = [];
+    const deps = {
+      restaurantId: 'r1',
+      selectedTableId: 't7',
+      tables: { ...tables, reason: 'operation', answered: served('o7', 'Dosa') } as TableList,
+      setOrder: (lines: CartLine[]) => (cart = lines),
+      clearOrder: () => (cart = []),
+      resetCoupon: () => {},
+      restoreCoupon: () => {},
+    };
+    const { result } = renderHook(() => useCartLoader(deps));
+    await waitFor(() => expect(result.current).toMatchObject({ loading: false, loaded: { id: 'o7', revision: 3 } }));
+    expect(cart.map((l) => l.id)).toEqual(['Dosa']);
+    expect(stub.requests).toEqual([]);
+  });
 });

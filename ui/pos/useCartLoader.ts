@@ -2,7 +2,7 @@
 // table's order loads, the cart is empty and marked loading, so nothing of the previous table can be placed
 // on this one; the version loaded is kept as the base of the next change.
 import { useEffect, useRef, useState } from 'react';
-import { loadTableOrder } from '../core/orders/keptOrders';
+import { loadTableOrder, withUndeliveredMarks } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Order } from '../core/types';
@@ -68,6 +68,12 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
       return;
     }
 
+    // The service has just answered with this version: nothing to read again.
+    if (tables.answered?.id === orderId) {
+      const order = withUndeliveredMarks(tables.answered);
+      show(order, cartFromServiceOrder(order));
+      return;
+    }
     clearOrder();
     setState({ loading: true, loaded: null });
     void loadTableOrder(orderId, table.id, restaurantId, (error) => console.error(LOG.cartFetchFailed, ...(error ? [error] : []))).then(

@@ -15,6 +15,8 @@ export type LoadReason = 'open' | 'operation' | 'synced' | 'category' | 'offline
 export interface TableList {
   list: Table[];
   reason: LoadReason;
+  /** The service's current version of an order the change put on a table: the cart shows it without reading it again. */
+  answered?: Order;
 }
 
 export interface PosData {
@@ -25,8 +27,8 @@ export interface PosData {
   reload: (reason?: LoadReason) => Promise<void>;
   /** Offline edits: shows the list and writes it to the tables cache. */
   replaceTablesOffline: (tables: Table[]) => void;
-  /** The list as an answer of the service changed it: shown and written to the tables cache. */
-  replaceTables: (tables: Table[]) => void;
+  /** The list as an answer of the service changed it (with the order it answered): shown and written to the tables cache. */
+  replaceTables: (tables: Table[], answered?: Order) => void;
   /** Loads the table list again in the background, for what other terminals changed. */
   refreshTables: () => Promise<void>;
 }
@@ -117,9 +119,9 @@ export function usePosData(restaurantId: string | null | undefined, category: st
   );
 
   const replaceTables = useCallback(
-    (list: Table[]) => {
+    (list: Table[], answered?: Order) => {
       tableEdits.current += 1;
-      setTables({ list, reason: 'operation' });
+      setTables({ list, reason: 'operation', answered });
       // Only a copy for offline use: the change is made, and the next load writes the list again.
       try {
         if (restaurantId) writeCache('tables', restaurantId, list);
