@@ -204,10 +204,13 @@ var zkActionBench = (function () {
       return previewRows() === 2;
     });
 
+    var printKot = await waitFor(function () {
+      return button('Print KOT', preview());
+    }, 'the preview to be idle');
     var printsBefore = state.prints;
     var alertsBefore = state.alerts.length;
     await measure('print KOT', function () {
-      button('Print KOT', preview()).click();
+      printKot.click();
     }, function () {
       return state.prints > printsBefore || state.alerts.slice(alertsBefore).some(function (text) {
         return text.indexOf('KOT') >= 0;
