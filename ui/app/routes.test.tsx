@@ -18,9 +18,10 @@ vi.mock('./screens', () => {
     SettingsScreen: stand('SettingsScreen'),
     NetworkDashboardScreen: stand('NetworkDashboardScreen'),
     RestaurantExplorerScreen: stand('RestaurantExplorerScreen'),
+    LoginScreen: stand('LoginScreen'),
+    preloadPosScreen: () => {},
   };
 });
-vi.mock('../admin/login/LoginScreen', () => ({ LoginScreen: () => <p data-testid="screen">LoginScreen</p> }));
 
 let where = '';
 let goBack: () => void = () => {};

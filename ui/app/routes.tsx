@@ -1,5 +1,5 @@
+import { Suspense, useEffect } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { LoginScreen } from '../admin/login/LoginScreen';
 import { AppShell } from '../core/shell/AppShell';
 import { RouteGuard } from '../core/shell/RouteGuard';
 import * as Screens from './screens';
@@ -8,11 +8,21 @@ const ADMIN = ['ADMIN'];
 const RESTAURANT = ['ADMIN', 'STAFF'];
 const SUPER_ADMIN = ['SUPER_ADMIN'];
 
+/** The login; most who sign in go on to the POS screen, whose code loads meanwhile. */
+function Login() {
+  useEffect(() => Screens.preloadPosScreen(), []);
+  return (
+    <Suspense fallback={null}>
+      <Screens.LoginScreen />
+    </Suspense>
+  );
+}
+
 /** The route table inside the hash: the login, the guarded shell with its screens, and "/" for anything else. */
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/login" element={<LoginScreen />} />
+      <Route path="/login" element={<Login />} />
       <Route
         path="/"
         element={

@@ -2,7 +2,10 @@
 // starts without parsing every screen (and the charts) up front.
 import { lazy } from 'react';
 
-export const PosScreen = lazy(() => import('../pos/PosScreen').then((m) => ({ default: m.PosScreen })));
+const loadPosScreen = () => import('../pos/PosScreen');
+export const PosScreen = lazy(() => loadPosScreen().then((m) => ({ default: m.PosScreen })));
+/** Fetches the POS screen's code ahead, e.g. while someone signs in. */
+export const preloadPosScreen = (): void => void loadPosScreen().catch(() => {});
 export const TableManagementScreen = lazy(() =>
   import('../admin/tables/TableManagementScreen').then((m) => ({ default: m.TableManagementScreen })),
 );
@@ -23,3 +26,4 @@ export const NetworkDashboardScreen = lazy(() =>
 export const RestaurantExplorerScreen = lazy(() =>
   import('../admin/superadmin/RestaurantExplorerScreen').then((m) => ({ default: m.RestaurantExplorerScreen })),
 );
+export const LoginScreen = lazy(() => import('../admin/login/LoginScreen').then((m) => ({ default: m.LoginScreen })));

@@ -1,6 +1,7 @@
-// The cloud service client: one axios instance (`api`) and the eight operation groups.
-// Every operation answers the axios response; screens read `.data`.
-import axios, { type AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+// The cloud service client: one client instance (`api`, axios-shaped) and the eight operation groups.
+// Every operation answers the response; screens read `.data`.
+import type { AxiosError, AxiosResponse, InternalAxiosRequestConfig } from 'axios';
+import { createHttpClient } from './http';
 import { usePOSStore } from './store';
 import { readToken } from './storageKeys';
 import type {
@@ -41,10 +42,10 @@ export function encodeQuery(params: Record<string, unknown> | undefined): string
     .join('&');
 }
 
-export const api = axios.create({
+export const api = createHttpClient({
   baseURL: resolveApiBaseUrl(),
   headers: { 'Content-Type': 'application/json' },
-  paramsSerializer: { serialize: (params) => encodeQuery(params as Record<string, unknown>) },
+  paramsSerializer: { serialize: (params) => encodeQuery(params) },
 });
 
 /** Adds "Authorization: Bearer <token>" when a non-empty token is stored. */

@@ -1,6 +1,6 @@
 // The point-of-sale screen: pick a table, build its order from the menu, price it, and run the order's
 // lifecycle (place, previews, printing, payment, transfer, delete) online or offline.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router-dom';
 import { readRoundingMode } from '../core/money';
 import { readAmount, readBillNumber, readCurrentOrderId, readGstRate } from '../core/readers';
@@ -8,9 +8,7 @@ import { usePOSStore } from '../core/store';
 import type { Order, PaymentMethod, Restaurant, Table } from '../core/types';
 import { useSingleFlight } from '../core/ui';
 import { billOffersUpi, readUpiId, type UpiPayment } from '../core/upiPayment';
-import { PaymentDialog } from '../orders/PaymentDialog';
 import type { PreviewMode } from '../orders/ticketView';
-import { TransferDialog } from '../orders/TransferDialog';
 import { CartPanel } from './CartPanel';
 import { CatalogueColumn } from './CatalogueColumn';
 import { ALL_CATEGORIES, filterByCategory, searchItems } from './catalogueFilter';
@@ -18,7 +16,6 @@ import { OccupiedTableDialog } from './OccupiedTableDialog';
 import { openPreview, placeOrder } from './orderPlacement';
 import { closeDialog, isShowing, NO_DIALOG, openDialog, type PosDialog, type PosDialogKind } from './posDialog';
 import type { PosContext, PosSnapshot, PreviewOrder } from './posContext';
-import { PosTicketPreview } from './PosTicketPreview';
 import { priceCart } from './pricing';
 import { completeOrder, deleteOrderAndClearTable, printBill, printKot, transferTable, type CompletionSource } from './posOrderActions';
 import { TablePicker } from './TablePicker';
@@ -27,6 +24,16 @@ import { useCoupon } from './useCoupon';
 import { usePosData } from './usePosData';
 
 type Operation = (ctx: PosContext) => Promise<void>;
+
+// The dialogs and printing are not needed for the screen's first render: their code (with the QR code
+// drawing) loads right after it, so it is there when the first one opens.
+const loadPreview = () => import('./PosTicketPreview');
+const loadPayment = () => import('../orders/PaymentDialog');
+const loadTransfer = () => import('../orders/TransferDialog');
+const loadPrinting = () => import('../orders/ticketPrinting');
+const PosTicketPreview = lazy(() => loadPreview().then((m) => ({ default: m.PosTicketPreview })));
+const PaymentDialog = lazy(() => loadPayment().then((m) => ({ default: m.PaymentDialog })));
+const TransferDialog = lazy(() => loadTransfer().then((m) => ({ default: m.TransferDialog })));
 
 /** What the UPI QR code of the table's order asks for: its stored net, else the cart's total. */
 function tableUpiPayment(
@@ -48,6 +55,10 @@ export function PosScreen() {
   const location = useLocation();
   const passedTableId = (location.state as { tableId?: string } | null)?.tableId ?? null;
 
+  useEffect(() => {
+    void Promise.all([loadPreview(), loadPayment(), loadTransfer(), loadPrinting()]).catch(() => {});
+  }, []);
+
   const user = usePOSStore((state) => state.user);
   const cart = usePOSStore((state) => state.currentOrder);
   const addToOrder = usePOSStore((state) => state.addToOrder);
@@ -64,7 +75,10 @@ export function PosScreen() {
   const [previewOrder, setPreviewOrder] = useState<PreviewOrder | null>(null);
   const [previewMode, setPreviewMode] = useState<PreviewMode>('bill');
 
-  const { restaurant, categories, items, tables, reload, replaceTablesOffline } = usePosData(restaurantId, category);
+  const { restaurant, categories, items, tables, reload, replaceTablesOffline, replaceTables, refreshTables } = usePosData(
+    restaurantId,
+    category,
+  );
   const coupon = useCoupon(restaurantId);
   const cartLoad = useCartLoader({
     restaurantId,
@@ -122,11 +136,13 @@ export function PosScreen() {
       setPickerOpen: show('picker'),
       selectTable: setSelectedTableId,
       replaceTablesOffline,
+      replaceTables,
+      refreshTables,
       reload,
       clearCart: clearOrder,
       resetCoupon: coupon.reset,
     }),
-    [show, replaceTablesOffline, reload, clearOrder, coupon.reset],
+    [show, replaceTablesOffline, replaceTables, refreshTables, reload, clearOrder, coupon.reset],
   );
 
   // One operation at a time: presses while one runs are ignored.
@@ -187,38 +203,44 @@ export function PosScreen() {
         />
       )}
       {dialog.kind === 'transfer' && (
-        <TransferDialog
-          screen="pos"
-          tables={tables.list}
-          busy={busy}
-          onPick={(table) => void run((c) => transferTable(c, table.id))}
-          onCancel={close}
-        />
+        <Suspense fallback={null}>
+          <TransferDialog
+            screen="pos"
+            tables={tables.list}
+            busy={busy}
+            onPick={(table) => void run((c) => transferTable(c, table.id))}
+            onCancel={close}
+          />
+        </Suspense>
       )}
       {dialog.kind === 'payment' && (
-        <PaymentDialog
-          onPay={(method) => pay(method, dialog.forPreview ? 'preview' : 'table')}
-          onCancel={() => ctx.setPaymentOpen(false)}
-          upi={
-            dialog.forPreview
-              ? tableUpiPayment(restaurant, previewOrder, null, 0)
-              : tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)
-          }
-        />
+        <Suspense fallback={null}>
+          <PaymentDialog
+            onPay={(method) => pay(method, dialog.forPreview ? 'preview' : 'table')}
+            onCancel={() => ctx.setPaymentOpen(false)}
+            upi={
+              dialog.forPreview
+                ? tableUpiPayment(restaurant, previewOrder, null, 0)
+                : tableUpiPayment(restaurant, cartLoad.loaded, selectedTable, figures.total)
+            }
+          />
+        </Suspense>
       )}
       {dialog.kind === 'preview' && previewOrder && (
-        <PosTicketPreview
-          order={previewOrder}
-          mode={previewMode}
-          restaurant={restaurant}
-          gstRate={gstRate}
-          user={user}
-          busy={busy}
-          onComplete={() => ctx.setPaymentOpen(true)}
-          onPrintKot={() => void run(printKot)}
-          onPrintBill={() => void run(printBill)}
-          onClose={() => ctx.setPreviewOpen(false)}
-        />
+        <Suspense fallback={null}>
+          <PosTicketPreview
+            order={previewOrder}
+            mode={previewMode}
+            restaurant={restaurant}
+            gstRate={gstRate}
+            user={user}
+            busy={busy}
+            onComplete={() => ctx.setPaymentOpen(true)}
+            onPrintKot={() => void run(printKot)}
+            onPrintBill={() => void run(printBill)}
+            onClose={() => ctx.setPreviewOpen(false)}
+          />
+        </Suspense>
       )}
     </div>
   );

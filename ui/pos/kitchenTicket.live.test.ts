@@ -88,6 +88,8 @@ function screenShowing(preview: Order, t: Table): PosContext {
     setPickerOpen: nothing,
     selectTable: nothing,
     replaceTablesOffline: nothing,
+    replaceTables: nothing,
+    refreshTables: async () => {},
     reload: async () => {},
     clearCart: nothing,
     resetCoupon: nothing,

@@ -38,6 +38,10 @@ export interface PosEffects {
   setPickerOpen: (open: boolean) => void;
   selectTable: (tableId: string | null) => void;
   replaceTablesOffline: (tables: Table[]) => void;
+  /** Shows the table list as an answer of the service changed it, with the order it answered. */
+  replaceTables: (tables: Table[], answered?: Order) => void;
+  /** Loads the table list again behind the screen, for what other terminals changed. */
+  refreshTables: () => Promise<void>;
   reload: (reason?: LoadReason) => Promise<void>;
   clearCart: () => void;
   resetCoupon: () => void;

@@ -1,12 +1,13 @@
 // The POS screen's side of the shared order operations: which order and table they act on, and what the
 // screen changes once each is done (dialogs, selection, cart, preview, local log).
-import { completedOrder } from '../core/orders/lifecycle';
+import { completedOrder, withTableEmptied, withTableOccupied } from '../core/orders/lifecycle';
 import { findKeptOrder, loadTableOrder } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { PaymentMethod } from '../core/types';
 import { ORDER_ACTIONS, refusesRole, runOrderAction } from '../orders/orderActions';
 import { logLocally } from '../orders/orderLog';
-import { printBill as printShownBill, printKot as printShownKot, type ShownTicket } from '../orders/ticketPrinting';
+import type { ShownTicket } from '../orders/ticketPrinting';
+import { keepOpenOrder } from './answeredOrders';
 import { ALERT } from './messages';
 import { tableOfOrder, type PosContext, type PreviewOrder } from './posContext';
 
@@ -20,11 +21,13 @@ export async function transferTable(ctx: PosContext, newTableId: string): Promis
     screen: 'pos',
     role: roleOf(ctx),
     input: { orderId, tableId: table.id, newTableId },
-    after: async () => {
+    after: () => {
       ctx.setTransferOpen(false);
       ctx.setOccupiedOpen(false);
+      // The order now occupies the new table and the old one is free; the rest of the list is as it was.
+      ctx.replaceTables(withTableOccupied(withTableEmptied(ctx.now().tables, table.id), newTableId, orderId));
       ctx.selectTable(newTableId);
-      await ctx.reload('operation');
+      void ctx.refreshTables();
     },
   });
 }
@@ -52,7 +55,10 @@ export async function deleteOrderAndClearTable(ctx: PosContext): Promise<void> {
       ctx.clearCart();
       ctx.resetCoupon();
       if (result.via === 'queue') ctx.replaceTablesOffline(result.tables);
-      else await ctx.reload('operation');
+      else {
+        ctx.replaceTables(withTableEmptied(ctx.now().tables, table.id));
+        void ctx.refreshTables();
+      }
     },
   });
 }
@@ -71,7 +77,10 @@ export async function clearTable(ctx: PosContext): Promise<void> {
     input: { restaurantId, table: listed, tables: s.tables },
     after: async (result) => {
       if (result.via === 'local') ctx.replaceTablesOffline(result.tables);
-      else await ctx.reload('operation');
+      else {
+        ctx.replaceTables(withTableEmptied(ctx.now().tables, table.id));
+        void ctx.refreshTables();
+      }
       ctx.setOccupiedOpen(false);
       ctx.selectTable(null);
     },
@@ -118,14 +127,18 @@ export async function completeOrder(ctx: PosContext, method: PaymentMethod, sour
       }
       const paid: PreviewOrder = { ...result.order, tableName, timestamp: new Date(), isFinalBill: true, paymentMethod: method };
       ctx.setPreviewOrder(paid);
-      await logLocally(paid, s.localOrdersPath);
       ctx.clearCart();
       ctx.resetCoupon();
       ctx.selectTable(null);
+      // The answer is the paid order: the table it was on is free, and it is no longer open.
+      const tables = ctx.now().tables;
+      ctx.replaceTables(withTableEmptied(tables, tables.find((listed) => readCurrentOrderId(listed) === orderId)?.id));
+      keepOpenOrder(restaurantId, result.order);
       ctx.setPickerOpen(true);
-      await ctx.reload('operation');
       ctx.setPreviewMode('bill');
       ctx.setPreviewOpen(true);
+      await logLocally(paid, s.localOrdersPath);
+      void ctx.refreshTables();
     },
   });
 }
@@ -146,6 +159,9 @@ function previewTicket(ctx: PosContext): ShownTicket<PreviewOrder> {
   };
 }
 
-export const printKot = (ctx: PosContext): Promise<void> => printShownKot(previewTicket(ctx));
+// Printing is first needed once a ticket is shown: its code loads with the preview, not with the screen.
+const ticketPrinting = () => import('../orders/ticketPrinting');
 
-export const printBill = (ctx: PosContext): Promise<void> => printShownBill(previewTicket(ctx));
+export const printKot = async (ctx: PosContext): Promise<void> => (await ticketPrinting()).printKot(previewTicket(ctx));
+
+export const printBill = async (ctx: PosContext): Promise<void> => (await ticketPrinting()).printBill(previewTicket(ctx));

@@ -57,4 +57,49 @@ describe('cart of the selected table', () => {
     await waitFor(() => expect(result.current).toMatchObject({ loading: false, loaded: { id: 'o7', revision: 3 } }));
     expect(cart.map((l) => l.id)).toEqual(['Dosa']);
   });
+
+  it.each([
+    ['an empty table with a cart being built', 't9', 'EMPTY', 0],
+    ['an occupied table with its order loaded', 't5', 'OCCUPIED', 1],
+  ])("a background refresh that leaves %s as it was keeps the cart and reads nothing", async (_, selected, state, reads) => {
+    stub = stubHttp(async () => ({ status: 200, data: served('o5', 'Tea') }));
+    const list = [...tables.list, { id: 't9', number: '9', status: 'EMPTY' } as Table];
+    let cart: CartLine[] = [];
+    const deps = {
+      restaurantId: 'r1',
+      selectedTableId: selected,
+      setOrder: (lines: CartLine[]) => (cart = lines),
+      clearOrder: () => (cart = []),
+      resetCoupon: () => {},
+      restoreCoupon: () => {},
+    };
+    const { result, rerender } = renderHook(({ shown }) => useCartLoader({ ...deps, tables: shown }), {
+      initialProps: { shown: { reason: 'open', list } as TableList },
+    });
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(list.find((t) => t.id === selected)?.status).toBe(state);
+    cart = [...cart, { id: 'Chai', name: 'Chai', price: 15, quantity: 1 }];
+    rerender({ shown: { reason: 'refresh', list: list.map((t) => ({ ...t })) } });
+    await act(async () => {});
+    expect(cart.map((l) => l.id)).toContain('Chai');
+    expect(stub.requests).toHaveLength(reads);
+  });
+
+  it("a list changed by a placed order shows the service's answer in the cart without reading the order again", async () => {
+    stub = stubHttp(async () => ({ status: 200, data: served('o5', 'Tea') }));
+    let cart: CartLine[] = [];
+    const deps = {
+      restaurantId: 'r1',
+      selectedTableId: 't7',
+      tables: { ...tables, reason: 'operation', answered: served('o7', 'Dosa') } as TableList,
+      setOrder: (lines: CartLine[]) => (cart = lines),
+      clearOrder: () => (cart = []),
+      resetCoupon: () => {},
+      restoreCoupon: () => {},
+    };
+    const { result } = renderHook(() => useCartLoader(deps));
+    await waitFor(() => expect(result.current).toMatchObject({ loading: false, loaded: { id: 'o7', revision: 3 } }));
+    expect(cart.map((l) => l.id)).toEqual(['Dosa']);
+    expect(stub.requests).toEqual([]);
+  });
 });

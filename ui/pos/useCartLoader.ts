@@ -2,7 +2,7 @@
 // table's order loads, the cart is empty and marked loading, so nothing of the previous table can be placed
 // on this one; the version loaded is kept as the base of the next change.
 import { useEffect, useRef, useState } from 'react';
-import { loadTableOrder } from '../core/orders/keptOrders';
+import { loadTableOrder, withUndeliveredMarks } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
 import type { CartLine } from '../core/store';
 import type { Order } from '../core/types';
@@ -30,12 +30,19 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
   const { restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon } = deps;
   const lastTableId = useRef<string | null | undefined>(undefined);
   const latest = useRef(0);
+  // The selected table's status and order as last acted on.
+  const lastSeen = useRef('');
   const [state, setState] = useState<CartLoad>({ loading: false, loaded: null });
 
   useEffect(() => {
     const tableChanged = lastTableId.current !== selectedTableId;
     lastTableId.current = selectedTableId;
     if (!tableChanged && tables.reason === 'category') return;
+    const listed = selectedTableId ? tables.list.find((candidate) => candidate.id === selectedTableId) : undefined;
+    const seen = listed ? `${listed.status}|${readCurrentOrderId(listed) ?? ''}` : '';
+    const seenBefore = lastSeen.current;
+    lastSeen.current = seen;
+    if (!tableChanged && tables.reason === 'refresh' && seen === seenBefore) return;
     const run = ++latest.current;
     const current = () => run === latest.current;
     const empty = () => {
@@ -61,6 +68,12 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
       return;
     }
 
+    // The service has just answered with this version: nothing to read again.
+    if (tables.answered?.id === orderId) {
+      const order = withUndeliveredMarks(tables.answered);
+      show(order, cartFromServiceOrder(order));
+      return;
+    }
     clearOrder();
     setState({ loading: true, loaded: null });
     void loadTableOrder(orderId, table.id, restaurantId, (error) => console.error(LOG.cartFetchFailed, ...(error ? [error] : []))).then(

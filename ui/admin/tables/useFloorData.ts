@@ -2,13 +2,15 @@
 import { useCallback, useEffect, useState } from 'react';
 import { orderApi, restaurantApi, tableApi } from '../../core/api';
 import { isOffline } from '../../core/isOnline';
-import { dropClosedCopies, keepPendingOrders, loadWithCache, onOrdersSynced, readCache, writeCache } from '../../core/offline';
+import { dropClosedCopies, keepPendingOrders, loadWithCache, onOrdersSynced, readCache, readCacheList, writeCache } from '../../core/offline';
 import type { Restaurant, Table } from '../../core/types';
 
 /** `userId` is part of the key so a change of signed-in user reloads too. */
 export function useFloorData(restaurantId: string | null | undefined, userId?: string) {
-  const [tables, setTables] = useState<Table[]>([]);
-  const [loading, setLoading] = useState(true);
+  // The last list this terminal knows (kept up to date by the POS screen's answers) shows at once; the
+  // spinner only when there is none.
+  const [tables, setTables] = useState<Table[]>(() => (restaurantId ? readCacheList<Table>('tables', restaurantId) : []));
+  const [loading, setLoading] = useState(() => !restaurantId || readCacheList<Table>('tables', restaurantId).length === 0);
   const [restaurant, setRestaurant] = useState<Restaurant | null>(null);
 
   const loadTables = useCallback(async () => {
@@ -16,7 +18,9 @@ export function useFloorData(restaurantId: string | null | undefined, userId?: s
       setLoading(false);
       return;
     }
-    setLoading(true);
+    const known = readCacheList<Table>('tables', restaurantId);
+    if (known.length > 0) setTables(known);
+    else setLoading(true);
     try {
       const loaded = await loadWithCache('tables', restaurantId, () => tableApi.findAll(restaurantId), undefined, {
         failureLog: 'Failed to fetch tables, attempting offline fallback...',

@@ -150,6 +150,8 @@ describe('placing an order offline', () => {
       setPickerOpen: vi.fn(),
       selectTable: vi.fn(),
       replaceTablesOffline: vi.fn(),
+      replaceTables: vi.fn(),
+      refreshTables: vi.fn(async () => {}),
       reload: vi.fn(async () => {}),
       clearCart: vi.fn(),
       resetCoupon: vi.fn(),

@@ -1,4 +1,4 @@
-import { Suspense, useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { NavLink, Outlet, useNavigate } from 'react-router-dom';
 import { LogOut, Menu, RefreshCw, Wifi, WifiOff, X } from 'lucide-react';
 import { countPending } from '../offline/queue';
@@ -9,9 +9,11 @@ import { SearchBox } from '../ui/SearchBox';
 import { Spinner } from '../ui/Spinner';
 import { AttentionBadge } from './AttentionPanel';
 import { visibleEntries } from './navigation';
-import { UpdateDialog } from './UpdateDialog';
 import { useConnectivity } from './useConnectivity';
 import { useUpdateCheck } from './useUpdateCheck';
+
+// Loaded only when an update is offered: most sessions never show it.
+const UpdateDialog = lazy(() => import('./UpdateDialog').then((m) => ({ default: m.UpdateDialog })));
 
 /** Asked before signing out while changes wait to sync (they stay, and go at this restaurant's next sign-in). */
 export const SIGN_OUT_WITH_QUEUE = (count: number) =>
@@ -109,7 +111,7 @@ function Header({ online, onMenu }: { online: boolean; onMenu: () => void }) {
   const user = usePOSStore((state) => state.user);
   const name = user?.name || '';
   return (
-    <header className="sticky top-0 z-30 flex h-20 items-center gap-4 border-b border-line bg-surface/90 px-4 backdrop-blur lg:px-8">
+    <header className="sticky top-0 z-30 flex h-20 items-center gap-4 border-b border-line bg-surface px-4 lg:px-8">
       <button type="button" aria-label="Open menu" onClick={onMenu} className="rounded-xl p-2 text-accent hover:bg-page lg:hidden">
         <Menu className="h-6 w-6" />
       </button>
@@ -156,7 +158,7 @@ export function AppShell() {
       </aside>
       {mobileOpen && (
         <div className="fixed inset-0 z-40 lg:hidden">
-          <div data-testid="sidebar-backdrop" className="absolute inset-0 bg-black/40 backdrop-blur-sm" onClick={() => setMobileOpen(false)} />
+          <div data-testid="sidebar-backdrop" className="absolute inset-0 bg-black/50" onClick={() => setMobileOpen(false)} />
           <aside className="absolute inset-y-0 left-0 w-72 bg-surface shadow-2xl">
             <button
               type="button"
@@ -184,7 +186,11 @@ export function AppShell() {
           </Suspense>
         </main>
       </div>
-      <UpdateDialog update={update} />
+      {update.dialogOpen && (
+        <Suspense fallback={null}>
+          <UpdateDialog update={update} />
+        </Suspense>
+      )}
     </div>
   );
 }

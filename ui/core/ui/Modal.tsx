@@ -32,9 +32,11 @@ export interface ModalProps {
   className?: string;
 }
 
+// Plain veils, no backdrop blur: a blurred backdrop is repainted with every change under it, which a
+// counter PC painting in software feels on every dialog.
 const BACKDROP: Record<ModalLayout, string> = {
-  card: 'items-center justify-center bg-black/50 p-4 backdrop-blur-sm',
-  sheet: 'flex-col bg-page/95 p-6 backdrop-blur',
+  card: 'items-center justify-center bg-black/60 p-4',
+  sheet: 'flex-col bg-page/[0.97] p-6',
   bare: 'items-start justify-center overflow-y-auto bg-black/60 p-4',
 };
 
