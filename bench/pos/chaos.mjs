@@ -272,7 +272,7 @@ async function main() {
       const queue = (await localJson(page, 'offline_sync_queue')) ?? [];
       if (queue.length === 0) break;
       if (Date.now() > deadline) throw new Error(`queue did not drain: ${JSON.stringify(queue.map((e) => e.type))}`);
-      const button = page.getByRole('button', { name: /Orders to Sync/ });
+      const button = page.getByRole('button', { name: /Orders? to Sync/ });
       if (await button.isEnabled({ timeout: 500 }).catch(() => false)) await button.click({ timeout: 1000 }).catch(() => {});
       await sleep(500);
     }

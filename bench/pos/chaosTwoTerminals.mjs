@@ -248,7 +248,7 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
             break;
           }
         }
-        const button = page.getByRole('button', { name: /Orders to Sync/ });
+        const button = page.getByRole('button', { name: /Orders? to Sync/ });
         if (await button.isEnabled({ timeout: 500 }).catch(() => false))
           await button.click({ timeout: 1000 }).catch((error) => console.log(`  ${label}: sync button not clickable: ${String(error).split('\n').slice(0, 6).join(' ')}`));
       }
@@ -256,7 +256,7 @@ export async function runTwoTerminals({ seed: seedNumber, ops, random, maxSecond
       if (Date.now() - drainStarted > DRAIN_MS) {
         for (const { label, problems, page } of terminals) {
           const queue = (await localJson(page, 'offline_sync_queue')) ?? [];
-          const running = await page.getByRole('button', { name: /Orders to Sync/ }).isDisabled({ timeout: 500 }).catch(() => false);
+          const running = await page.getByRole('button', { name: /Orders? to Sync/ }).isDisabled({ timeout: 500 }).catch(() => false);
           console.log(`  ${label}: ${queue.length} queued${running ? ', a pass running' : ''}; last problems:\n    ${problems.slice(-8).join('\n    ')}`);
           if (queue[0]) console.log(`  ${label} first entry: ${JSON.stringify(queue[0]).slice(0, 600)}`);
         }

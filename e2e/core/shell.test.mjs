@@ -174,7 +174,7 @@ test('offline: badge, queued changes counted, replayed by itself on reconnection
     await page.getByText('Online Mode').waitFor();
     assert.equal(await synced, true);
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('offline_sync_queue')).length === 0);
-    await page.getByText(/Orders to Sync/).waitFor({ state: 'detached' });
+    await page.getByText(/Orders? to Sync/).waitFor({ state: 'detached' });
   });
 
   const { body: tables } = await env.service.request('GET', '/tables', { token: seed.admin.token, query: { restaurantId: rid } });

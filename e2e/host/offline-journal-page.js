@@ -68,7 +68,7 @@
     await waitFor(function () { return document.querySelector('#root > *'); }, 'the interface', 60000);
     reportQueue('restored');
     // The shell listens for the network coming back once it shows the queue's count.
-    await waitFor(function () { return document.body.textContent.indexOf('Orders to Sync') >= 0; }, 'the sync badge', 60000);
+    await waitFor(function () { return /Orders? to Sync/.test(document.body.textContent); }, 'the sync badge', 60000);
     setNetwork(true);
     await waitFor(function () { return queue().length === 0; }, 'the queue to empty', 60000);
     report('synced', queue().length);

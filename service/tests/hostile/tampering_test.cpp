@@ -106,7 +106,8 @@ TEST_F(Tampering, LinesOfDeletedItemsKeepTheirLastPrice) {
       {"no price: the last one", named(line(vada_id, 1, std::nullopt)), 200, 40},
       {"zero", named(line(vada_id, 1, 0)), 400, 0},
       {"never on the menu, priced", line("never-on-the-menu", 1, 120), 400, 0},
-      {"never on the menu, no price", line("never-on-the-menu", 1, std::nullopt), 200, 0},
+      // A dish the service never had is refused: no client may bill one at ₹0 under a name of its choice.
+      {"never on the menu, no price", line("never-on-the-menu", 1, std::nullopt), 400, 0},
   };
   for (const auto& c : cases) {
     auto r = v.staff.post("/orders", order_on(v, v.table_ids[0], {c.line}));
