@@ -57,6 +57,7 @@ describe('requests and answers', () => {
     ['a POST with a JSON body and a key', (c: ReturnType<typeof client>) => c.post('/ok', { a: 1 }, { headers: { 'Idempotency-Key': 'k1' } }), 'POST', '/ok', '{"a":1}', { id: 'o1', items: [1, 2] }],
     ['a PATCH answered with text', (c: ReturnType<typeof client>) => c.patch('/text', { b: 2 }), 'PATCH', '/text', '{"b":2}', 'plain words'],
     ['a DELETE answered with nothing', (c: ReturnType<typeof client>) => c.delete('/empty'), 'DELETE', '/empty', '', ''],
+    ['a DELETE with a JSON body (a void reason)', (c: ReturnType<typeof client>) => c.delete('/empty', { data: { voidReason: 'Guest left' } }), 'DELETE', '/empty', '{"voidReason":"Guest left"}', ''],
   ])('%s', async (_, call, method, url, body, data) => {
     seen = [];
     const answer = await call(client(base));

@@ -10,6 +10,8 @@ export type HttpConfig = InternalAxiosRequestConfig;
 export interface RequestOptions {
   params?: Record<string, unknown>;
   headers?: Record<string, string>;
+  /** A DELETE's body (as axios takes it): the reason of a void travels this way. */
+  data?: unknown;
 }
 
 /** A call that failed: no answer (`ERR_NETWORK`), or an answer outside 2xx in `response`. */
@@ -139,7 +141,7 @@ export function createHttpClient(initial: HttpDefaults) {
       },
     },
     get: <T = unknown>(url: string, options?: RequestOptions) => send<T>('get', url, undefined, options),
-    delete: <T = unknown>(url: string, options?: RequestOptions) => send<T>('delete', url, undefined, options),
+    delete: <T = unknown>(url: string, options?: RequestOptions) => send<T>('delete', url, options?.data, options),
     post: <T = unknown>(url: string, data?: unknown, options?: RequestOptions) => send<T>('post', url, data, options),
     put: <T = unknown>(url: string, data?: unknown, options?: RequestOptions) => send<T>('put', url, data, options),
     patch: <T = unknown>(url: string, data?: unknown, options?: RequestOptions) => send<T>('patch', url, data, options),

@@ -120,7 +120,7 @@ describe('shell connectivity', () => {
     renderShell();
     // Its own change and one made before changes had owners; another restaurant's two are not its to sync.
     await vi.waitFor(() => expect(readQueue()).toHaveLength(3));
-    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Orders to Sync' })).toBeEnabled());
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '1 Order to Sync' })).toBeEnabled());
     act(() => {
       usePOSStore.setState({ user: { id: 'u2', name: 'Asha', role: 'STAFF', restaurantId: 'r2' } });
     });
