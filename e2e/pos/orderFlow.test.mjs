@@ -30,8 +30,7 @@ import {
   waitForEmptyQueue,
 } from './posPage.mjs';
 
-const NO_PRINTER =
-  '⚠️ No printer configured. Go to Settings › Printer to auto-detect and save your thermal printer.\n\nUsing browser print as fallback.';
+const NO_PRINTER = 'No printer configured. Go to Settings › Printer to auto-detect and save your thermal printer.';
 
 let env;
 let seed;
@@ -153,9 +152,9 @@ describe('POS order lifecycle online', () => {
       assert.match(await previewInfo(page), /STATUS: DRAFT \/ INVOICE/);
 
       // Printing the kitchen ticket through the browser marks every line printed on the service.
-      const before = dialogs.messages.length;
       await preview(page).getByRole('button', { name: 'Print KOT' }).click();
-      await dialogs.waitFor(NO_PRINTER, { from: before });
+      // Without a printer the first print says so once, as a notice (not a dialog to dismiss).
+      await page.getByRole('status').getByText(NO_PRINTER, { exact: false }).waitFor();
       await page.waitForFunction(() => window.__prints.length === 1);
       const [kotPrint] = await prints(page);
       assert.match(kotPrint.text, /KITCHEN COPY/);
