@@ -25,6 +25,9 @@ import { usePosData } from './usePosData';
 
 type Operation = (ctx: PosContext) => Promise<void>;
 
+// The cart as the store holds it at this moment (a stable function, so the loader's effect does not re-run).
+const readCartLines = () => usePOSStore.getState().currentOrder;
+
 // The dialogs and printing are not needed for the screen's first render: their code (with the QR code
 // drawing) loads right after it, so it is there when the first one opens.
 const loadPreview = () => import('./PosTicketPreview');
@@ -86,6 +89,7 @@ export function PosScreen() {
     tables,
     setOrder,
     clearOrder,
+    currentLines: readCartLines,
     resetCoupon: coupon.reset,
     restoreCoupon: coupon.restore,
   });

@@ -58,6 +58,39 @@ describe('cart of the selected table', () => {
     expect(cart.map((l) => l.id)).toEqual(['Dosa']);
   });
 
+  it('dishes added while the table\'s order loads are kept beside its lines once it lands', async () => {
+    let release: () => void = () => {};
+    const answered = new Promise<void>((resolve) => (release = resolve));
+    stub = stubHttp(async () => {
+      await answered;
+      return { status: 200, data: served('o7', 'Dosa') };
+    });
+    let cart: CartLine[] = [];
+    const deps = {
+      restaurantId: 'r1',
+      selectedTableId: 't7',
+      tables,
+      setOrder: (lines: CartLine[]) => (cart = lines),
+      clearOrder: () => (cart = []),
+      currentLines: () => cart,
+      resetCoupon: () => {},
+      restoreCoupon: () => {},
+    };
+    const { result } = renderHook(() => useCartLoader(deps));
+    expect(result.current.loading).toBe(true);
+    // The waiter taps two dishes before the order arrives: one the order has, one it has not.
+    cart = [
+      { id: 'Dosa', name: 'Dosa', price: 10, quantity: 1 },
+      { id: 'Lassi', name: 'Lassi', price: 40, quantity: 2 },
+    ];
+    await act(async () => release());
+    await waitFor(() => expect(result.current.loaded?.id).toBe('o7'));
+    expect(cart.map((l) => [l.id, l.quantity])).toEqual([
+      ['Dosa', 3],
+      ['Lassi', 2],
+    ]);
+  });
+
   it.each([
     ['an empty table with a cart being built', 't9', 'EMPTY', 0],
     ['an occupied table with its order loaded', 't5', 'OCCUPIED', 1],

@@ -1,6 +1,7 @@
 // Keeps the cart in step with the selected table: its order's lines (and coupon), or nothing. While the
 // table's order loads, the cart is empty and marked loading, so nothing of the previous table can be placed
-// on this one; the version loaded is kept as the base of the next change.
+// on this one; dishes tapped meanwhile join the order's lines when it lands. The version loaded is kept as the
+// base of the next change.
 import { useEffect, useRef, useState } from 'react';
 import { loadTableOrder, withUndeliveredMarks } from '../core/orders/keptOrders';
 import { readCurrentOrderId } from '../core/readers';
@@ -16,6 +17,8 @@ export interface CartLoaderDeps {
   tables: TableList;
   setOrder: (lines: CartLine[]) => void;
   clearOrder: () => void;
+  /** The cart as it is now, read when a load lands so that nothing tapped meanwhile is lost (absent: empty). */
+  currentLines?: () => CartLine[];
   resetCoupon: () => void;
   restoreCoupon: (order: Order) => void;
 }
@@ -26,8 +29,22 @@ export interface CartLoad {
   loaded: Order | null;
 }
 
+/** The order's lines with dishes added on top: a dish it has grows by the quantity added, a new one is appended. */
+export function withLinesAdded(lines: CartLine[], added: readonly CartLine[]): CartLine[] {
+  const merged = lines.map((line) => ({ ...line }));
+  for (const extra of added) {
+    const same = merged.find((line) => line.id === extra.id);
+    if (same) same.quantity += extra.quantity;
+    else merged.push({ ...extra });
+  }
+  return merged;
+}
+
+const NOTHING_TAPPED = (): CartLine[] => [];
+
 export function useCartLoader(deps: CartLoaderDeps): CartLoad {
   const { restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon } = deps;
+  const currentLines = deps.currentLines ?? NOTHING_TAPPED;
   const lastTableId = useRef<string | null | undefined>(undefined);
   const latest = useRef(0);
   // The selected table's status and order as last acted on.
@@ -79,11 +96,19 @@ export function useCartLoader(deps: CartLoaderDeps): CartLoad {
     void loadTableOrder(orderId, table.id, restaurantId, (error) => console.error(LOG.cartFetchFailed, ...(error ? [error] : []))).then(
       ({ order, from }) => {
         if (!current()) return;
-        if (order) show(order, from === 'service' ? cartFromServiceOrder(order) : cartFromStoredOrder(order));
-        else empty();
+        // The cart was emptied when the load began: whatever it holds now was tapped while it loaded.
+        const tapped = currentLines();
+        if (order) {
+          show(order, withLinesAdded(from === 'service' ? cartFromServiceOrder(order) : cartFromStoredOrder(order), tapped));
+        } else if (tapped.length === 0) {
+          empty();
+        } else {
+          resetCoupon();
+          setState({ loading: false, loaded: null });
+        }
       },
     );
-  }, [restaurantId, selectedTableId, tables, setOrder, clearOrder, resetCoupon, restoreCoupon]);
+  }, [restaurantId, selectedTableId, tables, setOrder, clearOrder, currentLines, resetCoupon, restoreCoupon]);
 
   return state;
 }
