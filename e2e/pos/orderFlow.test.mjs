@@ -368,7 +368,8 @@ describe('POS order lifecycle offline', () => {
       assert.equal(await page.getByTestId('coupon-box').getByText('10% Off applied').count(), 1);
       await page.getByTestId('cart-line').filter({ hasText: 'Paneer Tikka' }).getByRole('button', { name: 'Decrease' }).click();
       await addItem(page, 'Butter Naan', 2);
-      assert.equal(await page.getByTestId('total-final').innerText(), '₹652.05');
+      // New restaurants bill in PAISA: each GST half of 15.525 is 15.53.
+      assert.equal(await page.getByTestId('total-final').innerText(), '₹652.06');
       await placeOrder(page);
       await closePreview(page);
       await waitForCartSize(page, 3);
@@ -402,7 +403,7 @@ describe('POS order lifecycle offline', () => {
       assert.deepEqual(lines, { 'Paneer Tikka': 2, 'Veg Spring Roll': 1, 'Butter Naan': 2 });
       assert.equal(Number(order.totalAmount), 690);
       assert.equal(Number(order.discountAmount), 69);
-      assert.ok(Math.abs(Number(order.finalAmount) - 652.05) < 1e-9, `final ${order.finalAmount}`);
+      assert.ok(Math.abs(Number(order.finalAmount) - 652.06) < 1e-9, `final ${order.finalAmount}`);
       assert.equal((await serviceTable(env.service, token(), rid(), '10')).status, 'EMPTY');
       assert.deepEqual(await localJson(page, 'offline_orders_queue'), []);
     } finally {

@@ -15,7 +15,8 @@ export function answerDialogs(page) {
         waiter.resolve(text);
       }
     }
-    await dialog.accept().catch(() => {});
+    // A prompt asks why dishes the kitchen has are taken off: the waiter gives a reason.
+    await (dialog.type() === 'prompt' ? dialog.accept('Guest changed the order') : dialog.accept()).catch(() => {});
   });
   return {
     messages,

@@ -20,10 +20,21 @@
   var previewBox = function () {
     return byTestId('pos-ticket-preview');
   };
-  async function nextAlert(from) {
+  var notices = function () {
+    return Array.prototype.slice.call(document.querySelectorAll('[data-testid="notice"]'));
+  };
+  // What a print answered since `mark`: a notice that was not there (a print that worked), or an alert (a failure).
+  var markNow = function () {
+    return { notices: notices(), alerts: alerts.length };
+  };
+  async function nextConfirmation(mark) {
     return waitFor(function () {
-      return alerts.length > from ? alerts[from] : null;
-    }, 'an alert', 60000);
+      var fresh = notices().find(function (notice) {
+        return mark.notices.indexOf(notice) < 0;
+      });
+      if (fresh) return fresh.textContent;
+      return alerts.length > mark.alerts ? alerts[mark.alerts] : null;
+    }, 'a print confirmation', 60000);
   }
   async function addItem(name, times) {
     for (var i = 0; i < times; i += 1) {
@@ -46,12 +57,12 @@
     await waitFor(previewBox, 'the ticket preview');
     report('bill number', byTestId('ticket-info').querySelector('span').textContent.replace('BILL NO: #', ''));
 
-    var from = alerts.length;
+    var mark = markNow();
     await click('Print KOT', previewBox);
-    report('kot', await nextAlert(from));
-    from = alerts.length;
+    report('kot', await nextConfirmation(mark));
+    mark = markNow();
     await click('Print Bill', previewBox);
-    report('bill', await nextAlert(from));
+    report('bill', await nextConfirmation(mark));
     await click('Go Back', previewBox);
 
     // Payment in cash from the cart, then the paid bill from the preview.
@@ -61,9 +72,9 @@
       var box = previewBox();
       return box && box.textContent.indexOf('PAID / FINAL') >= 0;
     }, 'the paid bill');
-    from = alerts.length;
+    mark = markNow();
     await click('Print Bill', previewBox);
-    report('paid bill', await nextAlert(from));
+    report('paid bill', await nextConfirmation(mark));
   }
 
   page.runOnLoad(run);

@@ -105,7 +105,8 @@ test('the terminal prints the order\'s KOT and bills and logs the order', { skip
     for (const ticket of [bill, paid]) {
       assert.match(ticket, new RegExp(`BILL NO: #${order.billNumber}`));
       assert.match(ticket, /PANEER TIKKA/);
-      assert.match(ticket, /NET {2}Rs\. *603\.75/);
+      // New restaurants bill in PAISA: each GST half of 14.375 is 14.38.
+      assert.match(ticket, /NET {2}Rs\. *603\.76/);
       assert.match(ticket, /Powered by Zaykora/);
     }
     assert.equal(printer.jobs.length, 0);
@@ -117,7 +118,7 @@ test('the terminal prints the order\'s KOT and bills and logs the order', { skip
     assert.equal(rows[0], 'Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items');
     const mine = rows.filter((row) => row.includes(`"${order.id}"`));
     assert.equal(mine.length, 2);
-    assert.match(mine[0], new RegExp(`^${order.billNumber},"${order.id}",".+","7",575,28.75,603.75,"CASH","PENDING","Paneer Tikka \\(x2\\); Butter Naan \\(x3\\)"$`));
+    assert.match(mine[0], new RegExp(`^${order.billNumber},"${order.id}",".+","7",575,28.76,603.76,"CASH","PENDING","Paneer Tikka \\(x2\\); Butter Naan \\(x3\\)"$`));
     assert.match(mine[1], /,"CASH","COMPLETED",/);
   } catch (error) {
     error.message += `\n--- terminal output ---\n${host.output.slice(-4000)}`;
