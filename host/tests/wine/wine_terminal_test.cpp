@@ -239,7 +239,8 @@ TEST_F(WineTerminal, InstallerInstallsRunsAndUninstalls) {
   const ProgramRun version = windows({installed_program().string(), "--version"});
   EXPECT_EQ(version.out, std::string(ZK_VERSION) + "\n");
   uninstall(this, runner);
-  EXPECT_FALSE(fs::exists(installed_program().parent_path()));
+  // The uninstaller's copy removes the folder last, after the program: wait for it rather than look once.
+  EXPECT_TRUE(wait_for([] { return !fs::exists(installed_program().parent_path()); }, 60s));
 }
 
 // check_for_updates as the Windows terminal runs it (WinHTTP, minisign check, the NSIS installer started silently)
