@@ -91,6 +91,10 @@ run_backend() {
   wait "$prefix_pid" || true
   prefix_note="$(cat "$bench_dir/prefix.json")"
 
+  # The owner's sign-ins during the flood made many sessions of that account and the oldest, this token among
+  # them, were ended: sign in again.
+  admin="$(curl -fsS -H 'Content-Type: application/json' -d '{"email":"bench@zaykora.test","password":"bench-admin-pass"}' \
+    "$base/api/auth/login" | json_field access_token)"
   local day_count
   day_count="$(curl -fsS -H "Authorization: Bearer $admin" "$base/api/orders?restaurantId=$rid&startDate=$day&endDate=$day" |
     { grep -o '"billNumber"' || true; } | wc -l)"
