@@ -11,6 +11,7 @@
 #include "host/printing/day_end_report.h"
 #include "host/printing/kitchen_ticket.h"
 #include "host/tests/cups_test_scheduler.h"
+#include "host/tests/print_requests.h"
 #include "host/tests/program_run.h"
 #include "host/tests/test_files.h"
 
@@ -65,20 +66,8 @@ class InvokeTest : public ::testing::Test {
   fs::path work_;
 };
 
-const std::string kOrder =
-    R"({"id":"0f6a1c2e-77aa","billNumber":"OFF-17","table":{"number":"T4"},"discountAmount":20,"items":[)"
-    R"({"menuItem":{"name":"Masala Dosa"},"quantity":2,"kotPrintedQuantity":2,"price":120},)"
-    R"({"name":"Filter Coffee","quantity":3,"kotPrintedQuantity":1,"price":80}]})";
-
-std::string print_request(const std::string& printer, bool with_header) {
-  nlohmann::json args = {{"printer_name", printer}, {"order_json", kOrder}, {"staff_name", "Asha"}};
-  if (with_header) {
-    args["restaurant_name"] = "Spice Route";
-    args["restaurant_phone"] = "020-5551234";
-    args["gst_percent"] = 12;
-  }
-  return nlohmann::json{{"args", args}}.dump();
-}
+const std::string& kOrder = test::kPrintOrder;
+using test::print_request;
 
 TEST_F(InvokeTest, CapturedAndPrintedJobsCarryTheTicketBytes) {
   const Json order = parse_order_json(kOrder).value();
